@@ -1,0 +1,78 @@
+#pragma once
+// Byte streams. A TIO is the bare contract (position, size, raw Read/Write);
+// TStream adds the exact-count and typed operations that the decoders and the
+// console build on; TStreamWrapper forwards to another stream.
+//
+// Counts are 32-bit signed; positions and sizes are 64-bit so that files past
+// 2 GiB report them truthfully. Multi-byte fields are least significant byte
+// first on every host.
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+
+class TStreamException : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+  const char* ToString() const noexcept { return what(); }
+};
+
+class TStreamReadException : public TStreamException {
+public:
+  TStreamReadException() : TStreamException("Error reading from stream") {}
+};
+
+class TStreamWriteException : public TStreamException {
+public:
+  TStreamWriteException() : TStreamException("Error writing to stream") {}
+};
+
+class TIO {
+public:
+  virtual ~TIO() = default;
+
+  virtual bool Eof() { return Pos() == Size(); }
+  virtual int64_t Pos() { return -1; }
+  virtual int64_t Size() { return 0; }
+  virtual int64_t Seek(int64_t) { return -1; }
+  virtual void Flush() {}
+  virtual void Close() {}
+  // Up to count bytes; 0 at the end of the data.
+  virtual int32_t Read(void* buffer, int32_t count);
+  // Up to count bytes; 0 when nothing is taken.
+  virtual int32_t Write(const void* buffer, int32_t count);
+};
+
+class TStream : public TIO {
+public:
+  // Exactly count bytes, or TStreamReadException: never a short read.
+  void ReadBytes(void* buffer, int32_t count);
+  // Every byte, or TStreamWriteException.
+  void WriteBytes(const void* buffer, int32_t count);
+  void SkipBytes(int32_t count);
+
+  uint8_t ReadByte();
+  void WriteByte(uint32_t value);
+  uint16_t ReadShort(); // two bytes, unsigned
+  int32_t ReadInt();    // four bytes, signed
+};
+
+class TStreamWrapper : public TStream {
+public:
+  explicit TStreamWrapper(std::shared_ptr<TStream> stream = nullptr) : _stream(std::move(stream)) {}
+
+  void SetStream(std::shared_ptr<TStream> stream) { _stream = std::move(stream); }
+  TStream* Stream() const { return _stream.get(); }
+
+  bool Eof() override { return _stream->Eof(); }
+  int64_t Pos() override { return _stream->Pos(); }
+  int64_t Size() override { return _stream->Size(); }
+  int64_t Seek(int64_t p) override { return _stream->Seek(p); }
+  void Flush() override { _stream->Flush(); }
+  void Close() override { _stream->Close(); }
+  int32_t Read(void* buffer, int32_t count) override { return _stream->Read(buffer, count); }
+  int32_t Write(const void* buffer, int32_t count) override { return _stream->Write(buffer, count); }
+
+protected:
+  std::shared_ptr<TStream> _stream;
+};

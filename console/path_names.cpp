@@ -1,0 +1,1 @@
+#include "console/path_names.h"

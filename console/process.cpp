@@ -1,0 +1,1 @@
+#include "console/process.h"

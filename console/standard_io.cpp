@@ -1,0 +1,1 @@
+#include "console/standard_io.h"

@@ -1,0 +1,38 @@
+#pragma once
+// TTextStream: characters over a byte stream, in one of four encodings.
+//
+// UTF8 encodes each 16-bit code by itself: a surrogate pair goes out as two
+// three-byte sequences, and no four-byte sequence is ever written. Reading
+// is deliberately lenient: continuation bytes are taken on trust (a line
+// feed included), lead bytes 0x80-0xBF act as two-byte leads, and a lead
+// byte from 0xF0 up gives 0 after consuming three bytes. Do not "fix" this:
+// which byte ends an answer line depends on it.
+
+#include <memory>
+
+#include "console/io_stream.h"
+#include "console/text_string.h"
+
+class TTextStream : public TStreamWrapper {
+public:
+  enum Encoding : int32_t { LATIN1 = 1, UTF8 = 2, UTF16BE = 3, UTF16LE = 4 };
+
+  static std::shared_ptr<TTextStream> Create(std::shared_ptr<TStream> stream, int32_t encoding);
+
+  TTextStream(std::shared_ptr<TStream> stream, int32_t encoding)
+      : TStreamWrapper(std::move(stream)), _encoding(encoding) {}
+
+  void WriteChar(char16_t c);
+  // May lie outside 0-65535 for malformed UTF-8.
+  int32_t ReadChar();
+
+  void WriteString(const String& text);
+  // The text, then CR LF.
+  void WriteLine(const String& text);
+  // Characters up to a line feed or a character of value 0; CR is dropped
+  // wherever it stands. Lines have no length limit.
+  String ReadLine();
+
+private:
+  int32_t _encoding;
+};

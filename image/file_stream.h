@@ -1,0 +1,49 @@
+#pragma once
+// TCStream: a stream over a file of the operating system. TStreamStream: a
+// wrapper whose Close only lets go of the wrapped stream, so a decoder can
+// "close" its view while the file stays open at its position.
+
+#include <cstdio>
+#include <memory>
+
+#include "console/io_stream.h"
+#include "console/text_string.h"
+
+class TCStream : public TStream {
+public:
+  enum : int32_t { MODE_READ = 1, MODE_WRITE = 2 };
+
+  ~TCStream() override;
+
+  // readable and writeable: "r+b"; writeable alone: "wb"; otherwise "rb".
+  // Backslashes in the path are taken as forward slashes. nullptr when the
+  // file cannot be opened.
+  static std::shared_ptr<TCStream> OpenFile(const String& path, bool readable, bool writeable);
+  static std::shared_ptr<TCStream> CreateWithCStream(std::FILE* file, int32_t mode);
+
+  int64_t Pos() override { return _pos; }
+  int64_t Size() override { return _size; }
+  int64_t Seek(int64_t p) override;
+  int32_t Read(void* buffer, int32_t count) override;
+  int32_t Write(const void* buffer, int32_t count) override;
+  void Flush() override;
+  // Flushes and closes the file. For a file being written, bytes the disk
+  // refuses at this point raise TStreamWriteException like a failed Write.
+  void Close() override;
+
+private:
+  int64_t _pos = 0;
+  int64_t _size = 0;
+  std::FILE* _cstream = nullptr;
+  int32_t _mode = 0;
+};
+
+class TStreamStream : public TStreamWrapper {
+public:
+  static std::shared_ptr<TStreamStream> Create(std::shared_ptr<TStream> stream)
+  {
+    return std::make_shared<TStreamStream>(std::move(stream));
+  }
+  using TStreamWrapper::TStreamWrapper;
+  void Close() override { SetStream(nullptr); }
+};

@@ -1,0 +1,32 @@
+#pragma once
+// Byte sizes of pixel rows and blocks, computed in 64 bits and checked before
+// anything is allocated. Every decoder and Create go through these, so a size
+// that cannot be represented becomes "nothing" in one place.
+
+#include <cstdint>
+#include <optional>
+
+// Largest block of pixel memory we ask for: keeps every product below in
+// range of int64_t and of size_t on 64-bit hosts.
+inline constexpr int64_t MAX_PIXMAP_BYTES = int64_t{1} << 40;
+
+// width * bytesPerPixel rounded up to a multiple of align.
+inline std::optional<int64_t> AlignedRowBytes(int64_t width, int64_t bytesPerPixel, int64_t align)
+{
+  if (width < 0 || bytesPerPixel < 0 || align < 1 || width > MAX_PIXMAP_BYTES)
+    return std::nullopt;
+  const int64_t raw = width * bytesPerPixel;
+  if (raw > MAX_PIXMAP_BYTES)
+    return std::nullopt;
+  return (raw + align - 1) / align * align;
+}
+
+// rowBytes * rows, or nothing past MAX_PIXMAP_BYTES.
+inline std::optional<int64_t> BlockBytes(int64_t rowBytes, int64_t rows)
+{
+  if (rowBytes < 0 || rows < 0)
+    return std::nullopt;
+  if (rowBytes != 0 && rows > MAX_PIXMAP_BYTES / rowBytes)
+    return std::nullopt;
+  return rowBytes * rows;
+}

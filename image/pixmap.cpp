@@ -1,0 +1,133 @@
+#include "image/pixmap.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "image/image_size.h"
+
+TPixmap::~TPixmap()
+{
+  if (capacity >= 0)
+    std::free(pixels);
+}
+
+PixmapRef TPixmap::Create(int32_t width, int32_t height, int32_t format, int32_t align)
+{
+  if (width < 0 || height < 0 || format < FORMAT_I8 || format > FORMAT_RGBA8888 || align < 1)
+    return nullptr;
+  const auto pitch = AlignedRowBytes(width, BytesPerPixel(format), align);
+  const auto size = pitch ? BlockBytes(*pitch, height) : std::nullopt;
+  if (!pitch || !size)
+    return nullptr;
+  // malloc(0) may give nullptr; keep one byte so an empty pixmap is valid.
+  auto* block = static_cast<uint8_t*>(std::malloc(*size ? static_cast<size_t>(*size) : 1));
+  if (!block)
+    return nullptr;
+  auto pixmap = std::make_shared<TPixmap>();
+  pixmap->pixels = block;
+  pixmap->width = width;
+  pixmap->height = height;
+  pixmap->pitch = *pitch;
+  pixmap->format = format;
+  pixmap->capacity = *size;
+  return pixmap;
+}
+
+PixmapRef TPixmap::CreateStatic(uint8_t* pixels, int32_t width, int32_t height, int64_t pitch, int32_t format)
+{
+  auto pixmap = std::make_shared<TPixmap>();
+  pixmap->pixels = pixels;
+  pixmap->width = width;
+  pixmap->height = height;
+  pixmap->pitch = pitch;
+  pixmap->format = format;
+  pixmap->capacity = -1;
+  return pixmap;
+}
+
+PixmapRef TPixmap::Window(int32_t x, int32_t y, int32_t w, int32_t h)
+{
+  auto window = CreateStatic(PixelPtr(x, y), w, h, pitch, format);
+  window->_source = shared_from_this();
+  return window;
+}
+
+PixmapRef TPixmap::Copy() const
+{
+  return Convert(format);
+}
+
+PixmapRef TPixmap::Convert(int32_t targetFormat) const
+{
+  auto result = Create(width, height, targetFormat, 4);
+  if (!result)
+    throw std::bad_alloc();
+  result->Paste(*this, 0, 0);
+  return result;
+}
+
+void TPixmap::Paste(const TPixmap& source, int32_t x, int32_t y)
+{
+  for (int32_t i = 0; i < source.height; ++i)
+    ConvertRow(source.PixelPtr(0, i), source.format, PixelPtr(x, y + i), format, source.width);
+}
+
+namespace {
+
+template <int32_t F>
+void ClearRows(TPixmap& pixmap, uint32_t argb)
+{
+  constexpr int32_t bpp = BytesPerPixel(F);
+  uint8_t value[4];
+  StoreArgb<F>(value, argb);
+  for (int32_t y = 0; y < pixmap.height; ++y) {
+    uint8_t* p = pixmap.PixelPtr(0, y);
+    for (int32_t x = 0; x < pixmap.width; ++x, p += bpp)
+      std::memcpy(p, value, bpp);
+  }
+}
+
+} // namespace
+
+uint32_t TPixmap::ReadPixel(int32_t x, int32_t y) const
+{
+  const uint8_t* p = PixelPtr(x, y);
+  switch (format) {
+  case FORMAT_I8: return LoadArgb<FORMAT_I8>(p);
+  case FORMAT_A8: return LoadArgb<FORMAT_A8>(p);
+  case FORMAT_BGR888: return LoadArgb<FORMAT_BGR888>(p);
+  case FORMAT_RGB888: return LoadArgb<FORMAT_RGB888>(p);
+  case FORMAT_BGRA8888: return LoadArgb<FORMAT_BGRA8888>(p);
+  default: return LoadArgb<FORMAT_RGBA8888>(p);
+  }
+}
+
+void TPixmap::WritePixel(int32_t x, int32_t y, uint32_t argb)
+{
+  uint8_t* p = PixelPtr(x, y);
+  switch (format) {
+  case FORMAT_I8: return StoreArgb<FORMAT_I8>(p, argb);
+  case FORMAT_A8: return StoreArgb<FORMAT_A8>(p, argb);
+  case FORMAT_BGR888: return StoreArgb<FORMAT_BGR888>(p, argb);
+  case FORMAT_RGB888: return StoreArgb<FORMAT_RGB888>(p, argb);
+  case FORMAT_BGRA8888: return StoreArgb<FORMAT_BGRA8888>(p, argb);
+  default: return StoreArgb<FORMAT_RGBA8888>(p, argb);
+  }
+}
+
+void TPixmap::ClearPixels(uint32_t argb)
+{
+  if (argb == 0) {
+    for (int32_t y = 0; y < height; ++y)
+      std::memset(PixelPtr(0, y), 0, static_cast<size_t>(RowBytes()));
+    return;
+  }
+  switch (format) {
+  case FORMAT_I8: return ClearRows<FORMAT_I8>(*this, argb);
+  case FORMAT_A8: return ClearRows<FORMAT_A8>(*this, argb);
+  case FORMAT_BGR888: return ClearRows<FORMAT_BGR888>(*this, argb);
+  case FORMAT_RGB888: return ClearRows<FORMAT_RGB888>(*this, argb);
+  case FORMAT_BGRA8888: return ClearRows<FORMAT_BGRA8888>(*this, argb);
+  default: return ClearRows<FORMAT_RGBA8888>(*this, argb);
+  }
+}

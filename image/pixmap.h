@@ -1,0 +1,59 @@
+#pragma once
+// TPixmap: a rectangle of pixels stored row by row with a row stride (pitch),
+// in one of the six layouts of pixel_format.h. It owns its memory, or it is a
+// window onto another pixmap's memory and keeps that pixmap alive through
+// _source. Pixmaps are shared through std::shared_ptr.
+//
+// Pixel operations check no positions: validation happens where rectangles
+// are made (the decoders, Window's callers), never per pixel.
+
+#include <cstdint>
+#include <memory>
+
+#include "image/pixel_format.h"
+
+class TPixmap;
+using PixmapRef = std::shared_ptr<TPixmap>;
+
+class TPixmap : public std::enable_shared_from_this<TPixmap> {
+public:
+  uint8_t* pixels = nullptr; // first byte of pixel (0, 0)
+  int32_t width = 0;
+  int32_t height = 0;
+  int64_t pitch = 0; // bytes from one row's start to the next
+  int32_t format = 0;
+  int64_t capacity = -1; // bytes owned at pixels, -1 for borrowed memory
+  PixmapRef _source;     // for a window: the pixmap it looks into
+
+  TPixmap() = default;
+  TPixmap(const TPixmap&) = delete;
+  TPixmap& operator=(const TPixmap&) = delete;
+  ~TPixmap();
+
+  // A pixmap owning fresh, uninitialised memory; rows padded to align bytes.
+  // nullptr when the size cannot be represented or allocated.
+  static PixmapRef Create(int32_t width, int32_t height, int32_t format, int32_t align = 4);
+  // A pixmap over memory that stays the caller's to keep alive.
+  static PixmapRef CreateStatic(uint8_t* pixels, int32_t width, int32_t height, int64_t pitch, int32_t format);
+
+  uint8_t* PixelPtr(int32_t x, int32_t y) const
+  {
+    return pixels + y * pitch + static_cast<int64_t>(x) * BytesPerPixel(format);
+  }
+
+  // Shares memory with this pixmap and keeps it alive. The rectangle must lie
+  // inside this pixmap.
+  PixmapRef Window(int32_t x, int32_t y, int32_t w, int32_t h);
+  // An independent, compact copy. Throws std::bad_alloc without memory.
+  PixmapRef Copy() const;
+  // Converts the source's rows into this pixmap at (x, y); no clipping.
+  void Paste(const TPixmap& source, int32_t x, int32_t y);
+  // A new pixmap holding every pixel converted. Throws std::bad_alloc.
+  PixmapRef Convert(int32_t targetFormat) const;
+
+  uint32_t ReadPixel(int32_t x, int32_t y) const;
+  void WritePixel(int32_t x, int32_t y, uint32_t argb);
+  void ClearPixels(uint32_t argb);
+
+  int64_t RowBytes() const { return static_cast<int64_t>(width) * BytesPerPixel(format); }
+};

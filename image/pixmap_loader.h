@@ -1,0 +1,34 @@
+#pragma once
+// The decoder contract. LoadPixmap is handed the stream positioned where the
+// file begins; it may read any amount, gives a new pixmap or nullptr, may
+// raise TStreamReadException when the data ends early (counted as nullptr)
+// and never closes the stream or prints anything.
+
+#include "console/io_stream.h"
+#include "image/pixmap.h"
+
+class TPixmapLoader {
+public:
+  virtual ~TPixmapLoader() = default;
+  virtual PixmapRef LoadPixmap(const std::shared_ptr<TStream>& stream) = 0;
+};
+
+class TPixmapLoaderTGA final : public TPixmapLoader {
+public:
+  PixmapRef LoadPixmap(const std::shared_ptr<TStream>& stream) override;
+};
+
+class TPixmapLoaderPNG final : public TPixmapLoader {
+public:
+  PixmapRef LoadPixmap(const std::shared_ptr<TStream>& stream) override;
+};
+
+class TPixmapLoaderJPG final : public TPixmapLoader {
+public:
+  PixmapRef LoadPixmap(const std::shared_ptr<TStream>& stream) override;
+};
+
+class TPixmapLoaderBMP final : public TPixmapLoader {
+public:
+  PixmapRef LoadPixmap(const std::shared_ptr<TStream>& stream) override;
+};

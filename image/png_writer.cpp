@@ -1,0 +1,1 @@
+#include "image/png_writer.h"
