@@ -1,4 +1,8 @@
-int main()
+#include "app/run_driver.h"
+#include "console/process.h"
+
+int main(int argc, char** argv)
 {
-  return 0;
+  const std::vector<String> args = MakeArgumentList(argc, argv);
+  return RunProcess([&args] { return RunDriver(args); });
 }

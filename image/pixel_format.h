@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 enum PixelFormat : int32_t {
   FORMAT_I8 = 1,       // v: grey, reads with alpha 255
@@ -92,6 +93,21 @@ inline uint32_t LoadWord(const uint8_t* p)
   uint32_t word;
   std::memcpy(&word, p, 4);
   return word;
+}
+
+// Calls body with the format as a compile-time constant
+// (std::integral_constant), so the switch happens once, outside the loop.
+template <typename Body>
+decltype(auto) WithFormat(int32_t format, Body&& body)
+{
+  switch (format) {
+  case FORMAT_I8: return body(std::integral_constant<int32_t, FORMAT_I8>());
+  case FORMAT_A8: return body(std::integral_constant<int32_t, FORMAT_A8>());
+  case FORMAT_BGR888: return body(std::integral_constant<int32_t, FORMAT_BGR888>());
+  case FORMAT_RGB888: return body(std::integral_constant<int32_t, FORMAT_RGB888>());
+  case FORMAT_BGRA8888: return body(std::integral_constant<int32_t, FORMAT_BGRA8888>());
+  default: return body(std::integral_constant<int32_t, FORMAT_RGBA8888>());
+  }
 }
 
 // Converts count pixels at source, laid out in sourceFormat, into count pixels

@@ -92,27 +92,13 @@ void ClearRows(TPixmap& pixmap, uint32_t argb)
 uint32_t TPixmap::ReadPixel(int32_t x, int32_t y) const
 {
   const uint8_t* p = PixelPtr(x, y);
-  switch (format) {
-  case FORMAT_I8: return LoadArgb<FORMAT_I8>(p);
-  case FORMAT_A8: return LoadArgb<FORMAT_A8>(p);
-  case FORMAT_BGR888: return LoadArgb<FORMAT_BGR888>(p);
-  case FORMAT_RGB888: return LoadArgb<FORMAT_RGB888>(p);
-  case FORMAT_BGRA8888: return LoadArgb<FORMAT_BGRA8888>(p);
-  default: return LoadArgb<FORMAT_RGBA8888>(p);
-  }
+  return WithFormat(format, [p](auto f) { return LoadArgb<f()>(p); });
 }
 
 void TPixmap::WritePixel(int32_t x, int32_t y, uint32_t argb)
 {
   uint8_t* p = PixelPtr(x, y);
-  switch (format) {
-  case FORMAT_I8: return StoreArgb<FORMAT_I8>(p, argb);
-  case FORMAT_A8: return StoreArgb<FORMAT_A8>(p, argb);
-  case FORMAT_BGR888: return StoreArgb<FORMAT_BGR888>(p, argb);
-  case FORMAT_RGB888: return StoreArgb<FORMAT_RGB888>(p, argb);
-  case FORMAT_BGRA8888: return StoreArgb<FORMAT_BGRA8888>(p, argb);
-  default: return StoreArgb<FORMAT_RGBA8888>(p, argb);
-  }
+  WithFormat(format, [p, argb](auto f) { StoreArgb<f()>(p, argb); });
 }
 
 void TPixmap::ClearPixels(uint32_t argb)
@@ -122,12 +108,5 @@ void TPixmap::ClearPixels(uint32_t argb)
       std::memset(PixelPtr(0, y), 0, static_cast<size_t>(RowBytes()));
     return;
   }
-  switch (format) {
-  case FORMAT_I8: return ClearRows<FORMAT_I8>(*this, argb);
-  case FORMAT_A8: return ClearRows<FORMAT_A8>(*this, argb);
-  case FORMAT_BGR888: return ClearRows<FORMAT_BGR888>(*this, argb);
-  case FORMAT_RGB888: return ClearRows<FORMAT_RGB888>(*this, argb);
-  case FORMAT_BGRA8888: return ClearRows<FORMAT_BGRA8888>(*this, argb);
-  default: return ClearRows<FORMAT_RGBA8888>(*this, argb);
-  }
+  WithFormat(format, [this, argb](auto f) { ClearRows<f()>(*this, argb); });
 }
