@@ -68,7 +68,7 @@ std::string ShellQuote(const std::string& word)
 
 } // namespace
 
-RunResult Run(const fs::path& program, const std::vector<std::string>& args, const RunOptions& options)
+RunResult RunProgram(const fs::path& program, const std::vector<std::string>& args, const RunOptions& options)
 {
   TempDir io;
   const fs::path in = io / "stdin", out = io / "stdout", err = io / "stderr";
@@ -135,24 +135,33 @@ Image DecodePng(const fs::path& path)
   return image;
 }
 
-void EncodePng(const fs::path& path, const Image& image, bool opaque)
+void EncodePng(const fs::path& path, const Image& image, PngLayout layout)
 {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   png.width = static_cast<png_uint_32>(image.width);
   png.height = static_cast<png_uint_32>(image.height);
-  png.format = opaque ? PNG_FORMAT_RGB : PNG_FORMAT_RGBA;
-  const int channels = opaque ? 3 : 4;
+  png.format = layout == PngLayout::Rgba ? PNG_FORMAT_RGBA : layout == PngLayout::Rgb ? PNG_FORMAT_RGB : PNG_FORMAT_GRAY;
   std::vector<uint8_t> bytes;
   for (uint32_t v : image.argb) {
-    bytes.push_back(static_cast<uint8_t>(v >> 16));
-    bytes.push_back(static_cast<uint8_t>(v >> 8));
+    if (layout != PngLayout::Grey) {
+      bytes.push_back(static_cast<uint8_t>(v >> 16));
+      bytes.push_back(static_cast<uint8_t>(v >> 8));
+    }
     bytes.push_back(static_cast<uint8_t>(v));
-    if (channels == 4)
+    if (layout == PngLayout::Rgba)
       bytes.push_back(static_cast<uint8_t>(v >> 24));
   }
   if (!png_image_write_to_file(&png, path.c_str(), 0, bytes.data(), 0, nullptr))
     ADD_FAILURE() << "cannot write " << path << ": " << png.message;
+}
+
+bool HasTemporaryFiles(const fs::path& dir)
+{
+  for (const auto& entry : fs::directory_iterator(dir))
+    if (entry.path().extension() == ".tmp")
+      return true;
+  return false;
 }
 
 std::vector<std::string> PngChunkTypes(const std::string& bytes)

@@ -48,7 +48,7 @@ struct RunOptions {
 
 // Runs program with args through /bin/sh, feeding options.input on standard
 // input and collecting standard output, standard error and the status.
-RunResult Run(const fs::path& program, const std::vector<std::string>& args, const RunOptions& options = {});
+RunResult RunProgram(const fs::path& program, const std::vector<std::string>& args, const RunOptions& options = {});
 
 // Copies the built spritestrip binary into dir, so that the program's own
 // directory (where results land) is dir. Returns the copy's path.
@@ -68,8 +68,12 @@ Image MakeImage(int width, int height, uint32_t fill);
 // Decodes any PNG to ARGB with libpng's simplified API; fails the test when
 // it cannot.
 Image DecodePng(const fs::path& path);
-// Writes an 8-bit RGBA (or RGB when opaque is true) PNG.
-void EncodePng(const fs::path& path, const Image& image, bool opaque = false);
+enum class PngLayout { Rgba, Rgb, Grey };
+// Writes an 8-bit PNG; Rgb drops alpha, Grey keeps only the blue channel.
+void EncodePng(const fs::path& path, const Image& image, PngLayout layout = PngLayout::Rgba);
+
+// True when dir holds no leftover temporary file of a result write.
+bool HasTemporaryFiles(const fs::path& dir);
 
 // Chunk types of a PNG file in order, e.g. {"IHDR", "IDAT", "IEND"}.
 std::vector<std::string> PngChunkTypes(const std::string& fileBytes);

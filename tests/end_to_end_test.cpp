@@ -1,0 +1,264 @@
+// The tool run as a user runs it: a copy of the binary in a temporary
+// directory (its own directory, where results land), answers on standard
+// input, exact bytes on standard output, results decoded pixel by pixel.
+
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "tests/cut_model.h"
+#include "tests/test_support.h"
+
+namespace test {
+namespace {
+
+constexpr uint32_t MAGENTA = 0xFFFF00FF;
+const std::string PROMPT = "Gib die Hintergrundfarbe ein, Standard (leere Eingabe) ist = \"255,0,255\"\r\n|> ";
+
+std::string Announcement(const std::string& name, int number)
+{
+  return "Bild \"" + name + "\" (" + std::to_string(number) + ")\r\n" + PROMPT;
+}
+
+// A sheet drawn as text: '.' is magenta, every other character a colour of
+// its own (an opaque one, but 't' is transparent black).
+Image Sheet(const std::vector<std::string>& rows)
+{
+  Image image = MakeImage(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()), MAGENTA);
+  for (size_t y = 0; y < rows.size(); ++y)
+    for (size_t x = 0; x < rows[y].size(); ++x) {
+      const char c = rows[y][x];
+      uint32_t& pixel = image.argb[y * image.width + x];
+      if (c == 't')
+        pixel = 0x00000000;
+      else if (c != '.')
+        pixel = 0xFF000000 | (static_cast<uint32_t>(c) * 0x010305u & 0xFFFFFF);
+    }
+  return image;
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+  TempDir dir;
+  fs::path tool = InstallTool(dir.path());
+
+  RunResult RunTool(const std::vector<std::string>& args, const std::string& input, RunOptions options = {})
+  {
+    options.input = input;
+    return RunProgram(tool, args, options);
+  }
+
+  // Runs one sheet through the tool and checks the exact dialogue and the
+  // result against the literal model.
+  void ExpectSameAsModel(const Image& sheet, const std::string& answer, uint32_t colour)
+  {
+    EncodePng(dir / "sheet.png", sheet);
+    fs::remove(dir / "sheet_result.png");
+    const RunResult run = RunTool({"sheet.png"}, answer + "\n");
+    const ModelResult model = CutModel(sheet, colour);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, Announcement("sheet.png", 1) + model.lines);
+    if (model.strip.width == 0) {
+      EXPECT_FALSE(fs::exists(dir / "sheet_result.png"));
+      return;
+    }
+    EXPECT_EQ(DecodePng(dir / "sheet_result.png"), model.strip);
+  }
+};
+
+TEST_F(EndToEnd, NoArgumentsPrintNothing)
+{
+  const RunResult run = RunTool({}, "");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(EndToEnd, ThreeSpritesTallestFirstWithOneColumnBetween)
+{
+  // Heights 5, 9, 5 and widths 3, 4, 2, extracted in that order.
+  Image sheet = MakeImage(20, 12, MAGENTA);
+  auto fill = [&](int x0, int y0, int w, int h, uint32_t c) {
+    for (int y = y0; y < y0 + h; ++y)
+      for (int x = x0; x < x0 + w; ++x)
+        sheet.argb[static_cast<size_t>(y) * sheet.width + x] = c;
+  };
+  fill(1, 1, 3, 5, 0xFF110000);
+  fill(6, 2, 4, 9, 0xFF002200);
+  fill(12, 3, 2, 5, 0xFF000033);
+  EncodePng(dir / "sheet.png", sheet, PngLayout::Rgb);
+
+  const RunResult run = RunTool({"sheet.png"}, "\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, Announcement("sheet.png", 1) +
+                         "sx: 0, sy: 0, ex: 2, ey: 4\r\n"
+                         "sx: 4, sy: 0, ex: 7, ey: 8\r\n"
+                         "sx: 10, sy: 0, ex: 11, ey: 4\r\n");
+  const Image strip = DecodePng(dir / "sheet_result.png");
+  ASSERT_EQ(strip.width, 11);
+  ASSERT_EQ(strip.height, 9);
+  EXPECT_EQ(strip.at(0, 8), 0xFF002200u);
+  EXPECT_EQ(strip.at(4, 0), MAGENTA);
+  EXPECT_EQ(strip.at(5, 4), 0xFF110000u);
+  EXPECT_EQ(strip.at(5, 5), MAGENTA);
+  EXPECT_EQ(strip.at(9, 0), 0xFF000033u);
+  EXPECT_EQ(strip.at(10, 4), 0xFF000033u);
+
+  const std::string bytes = ReadFileBytes(dir / "sheet_result.png");
+  EXPECT_EQ(PngChunkTypes(bytes), (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
+  ASSERT_GT(bytes.size(), 26u);
+  EXPECT_EQ(bytes[24], 8);  // bit depth
+  EXPECT_EQ(bytes[25], 6);  // truecolour with alpha
+  EXPECT_EQ(bytes[28], 0);  // not interlaced
+}
+
+TEST_F(EndToEnd, HandMadeSheetsMatchTheModel)
+{
+  struct Case {
+    const char* name;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"pixels touching only at a corner", {"a.", ".b"}},
+      {"an L whose box takes part of another group with it",
+       {"a....", "a.bb.", "a.bb.", "aaa..", "..bb."}},
+      {"a transparent pixel in an opaque sheet is content", {"....", ".t..", "...a"}},
+      {"holes and nested boxes", {"aaaaa", "a...a", "a.b.a", "a...a", "aaaaa", "....c"}},
+      {"content at every edge", {"a..b", "....", "c..d"}},
+      {"one sprite filling the sheet", {"ab", "cd"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectSameAsModel(Sheet(c.rows), "", MAGENTA);
+  }
+}
+
+TEST_F(EndToEnd, RandomSheetsMatchTheModel)
+{
+  std::mt19937 random(20261216);
+  for (int round = 0; round < 25; ++round) {
+    const int w = 1 + static_cast<int>(random() % 40), h = 1 + static_cast<int>(random() % 30);
+    Image sheet = MakeImage(w, h, MAGENTA);
+    const int density = 1 + static_cast<int>(random() % 6); // in tenths
+    for (auto& pixel : sheet.argb)
+      if (static_cast<int>(random() % 10) < density)
+        pixel = 0xFF000000 | (random() % 3 * 0x404040u);
+    SCOPED_TRACE("round " + std::to_string(round));
+    ExpectSameAsModel(sheet, "", MAGENTA);
+  }
+}
+
+TEST_F(EndToEnd, TheAnswerNamesTheBackground)
+{
+  // A transparent sheet: 256,0,0 wraps around to 0x00000000.
+  Image sheet = Sheet({"tttt", "tab.", "tttt"});
+  for (auto& pixel : sheet.argb)
+    if (pixel == MAGENTA)
+      pixel = 0xFF102030;
+  ExpectSameAsModel(sheet, "256,0,0", 0x00000000);
+  ExpectSameAsModel(sheet, " 16, 32 , 48", 0xFF102030);
+  ExpectSameAsModel(sheet, "1,2", MAGENTA); // fewer than three pieces keep the default
+}
+
+TEST_F(EndToEnd, AGreySheetWithTheDefaultColourFinishes)
+{
+  // Magenta cannot be stored as grey: every pixel is content, one sprite.
+  Image grey = MakeImage(3, 2, 0xFF555555);
+  grey.argb[1] = 0xFF000000;
+  EncodePng(dir / "grey.png", grey, PngLayout::Grey);
+  const RunResult run = RunTool({"grey.png"}, "\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, Announcement("grey.png", 1) + "sx: 0, sy: 0, ex: 2, ey: 1\r\n");
+  EXPECT_EQ(DecodePng(dir / "grey_result.png"), grey);
+}
+
+TEST_F(EndToEnd, ANonImageIsSkippedAndDoesNotCount)
+{
+  WriteFileBytes(dir / "notes.txt", "not an image");
+  EncodePng(dir / "a.png", Sheet({"a"}));
+  const RunResult run = RunTool({"notes.txt", "missing.png", "a.png"}, "\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, Announcement("a.png", 1) + "sx: 0, sy: 0, ex: 0, ey: 0\r\n");
+}
+
+TEST_F(EndToEnd, SuccessiveImagesTakeSuccessiveAnswerLines)
+{
+  EncodePng(dir / "one.png", Sheet({"a."}));
+  fs::create_directory(dir / "sub");
+  EncodePng(dir / "sub" / "two.png", Sheet({"b"}));
+  const RunResult run = RunTool({"one.png", "sub/two.png"}, "0,0,0\r\n\nleft over\n");
+  EXPECT_EQ(run.status, 0);
+  // Black is not the background of one.png, so the magenta pixel is content too.
+  EXPECT_EQ(run.out, Announcement("one.png", 1) + "sx: 0, sy: 0, ex: 1, ey: 0\r\n" + Announcement("two.png", 2) +
+                         "sx: 0, sy: 0, ex: 0, ey: 0\r\n");
+  EXPECT_TRUE(fs::exists(dir / "one_result.png"));
+  EXPECT_TRUE(fs::exists(dir / "two_result.png")); // results land in the program's directory
+}
+
+TEST_F(EndToEnd, RelativePathsAreTakenInTheProgramsDirectory)
+{
+  EncodePng(dir / "a.png", Sheet({"a"}));
+  TempDir elsewhere;
+  RunOptions options;
+  options.workingDirectory = elsewhere.path();
+  const RunResult run = RunTool({"a.png"}, "\n", options);
+  EXPECT_EQ(run.out, Announcement("a.png", 1) + "sx: 0, sy: 0, ex: 0, ey: 0\r\n");
+  EXPECT_TRUE(fs::exists(dir / "a_result.png"));
+  EXPECT_FALSE(fs::exists(elsewhere / "a_result.png"));
+}
+
+TEST_F(EndToEnd, EndOfInputAtThePromptEndsTheRun)
+{
+  EncodePng(dir / "a.png", Sheet({"a"}));
+  for (const std::string input : {"", "255,0,255"}) {
+    const RunResult run = RunTool({"a.png", "a.png"}, input);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.out, Announcement("a.png", 1));
+    EXPECT_EQ(run.err, "Error reading from stream");
+  }
+}
+
+TEST_F(EndToEnd, AnAllBackgroundSheetWritesNoFile)
+{
+  EncodePng(dir / "empty.png", MakeImage(4, 4, MAGENTA));
+  WriteFileBytes(dir / "empty_result.png", "earlier result");
+  const RunResult run = RunTool({"empty.png"}, "\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, Announcement("empty.png", 1));
+  EXPECT_EQ(run.err, "\"empty.png\": only background, no sprites; nothing written\n");
+  EXPECT_EQ(ReadFileBytes(dir / "empty_result.png"), "earlier result");
+}
+
+TEST_F(EndToEnd, AResultThatCannotBeCreatedIsReportedAndTheRunGoesOn)
+{
+  // The result's name is taken by a directory, so nothing can be written there.
+  EncodePng(dir / "a.png", Sheet({"a"}));
+  EncodePng(dir / "b.png", Sheet({"b"}));
+  fs::create_directory(dir / "a_result.png");
+  const RunResult run = RunTool({"a.png", "b.png"}, "\n\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.rfind("cannot write \"a_result.png\": ", 0), 0u) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+  EXPECT_TRUE(fs::exists(dir / "b_result.png"));
+  EXPECT_FALSE(HasTemporaryFiles(dir.path()));
+}
+
+TEST_F(EndToEnd, AWriteThatFailsPartWayKeepsTheEarlierResult)
+{
+  // Noise compresses badly, so the result outgrows a 1-block file size limit.
+  std::mt19937 random(7);
+  Image noisy = MakeImage(200, 200, 0);
+  for (auto& pixel : noisy.argb)
+    pixel = 0xFF000000 | (random() & 0xFFFFFF);
+  EncodePng(dir / "big.png", noisy);
+  WriteFileBytes(dir / "big_result.png", "earlier result");
+  RunOptions options;
+  options.prefix = "trap '' XFSZ; ulimit -f 2;";
+  const RunResult run = RunTool({"big.png"}, "\n", options);
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.err, "Error writing to stream");
+  EXPECT_EQ(ReadFileBytes(dir / "big_result.png"), "earlier result");
+  EXPECT_FALSE(HasTemporaryFiles(dir.path()));
+}
+
+} // namespace
+} // namespace test
