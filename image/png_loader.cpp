@@ -1,3 +1,183 @@
+// PNG files through libpng's row interface. The rows are decoded straight
+// into the pixmap, so a file costs one copy of its pixels, not two.
+//
+// libpng reports errors by calling our error routine, which jumps back to the
+// setjmp in TPngRead::Decode. Nothing with a destructor may live in the frames
+// that jump crosses: the read callback turns stream exceptions into png_error
+// outside its catch block, and everything the decode owns sits in TPngRead.
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <new>
+
+#include "image/file_stream.h"
 #include "image/pixmap_loader.h"
 
-PixmapRef TPixmapLoaderPNG::LoadPixmap(const std::shared_ptr<TStream>&) { return nullptr; }
+namespace {
+
+constexpr int32_t PNG_SIGNATURE_BYTES = 8;
+// libpng's own default: headers above this many pixels per side are refused
+// before anything is allocated for them.
+constexpr png_uint_32 PNG_MAX_SIDE = 1000000;
+
+[[noreturn]] void OnPngError(png_structp png, png_const_charp)
+{
+  png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+// Exactly length bytes, or false when the data ends early or the stream
+// fails. Never lets an exception out: the caller is a libpng frame.
+bool ReadExactly(TStream& stream, png_bytep data, size_t length) noexcept
+{
+  try {
+    while (length > 0) {
+      const auto count = static_cast<int32_t>(std::min<size_t>(length, INT32_MAX));
+      stream.ReadBytes(data, count);
+      data += count;
+      length -= static_cast<size_t>(count);
+    }
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void ReadFromStream(png_structp png, png_bytep data, size_t length)
+{
+  auto* stream = static_cast<TStream*>(png_get_io_ptr(png));
+  if (!ReadExactly(*stream, data, length))
+    png_error(png, "unexpected end of data");
+}
+
+// One decode: libpng's structures, the pixmap and the row table.
+class TPngRead {
+public:
+  explicit TPngRead(TStream& stream)
+  {
+    _png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+    if (_png)
+      _info = png_create_info_struct(_png);
+    if (_info) {
+      png_set_sig_bytes(_png, PNG_SIGNATURE_BYTES);
+      png_set_read_fn(_png, &stream, ReadFromStream);
+      png_set_user_limits(_png, PNG_MAX_SIDE, PNG_MAX_SIDE);
+    }
+  }
+
+  ~TPngRead() { png_destroy_read_struct(&_png, &_info, nullptr); }
+
+  TPngRead(const TPngRead&) = delete;
+  TPngRead& operator=(const TPngRead&) = delete;
+
+  // The decoded pixmap, or nullptr for anything libpng refuses or we cannot
+  // hold.
+  PixmapRef Decode()
+  {
+    if (!_info)
+      return nullptr;
+    if (setjmp(png_jmpbuf(_png)))
+      return nullptr;
+    if (!ReadRows())
+      return nullptr;
+    return std::move(_pixmap);
+  }
+
+private:
+  // Every libpng call that may fail runs below Decode's setjmp.
+  bool ReadRows()
+  {
+    png_read_info(_png, _info);
+    // Palette to RGB, grey below 8 bits scaled to 0-255, a transparency
+    // chunk to an alpha channel, 16-bit samples cut to their high byte.
+    // Nothing else: no gamma, no background, no channel reordering.
+    png_set_expand(_png);
+    png_set_strip_16(_png);
+    png_set_interlace_handling(_png);
+    png_read_update_info(_png, _info);
+
+    const png_uint_32 width = png_get_image_width(_png, _info);
+    const png_uint_32 height = png_get_image_height(_png, _info);
+    const int32_t format = PixmapFormat(png_get_color_type(_png, _info));
+    if (png_get_bit_depth(_png, _info) != 8 || format == 0)
+      return false;
+    if (width > PNG_MAX_SIDE || height > PNG_MAX_SIDE)
+      return false;
+
+    _pixmap = TPixmap::Create(static_cast<int32_t>(width), static_cast<int32_t>(height), format, 4);
+    if (!_pixmap || png_get_rowbytes(_png, _info) > static_cast<uint64_t>(_pixmap->pitch))
+      return false;
+    _rows.reset(new (std::nothrow) png_bytep[height]);
+    if (!_rows)
+      return false;
+    for (png_uint_32 y = 0; y < height; ++y)
+      _rows[y] = _pixmap->PixelPtr(0, static_cast<int32_t>(y));
+
+    png_read_image(_png, _rows.get());
+    png_read_end(_png, _info);
+
+    if (png_get_color_type(_png, _info) == PNG_COLOR_TYPE_GRAY_ALPHA)
+      SpreadGreyAlpha();
+    return true;
+  }
+
+  // The pixmap format for libpng's colour type after the transforms, 0 for
+  // none.
+  static int32_t PixmapFormat(png_byte colourType)
+  {
+    switch (colourType) {
+    case PNG_COLOR_TYPE_GRAY:
+      return FORMAT_I8;
+    case PNG_COLOR_TYPE_RGB:
+      return FORMAT_RGB888;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+      return FORMAT_RGBA8888;
+    default:
+      return 0;
+    }
+  }
+
+  // Grey-with-alpha rows were decoded as g, a pairs into the first half of
+  // each RGBA row. Widen them in place to g, g, g, a, from the right end so
+  // no pair is overwritten before it is read.
+  void SpreadGreyAlpha()
+  {
+    for (int32_t y = 0; y < _pixmap->height; ++y) {
+      uint8_t* row = _pixmap->PixelPtr(0, y);
+      for (int64_t x = _pixmap->width - 1; x >= 0; --x) {
+        const uint8_t grey = row[2 * x];
+        const uint8_t alpha = row[2 * x + 1];
+        uint8_t* pixel = row + 4 * x;
+        pixel[0] = pixel[1] = pixel[2] = grey;
+        pixel[3] = alpha;
+      }
+    }
+  }
+
+  png_structp _png = nullptr;
+  png_infop _info = nullptr;
+  PixmapRef _pixmap;
+  std::unique_ptr<png_bytep[]> _rows;
+};
+
+} // namespace
+
+PixmapRef TPixmapLoaderPNG::LoadPixmap(const std::shared_ptr<TStream>& stream)
+{
+  const auto source = TStreamStream::Create(stream);
+  png_byte signature[PNG_SIGNATURE_BYTES];
+  try {
+    source->ReadBytes(signature, PNG_SIGNATURE_BYTES);
+  } catch (const TStreamReadException&) {
+    return nullptr; // shorter than a signature: no PNG
+  }
+  if (png_sig_cmp(signature, 0, PNG_SIGNATURE_BYTES) != 0)
+    return nullptr;
+  TPngRead read(*source);
+  return read.Decode();
+}

@@ -1,0 +1,61 @@
+#pragma once
+// What the decoder tests feed and watch: a stream over bytes in memory that
+// can be made to fail, and the output a piece of work printed.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "console/io_stream.h"
+
+namespace test {
+
+// With failAt set, a Read that reaches that offset raises TStreamException,
+// as a failing disk would, so tests can check that no stream error escapes
+// through a library.
+class TMemoryStream : public TStream {
+public:
+  explicit TMemoryStream(std::string bytes, int64_t failAt = -1) : _bytes(std::move(bytes)), _failAt(failAt) {}
+
+  static std::shared_ptr<TStream> Create(std::string bytes, int64_t failAt = -1)
+  {
+    return std::make_shared<TMemoryStream>(std::move(bytes), failAt);
+  }
+
+  int64_t Pos() override { return _pos; }
+  int64_t Size() override { return static_cast<int64_t>(_bytes.size()); }
+  int64_t Seek(int64_t p) override { return _pos = std::clamp<int64_t>(p, 0, Size()); }
+
+  int32_t Read(void* buffer, int32_t count) override
+  {
+    const int64_t available = std::min<int64_t>(count, Size() - _pos);
+    if (_failAt >= 0 && _pos + available > _failAt)
+      throw TStreamException("the medium failed");
+    std::memcpy(buffer, _bytes.data() + _pos, static_cast<size_t>(available));
+    _pos += available;
+    return static_cast<int32_t>(available);
+  }
+
+private:
+  std::string _bytes;
+  int64_t _failAt;
+  int64_t _pos = 0;
+};
+
+// Everything run wrote to standard output and standard error. Check results
+// after the call: a failed expectation inside would print into the capture.
+inline std::string CapturedOutput(const std::function<void()>& run)
+{
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  run();
+  const std::string out = testing::internal::GetCapturedStdout();
+  return out + testing::internal::GetCapturedStderr();
+}
+
+} // namespace test
