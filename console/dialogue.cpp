@@ -1,1 +1,28 @@
 #include "console/dialogue.h"
+
+#include <memory>
+
+#include "console/standard_io.h"
+#include "console/text_stream.h"
+
+TTextStream& StandardText()
+{
+  // Made on first use, never closed; lives until the process ends.
+  static TTextStream stream(std::make_shared<TCStandardIO>(0, 1), TTextStream::UTF8);
+  return stream;
+}
+
+void PrintLine(const String& text)
+{
+  TTextStream& out = StandardText();
+  out.WriteLine(text);
+  out.Flush();
+}
+
+String AskLine(const String& prompt)
+{
+  TTextStream& stream = StandardText();
+  stream.WriteString(prompt);
+  stream.Flush();
+  return stream.ReadLine();
+}
