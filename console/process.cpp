@@ -1,1 +1,134 @@
 #include "console/process.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <exception>
+#include <new>
+#include <string>
+
+#include "console/dialogue.h"
+#include "console/io_stream.h"
+#include "console/text_stream.h"
+
+namespace {
+
+// The full path of the running program file; empty when it cannot be had.
+std::string RunningProgramFile()
+{
+  std::string path(256, '\0');
+  for (;;) {
+    ssize_t got = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (got < 0)
+      return std::string();
+    if (static_cast<size_t>(got) < path.size()) {
+      path.resize(static_cast<size_t>(got));
+      return path;
+    }
+    if (path.size() >= (1u << 20))
+      return std::string();
+    path.resize(path.size() * 2);
+  }
+}
+
+// Every byte of text to standard error; failures are ignored, as nothing
+// better can be done with them.
+void WriteStandardError(const std::string& text)
+{
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t put = ::write(2, text.data() + done, text.size() - done);
+    if (put < 0 && errno == EINTR)
+      continue;
+    if (put <= 0)
+      return;
+    done += static_cast<size_t>(put);
+  }
+}
+
+// Steps 3 to 5 of the process start: the working directory becomes the
+// program directory, silently kept when there is none or the change fails.
+void EnterProgramDirectory()
+{
+  String programFile = StringFromBytes(RunningProgramFile());
+  for (char16_t& c : programFile)
+    if (c == u'\\')
+      c = u'/';
+  String directory = ProgramDirectoryOf(programFile);
+  if (directory.empty())
+    return;
+  std::string bytes = StringToBytes(directory);
+  if (::chdir(bytes.c_str()) != 0) {
+    // Refused: the run goes on in the launch directory, without a message.
+  }
+}
+
+constexpr int ERROR_STATUS = 255;
+
+} // namespace
+
+String ProgramDirectoryOf(const String& programFile)
+{
+  size_t slash = programFile.rfind(u'/');
+  if (slash == String::npos || slash == 0)
+    return String();
+  if (programFile[slash - 1] == u':')
+    return programFile.substr(0, slash + 1);
+  return programFile.substr(0, slash);
+}
+
+std::vector<String> MakeArgumentList(int argc, char** argv)
+{
+  std::vector<String> arguments;
+  arguments.reserve(argc > 0 ? static_cast<size_t>(argc) : 0);
+  for (int i = 0; i < argc; ++i)
+    arguments.push_back(argv[i] ? StringFromBytes(argv[i]) : String());
+  return arguments;
+}
+
+int RunProcess(const std::function<int()>& body)
+{
+  // A reader that has gone makes write(2) fail with EPIPE instead of killing
+  // the process, so the failure surfaces as TStreamWriteException.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  bool failed = true;
+  std::string failure;
+  int status = 0;
+  try {
+    EnterProgramDirectory();
+    status = body();
+    failed = false;
+  } catch (const TStreamException& e) {
+    failure = e.ToString();
+  } catch (const std::bad_alloc&) {
+    failure = "Out of memory";
+  } catch (const std::exception& e) {
+    failure = e.what();
+  } catch (...) {
+    failure = "Unknown error";
+  }
+
+  if (failed) {
+    WriteStandardError(failure);
+    // Like the runtime's normal exit: buffered output still goes out, and
+    // a failure to write it changes nothing.
+    try {
+      StandardText().Flush();
+    } catch (...) {
+    }
+    return ERROR_STATUS;
+  }
+
+  try {
+    StandardText().Flush();
+  } catch (const TStreamException& e) {
+    WriteStandardError(e.ToString());
+    return ERROR_STATUS;
+  } catch (...) {
+    WriteStandardError("Error writing to stream");
+    return ERROR_STATUS;
+  }
+  return status;
+}
