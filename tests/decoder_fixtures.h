@@ -1,0 +1,90 @@
+#pragma once
+// Feeding the hand-written decoders: files built in memory, decoded the way
+// ReadImageFile does it (a read past the end counts as nothing), pixels read
+// back as ARGB, and the check that no cut-off copy of a file misbehaves.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "console/io_stream.h"
+#include "image/pixmap_loader.h"
+#include "tests/test_support.h"
+
+namespace test {
+
+// Bytes in memory. A stream that hides its size answers Pos and Size the way
+// a pipe would, so a decoder cannot tell in advance that data is missing and
+// has to read until it runs out.
+enum class StreamSize { KNOWN, HIDDEN };
+
+class TFixtureStream : public TStream {
+public:
+  explicit TFixtureStream(std::string bytes, StreamSize size = StreamSize::KNOWN)
+      : _bytes(std::move(bytes)), _known(size == StreamSize::KNOWN)
+  {
+  }
+
+  int64_t Pos() override { return _known ? _pos : -1; }
+  int64_t Size() override { return _known ? static_cast<int64_t>(_bytes.size()) : 0; }
+
+  int32_t Read(void* buffer, int32_t count) override
+  {
+    const int64_t available = std::min<int64_t>(count, static_cast<int64_t>(_bytes.size()) - _pos);
+    std::memcpy(buffer, _bytes.data() + _pos, static_cast<size_t>(available));
+    _pos += available;
+    return static_cast<int32_t>(available);
+  }
+
+private:
+  std::string _bytes;
+  bool _known;
+  int64_t _pos = 0;
+};
+
+// The decoder's answer for bytes, nullptr when it reads past their end.
+inline PixmapRef LoadBytes(TPixmapLoader& loader, std::string bytes, StreamSize size = StreamSize::KNOWN)
+{
+  try {
+    return loader.LoadPixmap(std::make_shared<TFixtureStream>(std::move(bytes), size));
+  } catch (const TStreamReadException&) {
+    return nullptr;
+  }
+}
+
+inline Image ImageOf(const TPixmap& pixmap)
+{
+  Image image = MakeImage(pixmap.width, pixmap.height, 0);
+  for (int32_t y = 0; y < pixmap.height; ++y)
+    for (int32_t x = 0; x < pixmap.width; ++x)
+      image.argb[static_cast<size_t>(y) * pixmap.width + x] = pixmap.ReadPixel(x, y);
+  return image;
+}
+
+// Every cut-off copy of a file gives nothing or, once it holds all the data
+// the decoder needs, exactly the whole file's image. The stream hides its
+// size, so each cut is met inside the header, palette or rows where it lies.
+inline void ExpectPrefixesGiveNothingOrTheWhole(TPixmapLoader& loader, const std::string& bytes)
+{
+  const PixmapRef whole = LoadBytes(loader, bytes, StreamSize::HIDDEN);
+  ASSERT_TRUE(whole);
+  const Image expected = ImageOf(*whole);
+  size_t firstDecoded = bytes.size();
+  for (size_t length = 0; length < bytes.size(); ++length) {
+    const PixmapRef part = LoadBytes(loader, bytes.substr(0, length), StreamSize::HIDDEN);
+    if (!part) {
+      ASSERT_EQ(firstDecoded, bytes.size()) << "a cut at " << length << " gives nothing after one at " << firstDecoded
+                                            << " decoded";
+      continue;
+    }
+    firstDecoded = std::min(firstDecoded, length);
+    ASSERT_EQ(part->format, whole->format) << "cut at " << length;
+    ASSERT_TRUE(ImageOf(*part) == expected) << "cut at " << length;
+  }
+}
+
+} // namespace test
