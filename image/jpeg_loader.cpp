@@ -1,3 +1,214 @@
+// JPEG files through libjpeg, scanlines decoded straight into the pixmap.
+//
+// libjpeg reports fatal errors through error_exit, which jumps back to the
+// setjmp in TJpegRead::Decode. Everything the decode owns lives in TJpegRead,
+// so the jump crosses no frame holding an object with a destructor. libjpeg
+// never prints: every message routine is silent and warnings change nothing.
+
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include "image/file_stream.h"
 #include "image/pixmap_loader.h"
 
-PixmapRef TPixmapLoaderJPG::LoadPixmap(const std::shared_ptr<TStream>&) { return nullptr; }
+namespace {
+
+constexpr int32_t JPEG_READ_BUFFER_BYTES = 4096;
+
+struct TJpegErrors {
+  jpeg_error_mgr mgr;
+  std::jmp_buf exit;
+};
+
+[[noreturn]] void ExitDecode(j_common_ptr cinfo)
+{
+  std::longjmp(reinterpret_cast<TJpegErrors*>(cinfo->err)->exit, 1);
+}
+
+void IgnoreMessage(j_common_ptr, int) {}
+void OutputNothing(j_common_ptr) {}
+void FormatNothing(j_common_ptr, char* buffer) { buffer[0] = '\0'; }
+
+void ResetErrors(j_common_ptr cinfo)
+{
+  cinfo->err->num_warnings = 0;
+  cinfo->err->msg_code = 0;
+}
+
+[[noreturn]] void FailWith(j_decompress_ptr cinfo, J_MESSAGE_CODE code)
+{
+  cinfo->err->msg_code = code;
+  cinfo->err->error_exit(reinterpret_cast<j_common_ptr>(cinfo));
+  std::abort(); // error_exit never returns
+}
+
+struct TJpegSource {
+  jpeg_source_mgr mgr;
+  TStream* stream;
+  bool started; // a byte has arrived since init_source
+  JOCTET buffer[JPEG_READ_BUFFER_BYTES];
+};
+
+TJpegSource& SourceOf(j_decompress_ptr cinfo)
+{
+  return *reinterpret_cast<TJpegSource*>(cinfo->src);
+}
+
+// Up to count bytes, 0 at the end of the data, -1 when the stream fails.
+// Never lets an exception out: the caller is a libjpeg frame.
+int32_t ReadSome(TStream& stream, JOCTET* buffer, int32_t count) noexcept
+{
+  try {
+    return stream.Read(buffer, count);
+  } catch (...) {
+    return -1;
+  }
+}
+
+void InitSource(j_decompress_ptr cinfo)
+{
+  SourceOf(cinfo).started = false;
+}
+
+boolean FillInputBuffer(j_decompress_ptr cinfo)
+{
+  TJpegSource& source = SourceOf(cinfo);
+  int32_t count = ReadSome(*source.stream, source.buffer, JPEG_READ_BUFFER_BYTES);
+  if (count < 0)
+    FailWith(cinfo, JERR_FILE_READ);
+  if (count == 0) {
+    if (!source.started)
+      FailWith(cinfo, JERR_INPUT_EMPTY);
+    // Data that ends early gets an end-of-image marker, so libjpeg finishes
+    // the image with what it has instead of failing.
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    source.buffer[0] = 0xFF;
+    source.buffer[1] = JPEG_EOI;
+    count = 2;
+  }
+  source.mgr.next_input_byte = source.buffer;
+  source.mgr.bytes_in_buffer = static_cast<size_t>(count);
+  source.started = true;
+  return TRUE;
+}
+
+void SkipInputData(j_decompress_ptr cinfo, long count)
+{
+  if (count <= 0)
+    return;
+  jpeg_source_mgr& mgr = SourceOf(cinfo).mgr;
+  auto remaining = static_cast<size_t>(count);
+  while (remaining > mgr.bytes_in_buffer) {
+    remaining -= mgr.bytes_in_buffer;
+    FillInputBuffer(cinfo);
+  }
+  mgr.next_input_byte += remaining;
+  mgr.bytes_in_buffer -= remaining;
+}
+
+void TermSource(j_decompress_ptr) {}
+
+// One decode: the decompressor with its error and source managers, and the
+// pixmap that receives the scanlines.
+class TJpegRead {
+public:
+  explicit TJpegRead(TStream& stream)
+  {
+    jpeg_std_error(&_errors.mgr);
+    _errors.mgr.error_exit = ExitDecode;
+    _errors.mgr.emit_message = IgnoreMessage;
+    _errors.mgr.output_message = OutputNothing;
+    _errors.mgr.format_message = FormatNothing;
+    _errors.mgr.reset_error_mgr = ResetErrors;
+    _errors.mgr.trace_level = 0;
+    _cinfo.err = &_errors.mgr;
+
+    _source.mgr.init_source = InitSource;
+    _source.mgr.fill_input_buffer = FillInputBuffer;
+    _source.mgr.skip_input_data = SkipInputData;
+    _source.mgr.resync_to_restart = jpeg_resync_to_restart;
+    _source.mgr.term_source = TermSource;
+    _source.stream = &stream;
+  }
+
+  // Safe on a decompressor that was never created: its memory manager is
+  // still null then.
+  ~TJpegRead() { jpeg_destroy_decompress(&_cinfo); }
+
+  TJpegRead(const TJpegRead&) = delete;
+  TJpegRead& operator=(const TJpegRead&) = delete;
+
+  // The decoded pixmap, or nullptr for anything libjpeg refuses or we cannot
+  // hold.
+  PixmapRef Decode()
+  {
+    if (setjmp(_errors.exit))
+      return nullptr;
+    if (!ReadScanlines())
+      return nullptr;
+    return std::move(_pixmap);
+  }
+
+private:
+  // Every libjpeg call that may fail runs below Decode's setjmp.
+  bool ReadScanlines()
+  {
+    jpeg_create_decompress(&_cinfo);
+    _cinfo.src = &_source.mgr;
+    if (jpeg_read_header(&_cinfo, TRUE) != JPEG_HEADER_OK)
+      return false;
+
+    // The output size and channel count are known before any pixel data is
+    // decoded, so the pixmap is checked and made first.
+    jpeg_calc_output_dimensions(&_cinfo);
+    const int32_t format = PixmapFormat(_cinfo.output_components);
+    if (format == 0 || _cinfo.output_width > INT32_MAX || _cinfo.output_height > INT32_MAX)
+      return false;
+    _pixmap = TPixmap::Create(static_cast<int32_t>(_cinfo.output_width), static_cast<int32_t>(_cinfo.output_height),
+                              format, 4);
+    if (!_pixmap)
+      return false;
+
+    jpeg_start_decompress(&_cinfo);
+    while (_cinfo.output_scanline < _cinfo.output_height) {
+      JSAMPROW row = _pixmap->PixelPtr(0, static_cast<int32_t>(_cinfo.output_scanline));
+      if (jpeg_read_scanlines(&_cinfo, &row, 1) != 1)
+        return false;
+    }
+    jpeg_finish_decompress(&_cinfo);
+    return true;
+  }
+
+  // Grey files come out with one channel, colour files as RGB; CMYK and YCCK
+  // files keep four channels, which no pixmap format holds.
+  static int32_t PixmapFormat(int components)
+  {
+    switch (components) {
+    case 1:
+      return FORMAT_I8;
+    case 3:
+      return FORMAT_RGB888;
+    default:
+      return 0;
+    }
+  }
+
+  jpeg_decompress_struct _cinfo{};
+  TJpegErrors _errors{};
+  TJpegSource _source{};
+  PixmapRef _pixmap;
+};
+
+} // namespace
+
+PixmapRef TPixmapLoaderJPG::LoadPixmap(const std::shared_ptr<TStream>& stream)
+{
+  const auto source = TStreamStream::Create(stream);
+  TJpegRead read(*source);
+  return read.Decode();
+}

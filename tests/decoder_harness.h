@@ -17,14 +17,17 @@ namespace test {
 
 // With failAt set, a Read that reaches that offset raises TStreamException,
 // as a failing disk would, so tests can check that no stream error escapes
-// through a library.
+// through a library. maxRead caps what one Read gives, as a pipe might.
 class TMemoryStream : public TStream {
 public:
-  explicit TMemoryStream(std::string bytes, int64_t failAt = -1) : _bytes(std::move(bytes)), _failAt(failAt) {}
-
-  static std::shared_ptr<TStream> Create(std::string bytes, int64_t failAt = -1)
+  explicit TMemoryStream(std::string bytes, int64_t failAt = -1, int32_t maxRead = INT32_MAX)
+      : _bytes(std::move(bytes)), _failAt(failAt), _maxRead(maxRead)
   {
-    return std::make_shared<TMemoryStream>(std::move(bytes), failAt);
+  }
+
+  static std::shared_ptr<TStream> Create(std::string bytes, int64_t failAt = -1, int32_t maxRead = INT32_MAX)
+  {
+    return std::make_shared<TMemoryStream>(std::move(bytes), failAt, maxRead);
   }
 
   int64_t Pos() override { return _pos; }
@@ -33,7 +36,7 @@ public:
 
   int32_t Read(void* buffer, int32_t count) override
   {
-    const int64_t available = std::min<int64_t>(count, Size() - _pos);
+    const int64_t available = std::min<int64_t>(std::min(count, _maxRead), Size() - _pos);
     if (_failAt >= 0 && _pos + available > _failAt)
       throw TStreamException("the medium failed");
     std::memcpy(buffer, _bytes.data() + _pos, static_cast<size_t>(available));
@@ -44,6 +47,7 @@ public:
 private:
   std::string _bytes;
   int64_t _failAt;
+  int32_t _maxRead;
   int64_t _pos = 0;
 };
 
