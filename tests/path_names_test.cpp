@@ -13,7 +13,7 @@ struct PathCase {
   String baseName;
 };
 
-const std::vector<PathCase>& SpecTable()
+const std::vector<PathCase>& DocumentedCases()
 {
   static const std::vector<PathCase> cases = {
     {u"C:\\sprites\\hero.png", u"C:/sprites/hero.png", u"hero.png", u"hero"},
@@ -34,9 +34,9 @@ const std::vector<PathCase>& SpecTable()
   return cases;
 }
 
-TEST(PathNames, SpecTable)
+TEST(PathNames, DocumentedCases)
 {
-  for (const auto& c : SpecTable()) {
+  for (const auto& c : DocumentedCases()) {
     SCOPED_TRACE(std::string(c.path.begin(), c.path.end()));
     EXPECT_EQ(NormalPath(c.path), c.normal);
     EXPECT_EQ(FileNamePart(c.path), c.fileName);

@@ -12,7 +12,7 @@ struct IntCase {
   int32_t expected;
 };
 
-TEST(TextToInt, SpecTable)
+TEST(TextToInt, DocumentedCases)
 {
   const std::vector<IntCase> cases = {
     {u"  42", 42},
@@ -87,7 +87,7 @@ struct SplitCase {
   std::vector<String> expected;
 };
 
-TEST(SplitText, SpecTable)
+TEST(SplitText, DocumentedCases)
 {
   const std::vector<SplitCase> cases = {
     {u"255,0,255", u",", {u"255", u"0", u"255"}},
