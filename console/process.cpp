@@ -47,8 +47,9 @@ void WriteStandardError(const std::string& text)
   }
 }
 
-// Steps 3 to 5 of the process start: the working directory becomes the
-// program directory, silently kept when there is none or the change fails.
+// The working directory becomes the program's directory, so relative paths
+// and results refer to it; silently kept when there is none or the change
+// fails.
 void EnterProgramDirectory()
 {
   String programFile = StringFromBytes(RunningProgramFile());
@@ -92,6 +93,9 @@ int RunProcess(const std::function<int()>& body)
   // A reader that has gone makes write(2) fail with EPIPE instead of killing
   // the process, so the failure surfaces as TStreamWriteException.
   std::signal(SIGPIPE, SIG_IGN);
+  // Likewise a file size limit makes the write fail with EFBIG, so a result
+  // cut short is cleaned up and reported instead of the process dying.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   bool failed = true;
   std::string failure;

@@ -252,7 +252,7 @@ TEST_F(EndToEnd, AWriteThatFailsPartWayKeepsTheEarlierResult)
   EncodePng(dir / "big.png", noisy);
   WriteFileBytes(dir / "big_result.png", "earlier result");
   RunOptions options;
-  options.prefix = "trap '' XFSZ; ulimit -f 2;";
+  options.prefix = "ulimit -f 2;";
   const RunResult run = RunTool({"big.png"}, "\n", options);
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(run.err, "Error writing to stream");
