@@ -217,6 +217,30 @@ TEST_F(EndToEnd, EndOfInputAtThePromptEndsTheRun)
   }
 }
 
+TEST_F(EndToEnd, AConsoleThatTakesNoBytesEndsTheRun)
+{
+  EncodePng(dir / "a.png", Sheet({"a"}));
+  struct Case {
+    const char* name;
+    const char* prefix;
+    const char* output;
+  } cases[] = {
+      {"standard output closed", "", ">&-"},
+      // The pipe's read end is closed before the tool starts.
+      {"a pipe whose reader has gone", R"(perl -e 'pipe(R, W); close R; open(STDOUT, ">&", \*W); exec @ARGV' --)", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions options;
+    options.prefix = c.prefix;
+    options.output = c.output;
+    const RunResult run = RunTool({"a.png"}, "\n", options);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.err, "Error writing to stream");
+    EXPECT_FALSE(fs::exists(dir / "a_result.png"));
+  }
+}
+
 TEST_F(EndToEnd, AnAllBackgroundSheetWritesNoFile)
 {
   EncodePng(dir / "empty.png", MakeImage(4, 4, MAGENTA));

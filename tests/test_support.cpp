@@ -81,10 +81,11 @@ RunResult RunProgram(const fs::path& program, const std::vector<std::string>& ar
   for (const auto& arg : args)
     command += " " + ShellQuote(arg);
   command += options.closeInput ? " <&-" : " <" + ShellQuote(in.string());
-  command += " >" + ShellQuote(out.string()) + " 2>" + ShellQuote(err.string()) + "; }";
+  command += options.output.empty() ? " >" + ShellQuote(out.string()) : " " + options.output;
+  command += " 2>" + ShellQuote(err.string()) + "; }";
 
   RunResult result;
-  const int raw = std::system(command.c_str());
+  const int raw = std::system(("exec bash -c " + ShellQuote(command)).c_str());
   if (WIFEXITED(raw))
     result.status = WEXITSTATUS(raw);
   else if (WIFSIGNALED(raw))

@@ -43,10 +43,11 @@ struct RunOptions {
   std::string input;          // bytes on standard input
   bool closeInput = false;    // standard input closed instead of a pipe
   fs::path workingDirectory;  // empty: the current one
-  std::string prefix;         // shell words run before the program (e.g. "ulimit -f 1;")
+  std::string prefix;         // bash words run before the program (e.g. "ulimit -f 1;")
+  std::string output;         // a redirection of standard output replacing the captured file (e.g. ">&-")
 };
 
-// Runs program with args through /bin/sh, feeding options.input on standard
+// Runs program with args through bash, feeding options.input on standard
 // input and collecting standard output, standard error and the status.
 RunResult RunProgram(const fs::path& program, const std::vector<std::string>& args, const RunOptions& options = {});
 
