@@ -12,6 +12,7 @@
 #include "console/path_names.h"
 #include "console/text_ops.h"
 #include "image/image_reader.h"
+#include "image/image_size.h"
 
 namespace {
 
@@ -52,7 +53,14 @@ int RunDriver(const std::vector<String>& args)
   int32_t imageNumber = 0;
   for (size_t i = 1; i < args.size(); ++i) {
     const String& argument = args[i];
-    PixmapRef image = ReadImageFile(argument);
+    PixmapRef image;
+    try {
+      image = ReadImageFile(argument);
+    } catch (const TImageTooLarge& refusal) {
+      ReportProblem(Quoted(FileNamePart(argument)) + ": " + refusal.what() + "; skipped");
+      status = 1;
+      continue;
+    }
     if (!image)
       continue;
     ++imageNumber;

@@ -15,5 +15,6 @@
 uint32_t BackgroundColour(const String& answer);
 
 // Runs the whole job over args (element 0 is the program name). Returns 0,
-// or 1 when a result could not be written.
+// or 1 when an image was too large to take or a result could not be
+// written (each reported on standard error; the other images go on).
 int RunDriver(const std::vector<String>& args);

@@ -26,6 +26,11 @@ PixmapRef ReadImageFile(const String& path)
   std::shared_ptr<TCStream> stream = TCStream::OpenFile(path, true, false);
   if (!stream)
     return nullptr;
+  return ReadImageStream(stream);
+}
+
+PixmapRef ReadImageStream(const std::shared_ptr<TStream>& stream)
+{
   const int64_t start = stream->Pos();
   if (start < 0)
     return nullptr;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 // Largest block of pixel memory we ask for: keeps every product below in
 // range of int64_t and of size_t on 64-bit hosts.
@@ -29,4 +31,28 @@ inline std::optional<int64_t> BlockBytes(int64_t rowBytes, int64_t rows)
   if (rowBytes != 0 && rows > MAX_PIXMAP_BYTES / rowBytes)
     return std::nullopt;
   return rowBytes * rows;
+}
+
+// The most pixels an image may have: a 16384 x 16384 sheet. A header can
+// claim far more than its file holds (a 200-byte JPEG may claim 65500 x
+// 65500 and decode as grey once its data ends), and cutting such an image
+// would take memory out of all proportion to the file. The total is limited,
+// not each side, because long strips of frames are normal.
+inline constexpr int64_t MAX_IMAGE_PIXELS = int64_t{1} << 28;
+
+// Raised by a decoder, before it allocates anything, for an image larger
+// than MAX_IMAGE_PIXELS. Not a stream error: the caller reports it.
+class TImageTooLarge : public std::runtime_error {
+public:
+  TImageTooLarge(int64_t width, int64_t height)
+      : std::runtime_error(std::to_string(width) + " x " + std::to_string(height) + " pixels, more than the " +
+                           std::to_string(MAX_IMAGE_PIXELS) + " this tool takes")
+  {
+  }
+};
+
+inline void RefuseHugeImage(int64_t width, int64_t height)
+{
+  if (width > 0 && height > MAX_IMAGE_PIXELS / width)
+    throw TImageTooLarge(width, height);
 }

@@ -14,6 +14,7 @@
 #include <jpeglib.h>
 
 #include "image/file_stream.h"
+#include "image/image_size.h"
 #include "image/pixmap_loader.h"
 
 namespace {
@@ -169,6 +170,7 @@ private:
     const int32_t format = PixmapFormat(_cinfo.output_components);
     if (format == 0 || _cinfo.output_width > INT32_MAX || _cinfo.output_height > INT32_MAX)
       return false;
+    RefuseHugeImage(_cinfo.output_width, _cinfo.output_height);
     _pixmap = TPixmap::Create(static_cast<int32_t>(_cinfo.output_width), static_cast<int32_t>(_cinfo.output_height),
                               format, 4);
     if (!_pixmap)

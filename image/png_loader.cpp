@@ -14,6 +14,7 @@
 #include <new>
 
 #include "image/file_stream.h"
+#include "image/image_size.h"
 #include "image/pixmap_loader.h"
 
 namespace {
@@ -107,6 +108,7 @@ private:
       return false;
     if (width > PNG_MAX_SIDE || height > PNG_MAX_SIDE)
       return false;
+    RefuseHugeImage(width, height);
 
     _pixmap = TPixmap::Create(static_cast<int32_t>(width), static_cast<int32_t>(height), format, 4);
     if (!_pixmap || png_get_rowbytes(_png, _info) > static_cast<uint64_t>(_pixmap->pitch))

@@ -2,6 +2,8 @@
 // directory (its own directory, where results land), answers on standard
 // input, exact bytes on standard output, results decoded pixel by pixel.
 
+#include <zlib.h>
+
 #include <random>
 
 #include <gtest/gtest.h>
@@ -239,6 +241,51 @@ TEST_F(EndToEnd, AConsoleThatTakesNoBytesEndsTheRun)
     EXPECT_EQ(run.err, "Error writing to stream");
     EXPECT_FALSE(fs::exists(dir / "a_result.png"));
   }
+}
+
+// A small JPEG whose frame header claims 65500 x 65500 pixels, cut off right
+// after its scan header: libjpeg would "decode" it as grey.
+std::string HugeJpeg()
+{
+  std::string bytes = ReadFileBytes(DataFile("jpeg/hopper_gray.jpg"));
+  const size_t frame = bytes.find("\xFF\xC0");
+  bytes[frame + 5] = bytes[frame + 7] = '\xFF';
+  bytes[frame + 6] = bytes[frame + 8] = '\xDC';
+  return bytes.substr(0, bytes.find("\xFF\xDA") + 20);
+}
+
+std::string PngChunk(const std::string& type, const std::string& data)
+{
+  std::string chunk;
+  for (int shift = 24; shift >= 0; shift -= 8)
+    chunk += static_cast<char>(data.size() >> shift);
+  const std::string body = type + data;
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+  chunk += body;
+  for (int shift = 24; shift >= 0; shift -= 8)
+    chunk += static_cast<char>(crc >> shift);
+  return chunk;
+}
+
+// A PNG whose header claims 1,000,000 x 1,000,000 RGBA pixels.
+std::string HugePng()
+{
+  return std::string("\x89PNG\r\n\x1A\n", 8) +
+         PngChunk("IHDR", std::string("\x00\x0F\x42\x40\x00\x0F\x42\x40\x08\x06\x00\x00\x00", 13)) +
+         PngChunk("IDAT", std::string("\x78\x9C\x03\x00\x00\x00\x00\x01", 8)) + PngChunk("IEND", "");
+}
+
+TEST_F(EndToEnd, ImagesClaimingTooManyPixelsAreRefusedAndTheRunGoesOn)
+{
+  WriteFileBytes(dir / "huge.jpg", HugeJpeg());
+  WriteFileBytes(dir / "huge.png", HugePng());
+  EncodePng(dir / "a.png", Sheet({"a"}));
+  const RunResult run = RunTool({"huge.jpg", "huge.png", "a.png"}, "\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, Announcement("a.png", 1) + "sx: 0, sy: 0, ex: 0, ey: 0\r\n");
+  EXPECT_EQ(run.err, "\"huge.jpg\": 65500 x 65500 pixels, more than the 268435456 this tool takes; skipped\n"
+                     "\"huge.png\": 1000000 x 1000000 pixels, more than the 268435456 this tool takes; skipped\n");
+  EXPECT_TRUE(fs::exists(dir / "a_result.png"));
 }
 
 TEST_F(EndToEnd, AnAllBackgroundSheetWritesNoFile)
