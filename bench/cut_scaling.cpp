@@ -1,0 +1,151 @@
+// The cut loop alone, everything between decode and encode: cutting every
+// sprite out (trims, flood fills, copies, erasing), assembling the strip and
+// trimming it. Square RGBA sheets of 1024 to 8192 pixels a side carry one
+// shape in every 32 x 32 cell, so the sprite count grows with the area; a
+// loop that scales linearly costs the same per sheet pixel at every size.
+//
+// The cut loop prints one line per sprite on standard output: run with
+// standard output sent to /dev/null. The table, in Markdown, goes to
+// standard error.
+//
+// Usage: bench_cut_scaling [SIDE...]   (default 1024 2048 4096 8192)
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/sheet_cutter.h"
+#include "app/sprite_strip.h"
+#include "app/trim.h"
+#include "bench/sheet_art.h"
+
+namespace {
+
+constexpr int32_t CELL = 32;
+
+PixmapRef ToPixmap(const TCanvas& canvas)
+{
+  PixmapRef pixmap = TPixmap::Create(canvas.width, canvas.height, FORMAT_RGBA8888, 4);
+  for (int32_t y = 0; y < canvas.height; ++y)
+    std::memcpy(pixmap->PixelPtr(0, y), canvas.Pixel(0, y), static_cast<size_t>(canvas.width) * 4);
+  return pixmap;
+}
+
+// Fewer runs for the big sheets: one 8192 x 8192 run takes seconds.
+int32_t RunsFor(int32_t side)
+{
+  return side <= 2048 ? 11 : side <= 4096 ? 5 : 3;
+}
+
+struct TRun {
+  double cut = 0;      // seconds in CutSprites
+  double assemble = 0; // seconds in AssembleStrip and the strip's Trim
+  double cpu = 0;      // processor seconds for both; wall time suffers when others share the machine
+  int64_t sprites = 0;
+  int32_t stripWidth = 0, stripHeight = 0;
+};
+
+double CpuSeconds()
+{
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+TRun CutOnce(const TPixmap& pristine)
+{
+  using Clock = std::chrono::steady_clock;
+  PixmapRef sheet = pristine.Copy(); // not timed: the loop erases its sheet
+  TRun run;
+  const double cpuStart = CpuSeconds();
+  const auto start = Clock::now();
+  std::vector<Timg> sprites = CutSprites(BACKGROUND_ARGB, std::move(sheet));
+  const auto cut = Clock::now();
+  run.sprites = static_cast<int64_t>(sprites.size());
+  const PixmapRef strip = Trim(BACKGROUND_ARGB, AssembleStrip(BACKGROUND_ARGB, sprites));
+  const auto stop = Clock::now();
+  run.cpu = CpuSeconds() - cpuStart;
+  run.cut = std::chrono::duration<double>(cut - start).count();
+  run.assemble = std::chrono::duration<double>(stop - cut).count();
+  run.stripWidth = strip->width;
+  run.stripHeight = strip->height;
+  return run;
+}
+
+// Every run happens in a child process forked for it. The tool cuts one
+// sheet per process, so all the memory it cuts into is fresh; in one long
+// process the small sheets would reuse heap memory that earlier runs had
+// already faulted in, which makes them look cheaper than they are.
+TRun CutInChild(const TPixmap& pristine)
+{
+  int channel[2];
+  if (pipe(channel) != 0)
+    throw std::runtime_error("pipe failed");
+  const pid_t child = fork();
+  if (child < 0)
+    throw std::runtime_error("fork failed");
+  if (child == 0) {
+    close(channel[0]);
+    const TRun run = CutOnce(pristine);
+    const bool sent = write(channel[1], &run, sizeof run) == static_cast<ssize_t>(sizeof run);
+    _exit(sent ? 0 : 1);
+  }
+  close(channel[1]);
+  TRun run;
+  const bool received = read(channel[0], &run, sizeof run) == static_cast<ssize_t>(sizeof run);
+  close(channel[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!received || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error("a run failed");
+  return run;
+}
+
+double Median(std::vector<double> values)
+{
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  std::vector<int32_t> sides = {1024, 2048, 4096, 8192};
+  if (argc > 1) {
+    sides.clear();
+    for (int i = 1; i < argc; ++i)
+      sides.push_back(std::atoi(argv[i]));
+  }
+
+  std::fprintf(stderr, "| sheet | sprites | strip | runs | cut ms | assembly ms | total ms | CPU ms | ns per sheet pixel | vs first |\n");
+  std::fprintf(stderr, "| ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n");
+  double first = 0;
+  for (const int32_t side : sides) {
+    const PixmapRef pristine = ToPixmap(DrawCellSheet(side, CELL, static_cast<uint64_t>(side)));
+    std::vector<double> cut, assemble, total, cpu;
+    TRun run;
+    for (int32_t i = 0; i < RunsFor(side); ++i) {
+      run = CutInChild(*pristine);
+      cut.push_back(run.cut);
+      assemble.push_back(run.assemble);
+      total.push_back(run.cut + run.assemble);
+      cpu.push_back(run.cpu);
+    }
+    const double perPixel = Median(total) * 1e9 / (double(side) * side);
+    if (first == 0)
+      first = perPixel;
+    std::fprintf(stderr, "| %d² | %lld | %d × %d | %zu | %.1f | %.1f | %.1f | %.1f | %.2f | %.2f |\n", side,
+                 static_cast<long long>(run.sprites), run.stripWidth, run.stripHeight, total.size(), Median(cut) * 1e3,
+                 Median(assemble) * 1e3, Median(total) * 1e3, Median(cpu) * 1e3, perPixel, perPixel / first);
+  }
+  return 0;
+}

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Builds spritestrip and the benchmarks in Release (build-bench/), generates
+# the benchmark sheets there, and prints in Markdown:
+#   1. per sheet, the whole job: the tool against the floor (decode the sheet
+#      and encode the expected strip, nothing else), timed alternately in the
+#      same run, medians of several runs; the tool's peak resident memory;
+#      and whether the tool's result equals the floor's pixel for pixel;
+#   2. the cut loop alone on sheets of 1024² to 8192² pixels.
+# A full run takes about five minutes. Needs GNU time (Debian package time).
+#
+# Usage: bench/run.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$PWD/build-bench
+sheets=$build/bench/sheets
+out=$build/bench/out
+
+log=$build/bench-build.log
+mkdir -p "$build"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DSPRITESTRIP_BENCH=ON -DSPRITESTRIP_TESTS=OFF >"$log" 2>&1 ||
+  { cat "$log"; exit 1; }
+cmake --build "$build" -j2 >>"$log" 2>&1 || { cat "$log"; exit 1; }
+
+mkdir -p "$sheets" "$out"
+if [ ! -s "$sheets/manifest.txt" ] || [ "$build/bench/bench_make_sheets" -nt "$sheets/manifest.txt" ]; then
+  echo "generating sheets in $sheets ..." >&2
+  "$build/bench/bench_make_sheets" "$sheets" 2>/dev/null
+fi
+
+# Seconds since the epoch, to the microsecond.
+now() { echo "${EPOCHREALTIME/,/.}"; }
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+calc() { awk "BEGIN { printf \"$1\", $2 }"; }
+
+echo "## Machine"
+echo
+echo "- $(nproc) cores, $(lscpu | sed -n 's/^Model name: *//p' | head -1), $(awk '/MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo) memory"
+echo "- load average before the run: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo
+echo "## Whole job"
+echo
+echo "| sheet | sprites | strip | runs | tool s | floor s | tool / floor | tool CPU s | floor CPU s | tool peak MiB | sheet + strip as RGBA, MiB | peak / (sheet + strip) | same pixels |"
+echo "| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- |"
+missed=()
+while read -r -u 3 name width height channels sprites stripWidth stripHeight; do
+  sheet=$sheets/$name.png
+  runs=3
+  [ $((width * height)) -le $((2048 * 2048)) ] && runs=5
+  [ $((width * height)) -le $((1024 * 1024)) ] && runs=15
+  toolTimes=() floorTimes=() toolCpu=() floorCpu=() peaks=()
+  for ((run = 0; run < runs; ++run)); do
+    # One answer line: the default colour, magenta.
+    start=$(now)
+    printf '\n' | /usr/bin/time -f '%M %U %S' -o "$out/usage" "$build/spritestrip" "$sheet" >/dev/null
+    toolTimes+=("$(calc %.3f "$(now) - $start")")
+    read -r kib user system < <(tail -1 "$out/usage")
+    peaks+=("$kib")
+    toolCpu+=("$(calc %.2f "$user + $system")")
+    start=$(now)
+    /usr/bin/time -f '%U %S' -o "$out/usage" "$build/bench/bench_floor" "$sheet" "$sheets/$name.strip" "$out/$name.png"
+    floorTimes+=("$(calc %.3f "$(now) - $start")")
+    read -r user system < <(tail -1 "$out/usage")
+    floorCpu+=("$(calc %.2f "$user + $system")")
+  done
+  same=no
+  "$build/bench/bench_same_pixels" "$build/${name}_result.png" "$out/$name.png" && same=yes
+
+  tool=$(median "${toolTimes[@]}")
+  floor=$(median "${floorTimes[@]}")
+  peak=$(calc %.1f "$(median "${peaks[@]}") / 1024")
+  rgba=$(calc %.1f "($width * $height + $stripWidth * $stripHeight) * 4 / 1048576")
+  echo "| $name | $sprites | $stripWidth × $stripHeight | $runs | $tool | $floor | $(calc %.3f "$tool / $floor") | $(median "${toolCpu[@]}") | $(median "${floorCpu[@]}") | $peak | $rgba | $(calc %.2f "$peak / $rgba") | $same |"
+
+  # Targets: within 3 % of the floor (on the smallest sheet, within 20 ms);
+  # peak memory at most 1.5 × (sheet + strip as RGBA) + 32 MiB.
+  if [ "$width" -le 512 ]; then
+    [ "$(calc %d "($tool - $floor) <= 0.020")" = 1 ] || missed+=("$name: tool more than 20 ms slower than the floor")
+  else
+    [ "$(calc %d "$tool <= 1.03 * $floor")" = 1 ] || missed+=("$name: tool above 1.03 × floor")
+  fi
+  [ "$(calc %d "$peak <= 1.5 * $rgba + 32")" = 1 ] || missed+=("$name: peak memory above 1.5 × (sheet + strip) + 32 MiB")
+  [ "$same" = yes ] || missed+=("$name: the tool's result differs from the floor's")
+done 3<"$sheets/manifest.txt"
+
+echo
+echo "## Cut loop alone"
+echo
+"$build/bench/bench_cut_scaling" 2>"$out/scaling.md" >/dev/null
+cat "$out/scaling.md"
+mapfile -t perPixel < <(awk -F'|' 'NR > 2 { print $10 + 0 }' "$out/scaling.md")
+first=${perPixel[0]} last=${perPixel[${#perPixel[@]} - 1]}
+[ "$(calc %d "$last <= 1.3 * $first")" = 1 ] || missed+=("cut loop: ns per pixel at the largest sheet above 1.3 × the smallest")
+[ "$(calc %d "$last < 10")" = 1 ] || missed+=("cut loop: 10 ns per pixel or more")
+
+echo
+if [ ${#missed[@]} -eq 0 ]; then
+  echo "All targets hold."
+else
+  echo "Targets missed:"
+  printf -- '- %s\n' "${missed[@]}"
+fi
