@@ -7,6 +7,7 @@
 
 #include "image/file_stream.h"
 #include "image/image_reader.h"
+#include "image/image_size.h"
 #include "image/pixmap_loader.h"
 #include "tests/decoder_harness.h"
 #include "tests/png_reference.h"
@@ -143,7 +144,7 @@ TEST(PngLoader, GivesNothingSilentlyForWhatItCannotDecode)
       {"damaged compressed data", PatchChunk(good, idat, 4, "\xFF\xFF\xFF\xFF")},
       {"width 0", WithSize(good, std::string("\0\0\0\0\0\0\0\x20", 8))},
       {"width above the limit", WithSize(good, std::string("\0\x0F\x42\x41\0\0\0\x20", 8))},
-      {"more pixel bytes than memory can hold", WithSize(PngFile("basn6a08.png"), std::string("\0\x0F\x42\x40\0\x0F\x42\x40", 8))},
+      {"far more pixels than the file holds", WithSize(PngFile("basn6a08.png"), std::string("\0\0\x10\0\0\0\x10\0", 8))},
       {"broken signature", PngFile("xs1n0g01.png")},
       {"line ends converted", PngFile("xcrn0g04.png")},
       {"header checksum", PngFile("xhdn0g08.png")},
@@ -160,6 +161,15 @@ TEST(PngLoader, GivesNothingSilentlyForWhatItCannotDecode)
   EXPECT_EQ(output, "");
   for (size_t i = 0; i < results.size(); ++i)
     EXPECT_EQ(results[i], nullptr) << cases[i].what;
+}
+
+TEST(PngLoader, RefusesImagesOfMoreThanTheLimitBeforeAllocating)
+{
+  const std::string huge = WithSize(PngFile("basn6a08.png"), std::string("\0\x0F\x42\x40\0\x0F\x42\x40", 8));
+  EXPECT_THROW(LoadPng(huge), TImageTooLarge);
+  // The limit is on the total: a long strip of frames is fine.
+  const std::string strip = WithSize(PngFile("basn6a08.png"), std::string("\0\x0F\x42\x40\0\0\0\x20", 8));
+  EXPECT_EQ(LoadPng(strip), nullptr); // refused only because its data ends early
 }
 
 TEST(PngLoader, StreamFailuresGiveNothing)
