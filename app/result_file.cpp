@@ -55,7 +55,7 @@ std::FILE* CreateTemporary(const std::string& target, std::string& tempPath)
 
 } // namespace
 
-bool WriteResultFile(const TPixmap& strip, const String& path, std::string& problem)
+bool WriteFileAtomically(const String& path, const std::function<bool(TStream&)>& write, std::string& problem)
 {
   std::string target = StringToBytes(path);
   for (char& c : target)
@@ -70,8 +70,8 @@ bool WriteResultFile(const TPixmap& strip, const String& path, std::string& prob
   }
   TemporaryFile temporary(tempPath);
   auto stream = TCStream::CreateWithCStream(file, TCStream::MODE_WRITE);
-  if (!WritePng(strip, *stream, RESULT_LEVEL)) {
-    problem = "the PNG encoder failed";
+  if (!write(*stream)) {
+    problem = "the encoder failed";
     return false;
   }
   stream->Close(); // raises TStreamWriteException when the last bytes are refused
@@ -81,4 +81,9 @@ bool WriteResultFile(const TPixmap& strip, const String& path, std::string& prob
   }
   temporary.Release();
   return true;
+}
+
+bool WriteResultFile(const TPixmap& strip, const String& path, std::string& problem)
+{
+  return WriteFileAtomically(path, [&strip](TStream& stream) { return WritePng(strip, stream, RESULT_LEVEL); }, problem);
 }

@@ -13,9 +13,13 @@ namespace {
 // per sheet pixel serves every flood fill.
 class SheetCutter {
 public:
-  SheetCutter(PixmapRef sheet, uint32_t colour)
+  SheetCutter(PixmapRef sheet, uint32_t colour, const CutOptions& options)
       : _sheet(std::move(sheet)),
         _background(RgbaWord(colour)),
+        // Without the alpha rule the second test of IsContent always holds.
+        _alphaMask(options.alphaIsBackground ? RgbaWord(0xFF000000) : 0),
+        _transparent(options.alphaIsBackground ? 0 : 1),
+        _minArea(options.minArea),
         _x1(_sheet->width),
         _y1(_sheet->height),
         _visited(static_cast<size_t>(_sheet->width) * static_cast<size_t>(_sheet->height), 0)
@@ -26,17 +30,27 @@ public:
   // false when no content is left.
   bool TrimView();
   // Takes out the group at the leftmost content pixel of the view's top
-  // row, prints its box in view coordinates and gives a copy of the box.
-  PixmapRef ExtractSprite();
+  // row and erases its box. Unless the group is smaller than the minimum
+  // area, prints the box in view coordinates and gives a copy of it, placed
+  // where it lay in the sheet; otherwise gives a Timg without pixels.
+  template <bool EightConnected>
+  Timg ExtractSprite();
 
 private:
-  bool IsContent(int32_t x, int32_t y) const { return LoadWord(Pixel(x, y)) != _background; }
+  bool IsContent(int32_t x, int32_t y) const
+  {
+    const uint32_t word = LoadWord(Pixel(x, y));
+    return word != _background && (word & _alphaMask) != _transparent;
+  }
   uint8_t* Pixel(int32_t x, int32_t y) const { return _sheet->pixels + y * _sheet->pitch + int64_t{x} * 4; }
   uint8_t& Visited(int32_t x, int32_t y) { return _visited[static_cast<size_t>(y) * _sheet->width + x]; }
   void Visit(int32_t x, int32_t y);
 
   PixmapRef _sheet;
   uint32_t _background;
+  uint32_t _alphaMask;
+  uint32_t _transparent;
+  int64_t _minArea;
   int32_t _x0 = 0, _y0 = 0, _x1, _y1;
   // Where each side's scan resumes: every pixel of the side's current line
   // before the cursor is known to be background.
@@ -100,7 +114,8 @@ void SheetCutter::Visit(int32_t x, int32_t y)
   _ey = std::max(_ey, y);
 }
 
-PixmapRef SheetCutter::ExtractSprite()
+template <bool EightConnected>
+Timg SheetCutter::ExtractSprite()
 {
   // TrimView left the top scan on the leftmost content pixel of the top row.
   const TPos seed{_topCursor, _y0};
@@ -108,13 +123,21 @@ PixmapRef SheetCutter::ExtractSprite()
   _sy = _ey = seed.y;
   Visited(seed.x, seed.y) = 1;
   _queue.push_back(seed);
+  int64_t area = 0;
   // Breadth first; the group and so its box do not depend on the order.
   while (_queueHead < _queue.size()) {
     const TPos p = _queue[_queueHead++];
+    ++area;
     Visit(p.x + 1, p.y);
     Visit(p.x, p.y + 1);
     Visit(p.x - 1, p.y);
     Visit(p.x, p.y - 1);
+    if constexpr (EightConnected) {
+      Visit(p.x + 1, p.y + 1);
+      Visit(p.x - 1, p.y + 1);
+      Visit(p.x - 1, p.y - 1);
+      Visit(p.x + 1, p.y - 1);
+    }
     // Drop the consumed front now and then: the queue holds the fill's
     // frontier, not the whole group.
     if (_queueHead > 4096 && _queueHead * 2 > _queue.size()) {
@@ -125,12 +148,14 @@ PixmapRef SheetCutter::ExtractSprite()
   _queue.clear();
   _queueHead = 0;
 
-  PrintLine(u"sx: " + IntToText(_sx - _x0) + u", sy: " + IntToText(_sy - _y0) + u", ex: " + IntToText(_ex - _x0) +
-            u", ey: " + IntToText(_ey - _y0));
-
-  // Copy the box as it is, other groups' pieces included, then erase it all.
   const int32_t w = _ex - _sx + 1, h = _ey - _sy + 1;
-  PixmapRef sprite = _sheet->Window(_sx, _sy, w, h)->Copy();
+  Timg sprite;
+  if (area >= _minArea) {
+    PrintLine(u"sx: " + IntToText(_sx - _x0) + u", sy: " + IntToText(_sy - _y0) + u", ex: " + IntToText(_ex - _x0) +
+              u", ey: " + IntToText(_ey - _y0));
+    // Copy the box as it is, other groups' pieces included, then erase it all.
+    sprite = Timg::Create(_sheet->Window(_sx, _sy, w, h)->Copy(), _sx, _sy);
+  }
   for (int32_t y = _sy; y <= _ey; ++y) {
     uint8_t* p = Pixel(_sx, y);
     for (int32_t x = 0; x < w; ++x, p += 4)
@@ -141,13 +166,16 @@ PixmapRef SheetCutter::ExtractSprite()
 
 } // namespace
 
-std::vector<Timg> CutSprites(uint32_t colour, PixmapRef sheet)
+std::vector<Timg> CutSprites(uint32_t colour, PixmapRef sheet, const CutOptions& options)
 {
   if (sheet->format != FORMAT_RGBA8888)
     sheet = sheet->Convert(FORMAT_RGBA8888);
-  SheetCutter cutter(std::move(sheet), colour);
+  SheetCutter cutter(std::move(sheet), colour, options);
   std::vector<Timg> sprites;
-  while (cutter.TrimView())
-    sprites.push_back(Timg::Create(cutter.ExtractSprite()));
+  while (cutter.TrimView()) {
+    Timg sprite = options.eightConnected ? cutter.ExtractSprite<true>() : cutter.ExtractSprite<false>();
+    if (sprite.p)
+      sprites.push_back(std::move(sprite));
+  }
   return sprites;
 }

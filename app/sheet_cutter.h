@@ -1,8 +1,8 @@
 #pragma once
 // The cut loop: narrow the sheet to its content, take out the group of
-// 4-connected content pixels that starts at the leftmost content pixel of
-// the top row, report its box, erase the box, and again, until only
-// background is left.
+// connected content pixels that starts at the leftmost content pixel of the
+// top row, report its box, erase the box, and again, until only background
+// is left.
 
 #include <cstdint>
 #include <vector>
@@ -16,9 +16,19 @@ struct TPos {
   int32_t y;
 };
 
-// Cuts the sprites out of one sheet, printing each sprite's line, and gives
-// them in extraction order. The sheet is consumed: it is converted to (or,
-// when it already is, used as) an RGBA8888 working copy and erased in place.
-// Working in RGBA means every background colour, representable in the
-// sheet's own format or not, erases to exactly itself, so the loop ends.
-std::vector<Timg> CutSprites(uint32_t colour, PixmapRef sheet);
+struct CutOptions {
+  // Pixels touching only at a corner belong to one group too.
+  bool eightConnected = false;
+  // Every pixel whose alpha is 0 counts as background, whatever its colour.
+  bool alphaIsBackground = false;
+  // Groups of fewer content pixels are erased but neither reported nor kept.
+  int64_t minArea = 0;
+};
+
+// Cuts the sprites out of one sheet, printing each kept sprite's line, and
+// gives them in extraction order, each with its place in the sheet. The
+// sheet is consumed: it is converted to (or, when it already is, used as) an
+// RGBA8888 working copy and erased in place. Working in RGBA means every
+// background colour, representable in the sheet's own format or not, erases
+// to exactly itself, so the loop ends.
+std::vector<Timg> CutSprites(uint32_t colour, PixmapRef sheet, const CutOptions& options = {});

@@ -56,14 +56,22 @@ bool AllEqual(uint32_t colour, const TPixmap& pixmap)
 
 } // namespace
 
+PixelRect ContentRect(uint32_t colour, const TPixmap& pixmap)
+{
+  const Margins m = WithFormat(pixmap.format, [&](auto f) { return CountMargins<f()>(colour, pixmap); });
+  const int32_t w = pixmap.width - m.left - m.right;
+  const int32_t h = pixmap.height - m.top - m.bottom;
+  if (w > 0 && h > 0)
+    return {m.left, m.top, w, h};
+  return {0, 0, pixmap.width, pixmap.height};
+}
+
 PixmapRef Trim(uint32_t colour, const PixmapRef& pixmap)
 {
-  const Margins m = WithFormat(pixmap->format, [&](auto f) { return CountMargins<f()>(colour, *pixmap); });
-  const int32_t w = pixmap->width - m.left - m.right;
-  const int32_t h = pixmap->height - m.top - m.bottom;
-  if (w > 0 && h > 0)
-    return pixmap->Window(m.left, m.top, w, h);
-  return pixmap;
+  const PixelRect r = ContentRect(colour, *pixmap);
+  if (r == PixelRect{0, 0, pixmap->width, pixmap->height})
+    return pixmap;
+  return pixmap->Window(r.x, r.y, r.w, r.h);
 }
 
 bool IsUniform(uint32_t colour, const TPixmap& pixmap)

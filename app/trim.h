@@ -6,8 +6,16 @@
 
 #include "image/pixmap.h"
 
-// A window onto the smallest rectangle holding every pixel that differs from
-// colour, or the pixmap itself when none does.
+struct PixelRect {
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const PixelRect&) const = default;
+};
+
+// The smallest rectangle holding every pixel that differs from colour, or
+// the whole pixmap when none does.
+PixelRect ContentRect(uint32_t colour, const TPixmap& pixmap);
+
+// A window onto ContentRect, or the pixmap itself when no pixel differs.
 PixmapRef Trim(uint32_t colour, const PixmapRef& pixmap);
 
 // True when every pixel equals colour; a pixmap without pixels is uniform.

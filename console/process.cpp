@@ -88,7 +88,7 @@ std::vector<String> MakeArgumentList(int argc, char** argv)
   return arguments;
 }
 
-int RunProcess(const std::function<int()>& body)
+int RunProcess(const std::function<int()>& body, bool enterProgramDirectory)
 {
   // A reader that has gone makes write(2) fail with EPIPE instead of killing
   // the process, so the failure surfaces as TStreamWriteException.
@@ -101,7 +101,8 @@ int RunProcess(const std::function<int()>& body)
   std::string failure;
   int status = 0;
   try {
-    EnterProgramDirectory();
+    if (enterProgramDirectory)
+      EnterProgramDirectory();
     status = body();
     failed = false;
   } catch (const TStreamException& e) {

@@ -15,9 +15,10 @@ String ProgramDirectoryOf(const String& programFile);
 // Element 0 the program name, then the arguments, one character per byte.
 std::vector<String> MakeArgumentList(int argc, char** argv);
 
-// Runs body inside the frame: the working directory becomes the program's
-// directory (silently kept when that fails); SIGPIPE is ignored so a closed
+// Runs body inside the frame: unless enterProgramDirectory is false, the
+// working directory becomes the program's directory (silently kept when
+// that fails); SIGPIPE is ignored so a closed
 // pipe is a write error. Returns body's status, flushing standard output.
 // An exception that leaves body writes its text to standard error, no line
 // end, and gives status 255.
-int RunProcess(const std::function<int()>& body);
+int RunProcess(const std::function<int()>& body, bool enterProgramDirectory = true);

@@ -295,7 +295,7 @@ TEST_F(EndToEnd, AnAllBackgroundSheetWritesNoFile)
   const RunResult run = RunTool({"empty.png"}, "\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, Announcement("empty.png", 1));
-  EXPECT_EQ(run.err, "\"empty.png\": only background, no sprites; nothing written\n");
+  EXPECT_EQ(run.err, "\"empty.png\": no sprites; nothing written\n");
   EXPECT_EQ(ReadFileBytes(dir / "empty_result.png"), "earlier result");
 }
 

@@ -1,0 +1,192 @@
+// The command-line options, run as a user runs them.
+
+#include <gtest/gtest.h>
+
+#include "tests/json_reader.h"
+#include "tests/test_support.h"
+
+namespace test {
+namespace {
+
+constexpr uint32_t MAGENTA = 0xFFFF00FF;
+
+Image Crop(const Image& image, int x0, int y0, int w, int h)
+{
+  Image out = MakeImage(w, h, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      out.argb[static_cast<size_t>(y) * w + x] = image.at(x0 + x, y0 + y);
+  return out;
+}
+
+void Fill(Image& image, int x0, int y0, int w, int h, uint32_t colour)
+{
+  for (int y = y0; y < y0 + h; ++y)
+    for (int x = x0; x < x0 + w; ++x)
+      image.argb[static_cast<size_t>(y) * image.width + x] = colour;
+}
+
+// Three separate sprites on magenta: 3 x 5, 4 x 9 (with a hole), 2 x 5.
+Image ThreeSprites(uint32_t background = MAGENTA)
+{
+  Image sheet = MakeImage(20, 12, background);
+  Fill(sheet, 1, 1, 3, 5, 0xFF110000);
+  Fill(sheet, 6, 2, 4, 9, 0x80002200);
+  sheet.argb[5 * 20 + 7] = background;
+  Fill(sheet, 12, 3, 2, 5, 0xFF000033);
+  return sheet;
+}
+
+class Options : public ::testing::Test {
+protected:
+  TempDir dir;
+  fs::path tool = InstallTool(dir.path());
+
+  RunResult RunTool(const std::vector<std::string>& args, RunOptions options = {})
+  {
+    options.closeInput = options.input.empty(); // options that answer must not read
+    return RunProgram(tool, args, options);
+  }
+};
+
+TEST_F(Options, BackgroundAnswersWithoutAskingOrReading)
+{
+  EncodePng(dir / "sheet.png", ThreeSprites());
+  const RunResult run = RunTool({"--background", "255,0,255", "sheet.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "Bild \"sheet.png\" (1)\r\n"
+                     "sx: 0, sy: 0, ex: 2, ey: 4\r\n"
+                     "sx: 0, sy: 0, ex: 3, ey: 8\r\n"
+                     "sx: 0, sy: 0, ex: 1, ey: 4\r\n");
+  EXPECT_EQ(DecodePng(dir / "sheet_result.png").width, 11);
+}
+
+TEST_F(Options, AutoBackgroundTakesTheTopLeftPixelAlphaIncluded)
+{
+  EncodePng(dir / "sheet.png", ThreeSprites(0x00ABCDEF));
+  const RunResult run = RunTool({"--background", "auto", "sheet.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Image result = DecodePng(dir / "sheet_result.png");
+  EXPECT_EQ(result.width, 11);
+  EXPECT_EQ(result.at(4, 0), 0x00ABCDEFu); // the gap keeps the sheet's own background
+}
+
+TEST_F(Options, OutTakesPathsFromTheCurrentDirectory)
+{
+  TempDir work;
+  fs::create_directory(work / "in");
+  EncodePng(work / "in" / "sheet.png", ThreeSprites());
+  RunOptions options;
+  options.workingDirectory = work.path();
+  const RunResult run = RunTool({"--background=255,0,255", "--out", "made/here", "in/sheet.png"}, options);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::exists(work / "made" / "here" / "sheet_result.png"));
+  EXPECT_FALSE(fs::exists(dir / "sheet_result.png"));
+}
+
+TEST_F(Options, JsonAndSplitDescribeEveryFrameOfTheResult)
+{
+  const Image sheet = ThreeSprites();
+  EncodePng(dir / "sheet.png", sheet);
+  const RunResult run = RunTool({"--background", "255,0,255", "--json", "--split", "sheet.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  const Image result = DecodePng(dir / "sheet_result.png");
+  const auto atlas = JsonReader(ReadFileBytes(dir / "sheet_result.json")).Parse();
+  ASSERT_TRUE(atlas);
+  const Json& meta = (*atlas)["meta"];
+  EXPECT_EQ(meta["image"].text, "sheet_result.png");
+  EXPECT_EQ(meta["format"].text, "RGBA8888");
+  EXPECT_EQ(meta["size"].Int("w"), result.width);
+  EXPECT_EQ(meta["size"].Int("h"), result.height);
+  EXPECT_EQ(meta["sheetSize"].Int("w"), 20);
+
+  const auto& frames = (*atlas)["frames"].members;
+  ASSERT_EQ(frames.size(), 3u);
+  const char* names[] = {"sheet_0000", "sheet_0001", "sheet_0002"};
+  const int sheetX[] = {1, 6, 12}, strip[] = {5, 0, 9}; // extraction order; tallest first in the strip
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const auto& [name, f] = frames[i];
+    SCOPED_TRACE(name);
+    EXPECT_EQ(name, names[i]);
+    const Json &frame = f["frame"], &rect = f["sheetRect"];
+    EXPECT_EQ(frame.Int("x"), strip[i]);
+    EXPECT_EQ(rect.Int("x"), sheetX[i]);
+    EXPECT_FALSE(f["rotated"].boolean);
+    EXPECT_EQ(f["sourceSize"].Int("w"), frame.Int("w"));
+    const Image inResult = Crop(result, frame.Int("x"), frame.Int("y"), frame.Int("w"), frame.Int("h"));
+    EXPECT_EQ(inResult, Crop(sheet, rect.Int("x"), rect.Int("y"), rect.Int("w"), rect.Int("h")));
+    EXPECT_EQ(inResult, DecodePng(dir / (name + ".png")));
+  }
+}
+
+TEST_F(Options, ConnectEightJoinsCornersAndMinAreaDropsSpecks)
+{
+  Image sheet = MakeImage(8, 6, MAGENTA);
+  sheet.argb[0] = sheet.argb[8 + 1] = 0xFF000000;           // a diagonal pair
+  sheet.argb[3 * 8 + 6] = 0xFF000000;                       // a speck
+  Fill(sheet, 3, 4, 2, 2, 0xFF101010);                      // a 2 x 2 block
+  EncodePng(dir / "sheet.png", sheet);
+
+  RunResult run = RunTool({"--background", "255,0,255", "--connect", "8", "sheet.png"});
+  EXPECT_EQ(run.out, "Bild \"sheet.png\" (1)\r\n"
+                     "sx: 0, sy: 0, ex: 1, ey: 1\r\n"
+                     "sx: 3, sy: 0, ex: 3, ey: 0\r\n"
+                     "sx: 0, sy: 0, ex: 1, ey: 1\r\n");
+
+  run = RunTool({"--background", "255,0,255", "--min-area", "3", "sheet.png"});
+  EXPECT_EQ(run.out, "Bild \"sheet.png\" (1)\r\nsx: 0, sy: 0, ex: 1, ey: 1\r\n");
+  EXPECT_EQ(DecodePng(dir / "sheet_result.png"), Crop(sheet, 3, 4, 2, 2));
+}
+
+TEST_F(Options, AlphaBackgroundIgnoresTheColourOfTransparentPixels)
+{
+  Image sheet = MakeImage(6, 3, 0x00000000);
+  sheet.argb[1] = 0x00FF0000; // transparent red: background too
+  sheet.argb[6 + 3] = 0xFF00FF00;
+  EncodePng(dir / "sheet.png", sheet);
+  const RunResult run = RunTool({"--background", "256,0,0", "--alpha-background", "sheet.png"});
+  EXPECT_EQ(run.out, "Bild \"sheet.png\" (1)\r\nsx: 0, sy: 0, ex: 0, ey: 0\r\n");
+  EXPECT_EQ(DecodePng(dir / "sheet_result.png"), MakeImage(1, 1, 0xFF00FF00));
+}
+
+TEST_F(Options, PadAndTransparentShapeTheResult)
+{
+  EncodePng(dir / "sheet.png", ThreeSprites());
+  const RunResult run = RunTool({"--background", "255,0,255", "--pad", "3", "--transparent", "sheet.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Image result = DecodePng(dir / "sheet_result.png");
+  EXPECT_EQ(result.width, 4 + 3 + 3 + 3 + 2);
+  EXPECT_EQ(result.at(4, 0), 0u);          // the padding, now transparent
+  EXPECT_EQ(result.at(1, 3), 0u);          // the hole in the tall sprite, too
+  EXPECT_EQ(result.at(7, 0), 0xFF110000u); // the first 5-high sprite after 3 columns
+}
+
+TEST_F(Options, UsageErrorsProcessNothing)
+{
+  EncodePng(dir / "sheet.png", ThreeSprites());
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"--nope", "sheet.png"}, {"--connect", "5", "sheet.png"}, {"--pad", "-2", "sheet.png"}}) {
+    const RunResult run = RunTool(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_FALSE(fs::exists(dir / "sheet_result.png"));
+  }
+}
+
+TEST_F(Options, HelpAndVersion)
+{
+  RunResult run = RunTool({"--help"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.rfind("Usage: spritestrip [OPTION]... FILE...\n", 0), 0u);
+  for (const char* option : {"--background", "--out", "--json", "--split", "--connect", "--min-area",
+                             "--alpha-background", "--pad", "--transparent", "--version"})
+    EXPECT_NE(run.out.find(option), std::string::npos) << option;
+  run = RunTool({"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.rfind("spritestrip ", 0), 0u);
+}
+
+} // namespace
+} // namespace test
