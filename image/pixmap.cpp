@@ -4,11 +4,12 @@
 #include <new>
 
 #include "image/image_size.h"
+#include "image/pixel_memory.h"
 
 TPixmap::~TPixmap()
 {
   if (capacity >= 0)
-    std::free(pixels);
+    FreePixelBlock(pixels, static_cast<size_t>(capacity));
 }
 
 PixmapRef TPixmap::Create(int32_t width, int32_t height, int32_t format, int32_t align)
@@ -19,8 +20,7 @@ PixmapRef TPixmap::Create(int32_t width, int32_t height, int32_t format, int32_t
   const auto size = pitch ? BlockBytes(*pitch, height) : std::nullopt;
   if (!pitch || !size)
     return nullptr;
-  // malloc(0) may give nullptr; keep one byte so an empty pixmap is valid.
-  auto* block = static_cast<uint8_t*>(std::malloc(*size ? static_cast<size_t>(*size) : 1));
+  auto* block = AllocatePixelBlock(static_cast<size_t>(*size));
   if (!block)
     return nullptr;
   auto pixmap = std::make_shared<TPixmap>();

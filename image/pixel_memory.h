@@ -1,0 +1,18 @@
+#pragma once
+// Memory for pixels. Large blocks come straight from the kernel, aligned to
+// and backed by huge pages where the system offers them: the first touch of
+// fresh memory otherwise costs one page fault per 4 KiB, which on some
+// machines takes longer than everything the tool does with the pixels.
+
+#include <cstddef>
+#include <cstdint>
+
+// Blocks at least this large are mapped, not taken from the heap.
+inline constexpr size_t LARGE_PIXEL_BLOCK = size_t{2} << 20;
+
+// An uninitialised block of bytes (a large one reads as zeros), or nullptr.
+uint8_t* AllocatePixelBlock(size_t bytes);
+// A block of bytes that reads as zeros, or nullptr.
+uint8_t* AllocateZeroedBlock(size_t bytes);
+// Gives back a block from either function; bytes as asked for.
+void FreePixelBlock(uint8_t* block, size_t bytes);
