@@ -209,6 +209,10 @@ PixmapRef TPixmapLoaderBMP::LoadPixmap(const std::shared_ptr<TStream>& stream)
   const std::optional<TBmpLayout> layout = LayoutOf(h);
   if (!layout || !MayHoldRows(*stream, h, *layout))
     return nullptr;
+  // Only a file that may really hold its rows gets this far: an absurd size
+  // in a short file is no image at all, a real image past the limit is
+  // reported to the user.
+  RefuseHugeImage(h.width, layout->rows);
 
   // Every skip below stays inside the data offset, a 32-bit value.
   stream->SkipBytes(static_cast<int32_t>(layout->paletteStart - h.bytesRead));

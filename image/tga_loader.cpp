@@ -15,6 +15,7 @@ namespace {
 // Larger sides are refused by the header test: it keeps a decode below
 // 4096 x 4096 x 4 bytes (64 MiB) and makes random data less likely to pass.
 constexpr int32_t TGA_MAX_SIDE = 4096;
+static_assert(int64_t{TGA_MAX_SIDE} * TGA_MAX_SIDE <= MAX_IMAGE_PIXELS, "every accepted TGA is within the pixel limit");
 
 constexpr uint8_t TGA_NO_COLOUR_MAP = 0;
 constexpr uint8_t TGA_TRUE_COLOUR = 2;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "image/image_reader.h"
+#include "image/image_size.h"
 #include "image/pixmap_loader.h"
 #include "tests/decoder_fixtures.h"
 #include "tests/test_support.h"
@@ -222,6 +223,17 @@ TEST(BmpLoader, RefusesWhatItCannotRepresent)
     SCOPED_TRACE(c.name);
     EXPECT_FALSE(LoadBmp(File(c.file) + zeros, c.size));
   }
+}
+
+// A file that may hold the rows of an image past the tool's pixel limit is
+// reported as too large; one that is too short for them is no image at all.
+TEST(BmpLoader, ImagesPastThePixelLimit)
+{
+  const std::string file = File(Bmp().Bits(1).Size(16385, 16384).Colours(2, Entries({A, B})));
+  TPixmapLoaderBMP loader;
+  EXPECT_THROW(loader.LoadPixmap(std::make_shared<test::TFixtureStream>(file, test::StreamSize::HIDDEN)),
+               TImageTooLarge);
+  EXPECT_FALSE(LoadBmp(file, test::StreamSize::KNOWN));
 }
 
 TEST(BmpLoader, DataEndingEarlyGivesNothing)
