@@ -1,16 +1,80 @@
 #include "app/sheet_cutter.h"
 
 #include <cstring>
+#include <new>
 
 #include "console/dialogue.h"
 #include "console/text_ops.h"
+#include "image/pixel_memory.h"
 
 namespace {
+
+// One flag per sheet pixel, packed in bits. The block is mapped lazily, so
+// pages the flood fills never reach cost nothing.
+class VisitedBits {
+public:
+  VisitedBits(int32_t width, int32_t height)
+      : _width(static_cast<size_t>(width)),
+        _bytes((_width * static_cast<size_t>(height) + 7) / 8),
+        _bits(AllocateZeroedBlock(_bytes))
+  {
+    if (!_bits)
+      throw std::bad_alloc();
+  }
+  ~VisitedBits() { FreePixelBlock(_bits, _bytes); }
+  VisitedBits(const VisitedBits&) = delete;
+  VisitedBits& operator=(const VisitedBits&) = delete;
+
+  bool Test(int32_t x, int32_t y) const
+  {
+    const size_t i = Index(x, y);
+    return _bits[i >> 3] & (1u << (i & 7));
+  }
+  void Set(int32_t x, int32_t y)
+  {
+    const size_t i = Index(x, y);
+    _bits[i >> 3] = static_cast<uint8_t>(_bits[i >> 3] | (1u << (i & 7)));
+  }
+
+private:
+  size_t Index(int32_t x, int32_t y) const { return static_cast<size_t>(y) * _width + static_cast<size_t>(x); }
+
+  size_t _width;
+  size_t _bytes;
+  uint8_t* _bits;
+};
+
+// Memory for the sprites' copies, handed out from large blocks: thousands of
+// small heap blocks would each bring fresh pages, and a page fault per 4 KiB
+// costs more than the copying. Each sprite keeps its block alive.
+class SpriteArena {
+public:
+  PixmapRef Create(int32_t width, int32_t height)
+  {
+    const int64_t bytes = (int64_t{width} * height * 4 + 15) / 16 * 16;
+    if (!_block || _used + bytes > _block->width) {
+      _block = TPixmap::Create(static_cast<int32_t>(std::max(bytes, ARENA_BLOCK)), 1, FORMAT_A8, 1);
+      _used = 0;
+      if (!_block)
+        throw std::bad_alloc();
+    }
+    PixmapRef sprite = TPixmap::CreateStatic(_block->pixels + _used, width, height, int64_t{width} * 4, FORMAT_RGBA8888);
+    sprite->_source = _block;
+    _used += bytes;
+    return sprite;
+  }
+
+private:
+  static constexpr int64_t ARENA_BLOCK = int64_t{16} << 20;
+  PixmapRef _block;
+  int64_t _used = 0;
+};
 
 // The cost of cutting grows with the sheet's pixels, whatever the number of
 // sprites: pixels only ever turn into background, so the content's box only
 // shrinks, every scan resumes where it last stopped, and one visited flag
-// per sheet pixel serves every flood fill.
+// per sheet pixel serves every flood fill (a pixel a fill has visited is
+// erased with its box and never looked at again).
 class SheetCutter {
 public:
   SheetCutter(PixmapRef sheet, uint32_t colour, const CutOptions& options)
@@ -22,7 +86,7 @@ public:
         _minArea(options.minArea),
         _x1(_sheet->width),
         _y1(_sheet->height),
-        _visited(static_cast<size_t>(_sheet->width) * static_cast<size_t>(_sheet->height), 0)
+        _visited(_sheet->width, _sheet->height)
   {
   }
 
@@ -42,9 +106,14 @@ private:
     const uint32_t word = LoadWord(Pixel(x, y));
     return word != _background && (word & _alphaMask) != _transparent;
   }
+  // A content pixel no fill has reached yet.
+  bool IsFree(int32_t x, int32_t y) const { return IsContent(x, y) && !_visited.Test(x, y); }
   uint8_t* Pixel(int32_t x, int32_t y) const { return _sheet->pixels + y * _sheet->pitch + int64_t{x} * 4; }
-  uint8_t& Visited(int32_t x, int32_t y) { return _visited[static_cast<size_t>(y) * _sheet->width + x]; }
-  void Visit(int32_t x, int32_t y);
+  // Queues the start of every run of free pixels in row y from x = from to to.
+  void QueueRuns(int32_t y, int32_t from, int32_t to);
+  // Copies the box [_sx, _ex] x [_sy, _ey] (unless copy is false), then
+  // paints it with the background colour.
+  PixmapRef CopyAndEraseBox(bool copy);
 
   PixmapRef _sheet;
   uint32_t _background;
@@ -55,9 +124,9 @@ private:
   // Where each side's scan resumes: every pixel of the side's current line
   // before the cursor is known to be background.
   int32_t _topCursor = 0, _bottomCursor = 0, _leftCursor = 0, _rightCursor = 0;
-  std::vector<uint8_t> _visited;
-  std::vector<TPos> _queue;
-  size_t _queueHead = 0;
+  VisitedBits _visited;
+  std::vector<TPos> _pending; // starts of runs still to fill
+  SpriteArena _sprites;
   int32_t _sx = 0, _sy = 0, _ex = 0, _ey = 0;
 };
 
@@ -97,69 +166,75 @@ bool SheetCutter::TrimView()
   return true;
 }
 
-void SheetCutter::Visit(int32_t x, int32_t y)
+void SheetCutter::QueueRuns(int32_t y, int32_t from, int32_t to)
 {
-  if (x < _x0 || x >= _x1 || y < _y0 || y >= _y1)
+  if (y < _y0 || y >= _y1)
     return;
-  uint8_t& visited = Visited(x, y);
-  if (visited)
-    return;
-  visited = 1;
-  if (!IsContent(x, y))
-    return;
-  _queue.push_back({x, y});
-  _sx = std::min(_sx, x);
-  _ex = std::max(_ex, x);
-  _sy = std::min(_sy, y);
-  _ey = std::max(_ey, y);
+  bool inRun = false;
+  for (int32_t x = from; x <= to; ++x) {
+    const bool free = IsFree(x, y);
+    if (free && !inRun)
+      _pending.push_back({x, y});
+    inRun = free;
+  }
 }
 
+// A scanline fill: each popped position grows into the whole run of free
+// pixels around it in its row, and the rows above and below are searched
+// for the runs that touch it. The group, and so its box, is the same as any
+// other fill order gives.
 template <bool EightConnected>
 Timg SheetCutter::ExtractSprite()
 {
   // TrimView left the top scan on the leftmost content pixel of the top row.
-  const TPos seed{_topCursor, _y0};
-  _sx = _ex = seed.x;
-  _sy = _ey = seed.y;
-  Visited(seed.x, seed.y) = 1;
-  _queue.push_back(seed);
+  _sx = _ex = _topCursor;
+  _sy = _ey = _y0;
+  _pending.push_back({_topCursor, _y0});
   int64_t area = 0;
-  // Breadth first; the group and so its box do not depend on the order.
-  while (_queueHead < _queue.size()) {
-    const TPos p = _queue[_queueHead++];
-    ++area;
-    Visit(p.x + 1, p.y);
-    Visit(p.x, p.y + 1);
-    Visit(p.x - 1, p.y);
-    Visit(p.x, p.y - 1);
-    if constexpr (EightConnected) {
-      Visit(p.x + 1, p.y + 1);
-      Visit(p.x - 1, p.y + 1);
-      Visit(p.x - 1, p.y - 1);
-      Visit(p.x + 1, p.y - 1);
-    }
-    // Drop the consumed front now and then: the queue holds the fill's
-    // frontier, not the whole group.
-    if (_queueHead > 4096 && _queueHead * 2 > _queue.size()) {
-      _queue.erase(_queue.begin(), _queue.begin() + static_cast<std::ptrdiff_t>(_queueHead));
-      _queueHead = 0;
-    }
+  while (!_pending.empty()) {
+    const TPos p = _pending.back();
+    _pending.pop_back();
+    if (_visited.Test(p.x, p.y))
+      continue; // reached through another run meanwhile
+    int32_t left = p.x, right = p.x;
+    while (left > _x0 && IsFree(left - 1, p.y))
+      --left;
+    while (right + 1 < _x1 && IsFree(right + 1, p.y))
+      ++right;
+    for (int32_t x = left; x <= right; ++x)
+      _visited.Set(x, p.y);
+    area += right - left + 1;
+    _sx = std::min(_sx, left);
+    _ex = std::max(_ex, right);
+    _sy = std::min(_sy, p.y);
+    _ey = std::max(_ey, p.y);
+    // With corners connecting, the runs one pixel beyond either end touch too.
+    const int32_t from = EightConnected ? std::max(left - 1, _x0) : left;
+    const int32_t to = EightConnected ? std::min(right + 1, _x1 - 1) : right;
+    QueueRuns(p.y - 1, from, to);
+    QueueRuns(p.y + 1, from, to);
   }
-  _queue.clear();
-  _queueHead = 0;
 
-  const int32_t w = _ex - _sx + 1, h = _ey - _sy + 1;
-  Timg sprite;
-  if (area >= _minArea) {
+  const bool keep = area >= _minArea;
+  if (keep)
     PrintLine(u"sx: " + IntToText(_sx - _x0) + u", sy: " + IntToText(_sy - _y0) + u", ex: " + IntToText(_ex - _x0) +
               u", ey: " + IntToText(_ey - _y0));
-    // Copy the box as it is, other groups' pieces included, then erase it all.
-    sprite = Timg::Create(_sheet->Window(_sx, _sy, w, h)->Copy(), _sx, _sy);
-  }
-  for (int32_t y = _sy; y <= _ey; ++y) {
-    uint8_t* p = Pixel(_sx, y);
-    for (int32_t x = 0; x < w; ++x, p += 4)
-      std::memcpy(p, &_background, 4);
+  PixmapRef pixels = CopyAndEraseBox(keep);
+  return keep ? Timg::Create(std::move(pixels), _sx, _sy) : Timg{};
+}
+
+PixmapRef SheetCutter::CopyAndEraseBox(bool copy)
+{
+  // The copy is taken before the erase, so it keeps every pixel of the box
+  // as it was, other groups' pieces included; then the whole box goes.
+  const int32_t w = _ex - _sx + 1, h = _ey - _sy + 1;
+  PixmapRef sprite = copy ? _sprites.Create(w, h) : nullptr;
+  for (int32_t y = 0; y < h; ++y) {
+    uint8_t* row = Pixel(_sx, _sy + y);
+    if (sprite)
+      std::memcpy(sprite->PixelPtr(0, y), row, static_cast<size_t>(w) * 4);
+    for (int32_t x = 0; x < w; ++x, row += 4)
+      std::memcpy(row, &_background, 4);
   }
   return sprite;
 }
