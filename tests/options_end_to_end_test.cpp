@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "tests/cut_model.h"
 #include "tests/json_reader.h"
 #include "tests/test_support.h"
 
@@ -160,6 +163,43 @@ TEST_F(Options, PadAndTransparentShapeTheResult)
   EXPECT_EQ(result.at(4, 0), 0u);          // the padding, now transparent
   EXPECT_EQ(result.at(1, 3), 0u);          // the hole in the tall sprite, too
   EXPECT_EQ(result.at(7, 0), 0xFF110000u); // the first 5-high sprite after 3 columns
+}
+
+TEST_F(Options, RandomSheetsMatchTheModelUnderEveryCutOption)
+{
+  std::mt19937 random(1217);
+  for (int round = 0; round < 24; ++round) {
+    ModelOptions model;
+    model.eightConnected = round % 2;
+    model.alphaIsBackground = round % 3 == 0;
+    model.minArea = round % 4;
+    model.pad = round % 5;
+    std::vector<std::string> args = {"--background", "255,0,255", "--connect", model.eightConnected ? "8" : "4",
+                                     "--min-area", std::to_string(model.minArea), "--pad", std::to_string(model.pad)};
+    if (model.alphaIsBackground)
+      args.push_back("--alpha-background");
+    args.push_back("sheet.png");
+
+    Image sheet = MakeImage(1 + static_cast<int>(random() % 40), 1 + static_cast<int>(random() % 30), MAGENTA);
+    for (auto& pixel : sheet.argb) {
+      const auto r = random() % 10;
+      if (r < 3)
+        pixel = 0xFF000000 | (random() % 3 * 0x404040u);
+      else if (r == 3)
+        pixel = random() % 2 ? 0x00123456 : 0x00000000; // transparent, of some colour
+    }
+    EncodePng(dir / "sheet.png", sheet);
+    fs::remove(dir / "sheet_result.png");
+    SCOPED_TRACE("round " + std::to_string(round));
+    const RunResult run = RunTool(args);
+    const ModelResult expected = CutModel(sheet, MAGENTA, model);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Bild \"sheet.png\" (1)\r\n" + expected.lines);
+    if (expected.strip.width == 0)
+      EXPECT_FALSE(fs::exists(dir / "sheet_result.png"));
+    else
+      EXPECT_EQ(DecodePng(dir / "sheet_result.png"), expected.strip);
+  }
 }
 
 TEST_F(Options, UsageErrorsProcessNothing)
