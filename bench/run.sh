@@ -83,6 +83,30 @@ while read -r -u 3 name width height channels sprites stripWidth stripHeight; do
 done 3<"$sheets/manifest.txt"
 
 echo
+echo "## With --json --split"
+echo
+echo "The 4096² sheet of 65,536 sprites again, also writing the atlas and every sprite as its own PNG:"
+echo
+echo "| sheet | runs | tool s | floor s | tool / floor | tool peak MiB | files written |"
+echo "| --- | ---: | ---: | ---: | ---: | ---: | ---: |"
+name=cells_4096
+toolTimes=() floorTimes=() peaks=()
+for ((run = 0; run < 3; ++run)); do
+  rm -rf "$out/split"
+  start=$(now)
+  /usr/bin/time -f '%M' -o "$out/usage" "$build/spritestrip" --background 255,0,255 --json --split --out "$out/split" \
+    "$sheets/$name.png" >/dev/null
+  toolTimes+=("$(calc %.3f "$(now) - $start")")
+  peaks+=("$(tail -1 "$out/usage")")
+  start=$(now)
+  "$build/bench/bench_floor" "$sheets/$name.png" "$sheets/$name.strip" "$out/$name.png"
+  floorTimes+=("$(calc %.3f "$(now) - $start")")
+done
+tool=$(median "${toolTimes[@]}")
+floor=$(median "${floorTimes[@]}")
+echo "| $name | 3 | $tool | $floor | $(calc %.3f "$tool / $floor") | $(calc %.1f "$(median "${peaks[@]}") / 1024") | $(find "$out/split" -type f | wc -l) |"
+
+echo
 echo "## Cut loop alone"
 echo
 "$build/bench/bench_cut_scaling" 2>"$out/scaling.md" >/dev/null
