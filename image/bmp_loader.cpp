@@ -213,6 +213,12 @@ PixmapRef TPixmapLoaderBMP::LoadPixmap(const std::shared_ptr<TStream>& stream)
   // in a short file is no image at all, a real image past the limit is
   // reported to the user.
   RefuseHugeImage(h.width, layout->rows);
+  // A 0-wide image holds no pixels, yet every pass over its rows, here and
+  // in the cut loop, takes a step per row: a 63-byte file claiming 1.7
+  // billion rows cost 6 s of work. Past the pixel limit in rows it is no
+  // image at all.
+  if (h.width == 0 && layout->rows > MAX_IMAGE_PIXELS)
+    return nullptr;
 
   // Every skip below stays inside the data offset, a 32-bit value.
   stream->SkipBytes(static_cast<int32_t>(layout->paletteStart - h.bytesRead));
