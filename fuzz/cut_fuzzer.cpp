@@ -1,0 +1,99 @@
+// The cut loop and the strip on a small sheet: CutSprites, AssembleStrip and
+// Trim, as the driver runs them on every decoded image.
+//
+// Input layout: width and height (each taken modulo 65, so sides of 0 to 64:
+// a BMP may be 0 pixels wide), the pixel format (1 to 6), the row alignment (1 to 16), the
+// background colour as ARGB, least significant byte first, then the pixels
+// row by row as stored. Missing pixel bytes are 0, the transparent black most
+// sheets use as background.
+
+#include <vector>
+
+#include "app/sheet_cutter.h"
+#include "app/sprite_strip.h"
+#include "app/trim.h"
+#include "fuzz/fuzz_target.h"
+
+namespace {
+
+constexpr size_t HEADER_BYTES = 8;
+constexpr int32_t MAX_SIDE = 64;
+
+// The sheet the input describes, every byte of its rows set.
+PixmapRef MakeSheet(const uint8_t* data, size_t size)
+{
+  const int32_t width = data[0] % (MAX_SIDE + 1);
+  const int32_t height = data[1] % (MAX_SIDE + 1);
+  const int32_t format = data[2] % FORMAT_RGBA8888 + 1;
+  const int32_t align = data[3] % 16 + 1;
+  PixmapRef sheet = TPixmap::Create(width, height, format, align);
+  fuzz::Require(sheet != nullptr);
+  size_t next = HEADER_BYTES;
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* row = sheet->PixelPtr(0, y);
+    for (int64_t i = 0; i < sheet->RowBytes(); ++i)
+      row[i] = next < size ? data[next++] : 0;
+  }
+  return sheet;
+}
+
+// The box of every pixel that differs from colour, as Trim must find it.
+struct Box {
+  int32_t x0, y0, x1, y1; // inclusive; x0 > x1 when there is none
+};
+
+Box ContentBox(uint32_t colour, const TPixmap& pixmap)
+{
+  Box box{pixmap.width, pixmap.height, -1, -1};
+  for (int32_t y = 0; y < pixmap.height; ++y)
+    for (int32_t x = 0; x < pixmap.width; ++x)
+      if (pixmap.ReadPixel(x, y) != colour) {
+        box.x0 = std::min(box.x0, x), box.x1 = std::max(box.x1, x);
+        box.y0 = std::min(box.y0, y), box.y1 = std::max(box.y1, y);
+      }
+  return box;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+  fuzz::SilenceStandardOutput();
+  if (size < HEADER_BYTES)
+    return 0;
+  const uint32_t colour = data[4] | (uint32_t{data[5]} << 8) | (uint32_t{data[6]} << 16) | (uint32_t{data[7]} << 24);
+  PixmapRef sheet = MakeSheet(data, size);
+  const int32_t width = sheet->width, height = sheet->height;
+  const bool uniform = IsUniform(colour, *sheet);
+
+  // The sheet is consumed: erased in place when it is RGBA already.
+  std::vector<Timg> sprites = CutSprites(colour, std::move(sheet));
+  fuzz::Require(sprites.empty() == uniform);
+  int64_t stripWidth = 0;
+  int32_t stripHeight = 0;
+  for (const Timg& sprite : sprites) {
+    // Every sprite holds the content pixel its fill started from.
+    fuzz::Require(sprite.w >= 1 && sprite.w <= width && sprite.h >= 1 && sprite.h <= height);
+    fuzz::Require(sprite.p->width == sprite.w && sprite.p->height == sprite.h);
+    fuzz::Require(sprite.p->format == FORMAT_RGBA8888);
+    fuzz::Require(!IsUniform(colour, *sprite.p));
+    stripWidth += sprite.w + 1;
+    stripHeight = std::max(stripHeight, sprite.h);
+  }
+  if (sprites.empty())
+    return 0;
+
+  const PixmapRef strip = AssembleStrip(colour, sprites);
+  fuzz::Require(sprites.empty());
+  fuzz::Require(strip->width == stripWidth && strip->height == stripHeight);
+  fuzz::CheckPixmap(*strip);
+
+  // The trimmed strip is exactly the content's box, checked pixel by pixel.
+  const PixmapRef trimmed = Trim(colour, strip);
+  const Box box = ContentBox(colour, *strip);
+  fuzz::Require(trimmed->width == box.x1 - box.x0 + 1 && trimmed->height == box.y1 - box.y0 + 1);
+  for (int32_t y = 0; y < trimmed->height; ++y)
+    for (int32_t x = 0; x < trimmed->width; ++x)
+      fuzz::Require(trimmed->ReadPixel(x, y) == strip->ReadPixel(box.x0 + x, box.y0 + y));
+  return 0;
+}

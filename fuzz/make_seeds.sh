@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Assembles the seed inputs of every harness below OUT_DIR, fresh each time:
+# the images in tests/data and in any further folders given, sorted by
+# format, and a few hand-made sheets for the cut harness. Nothing here is
+# committed; only regression files are.
+#
+# Usage: fuzz/make_seeds.sh OUT_DIR [IMAGE_DIR...]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+out=${1:?usage: make_seeds.sh OUT_DIR [IMAGE_DIR...]}
+shift
+
+# Larger files slow every mutation down and add little a small file lacks.
+max_bytes=65536
+
+rm -rf "$out"
+mkdir -p "$out"/{read_image,tga,bmp,cut}
+
+# copy_images HARNESS PATTERN DIR: files matching PATTERN (case-insensitive)
+# below DIR, named after their path so files of the same name stay apart.
+copy_images() {
+  local harness=$1 pattern=$2 dir=$3
+  find "$dir" -type f -iregex "$pattern" -size -"$max_bytes"c -print0 |
+    while IFS= read -r -d '' file; do
+      local name=${file#"$dir"/}
+      cp "$file" "$out/$harness/${name//\//_}"
+    done
+}
+
+for dir in "$root/tests/data" "$@"; do
+  [ -d "$dir" ] || continue
+  copy_images read_image '.*\.\(png\|jpe?g\|tga\|bmp\)' "$dir"
+  copy_images tga '.*\.tga' "$dir"
+  copy_images bmp '.*\.bmp' "$dir"
+done
+
+# Cut inputs: width, height, format, alignment, background as ARGB
+# (least significant byte first), then pixel bytes (missing ones are 0).
+cut_seed() { printf "$2" > "$out/cut/$1"; }
+# 4 x 3 RGBA on transparent black: three pixels, no two 4-connected.
+cut_seed two_sprites_rgba '\x04\x03\x05\x03\x00\x00\x00\x00\xff\x00\x00\xff\x00\x00\x00\x00\x00\xff\x00\xff\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xff\xff'
+# 8 x 8 grey on white with a diagonal, which cuts into eight sprites.
+cut_seed diagonal_grey '\x08\x08\x00\x00\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\x00'
+# 3 x 3 RGB on magenta: a ring of content around one background pixel.
+cut_seed ring_rgb '\x03\x03\x03\x00\xff\x00\xff\xff\x01\x02\x03\x01\x02\x03\x01\x02\x03\x01\x02\x03\xff\x00\xff\x01\x02\x03\x01\x02\x03\x01\x02\x03\x01\x02\x03'
+# 64 x 64 alpha-only, empty: every pixel is content for an opaque colour.
+cut_seed full_alpha '\x40\x40\x01\x07\x00\x00\xff\xff'
+
+for harness in read_image tga bmp cut; do
+  echo "$harness: $(find "$out/$harness" -type f | wc -l) seeds"
+done

@@ -1,0 +1,17 @@
+// Arbitrary bytes through the TGA decoder alone. It is asked first in the
+// chain and has no signature, so it meets every file the tool is given.
+
+#include "fuzz/fuzz_target.h"
+#include "image/pixmap_loader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+  TPixmapLoaderTGA loader;
+  try {
+    if (const PixmapRef pixmap = loader.LoadPixmap(std::make_shared<fuzz::TByteStream>(data, size)))
+      fuzz::CheckPixmap(*pixmap);
+  } catch (const TStreamReadException&) {
+    // Data that ends early: the chain counts it as nothing.
+  }
+  return 0;
+}
