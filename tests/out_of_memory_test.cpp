@@ -1,0 +1,107 @@
+// The tool under an address-space limit: a sheet that decodes but cannot be
+// cut in the memory left ends the run with "Out of memory" on standard error
+// and status 255, never with an abort or a signal.
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/test_support.h"
+
+// The address sanitizer reserves terabytes of address space at start, so no
+// limit on it can be set for the tool built with it; these tests run in the
+// plain build.
+#if defined(__SANITIZE_ADDRESS__)
+#define SPRITESTRIP_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SPRITESTRIP_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+namespace test {
+namespace {
+
+std::string Be32(uint32_t v)
+{
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+std::string Chunk(const std::string& type, const std::string& data)
+{
+  const std::string body = type + data;
+  const auto crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+  return Be32(static_cast<uint32_t>(data.size())) + body + Be32(crc);
+}
+
+// An 8-bit PNG whose pixels are all 0: black for grey (colour type 0),
+// transparent black for RGBA (6). Neither is the default background, so
+// the whole sheet is one sprite. All-zero rows compress to almost nothing.
+std::string ZeroPng(uint32_t side, uint8_t colourType)
+{
+  const uint32_t channels = colourType == 6 ? 4 : 1;
+  const std::string row(1 + side * channels, '\0'); // filter byte, then samples
+  z_stream z{};
+  EXPECT_EQ(deflateInit(&z, Z_BEST_COMPRESSION), Z_OK);
+  std::string compressed;
+  char buffer[65536];
+  for (uint32_t y = 0; y <= side; ++y) {
+    const bool last = y == side;
+    z.next_in = last ? nullptr : reinterpret_cast<Bytef*>(const_cast<char*>(row.data()));
+    z.avail_in = last ? 0 : static_cast<uInt>(row.size());
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buffer);
+      z.avail_out = sizeof buffer;
+      deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      compressed.append(buffer, sizeof buffer - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  const std::string header = Be32(side) + Be32(side) + std::string{8, static_cast<char>(colourType), 0, 0, 0};
+  return std::string("\x89PNG\r\n\x1A\n", 8) + Chunk("IHDR", header) + Chunk("IDAT", compressed) + Chunk("IEND", "");
+}
+
+struct MemoryCase {
+  const char* name;
+  uint8_t colourType;
+  // Room for the decoded sheet and what the cut loop takes first, with a
+  // margin of 128 MiB either way.
+  int limitKiB;
+  const char* exhausted;
+};
+
+// 8192 x 8192 sheets: 64 MiB as grey, 256 MiB as RGBA.
+const MemoryCase CASES[] = {
+  // Decoding takes 64 MiB; the RGBA working copy another 256.
+  {"grey", 0, 256 * 1024, "the RGBA working copy"},
+  // Decoding takes 256 MiB, the visited flags 64; the sprite's copy 256 more.
+  {"rgba", 6, 448 * 1024, "the sprite's copy"},
+};
+
+TEST(OutOfMemory, ASheetTooLargeForTheMemoryLeftEndsTheRunCleanly)
+{
+#ifdef SPRITESTRIP_ADDRESS_SANITIZER
+  GTEST_SKIP() << "an address-space limit cannot be set under the address sanitizer";
+#endif
+  TempDir dir;
+  const fs::path tool = InstallTool(dir.path());
+  for (const MemoryCase& c : CASES) {
+    SCOPED_TRACE(std::string(c.name) + ", running out at " + c.exhausted);
+    const std::string name = std::string(c.name) + ".png";
+    WriteFileBytes(dir / name, ZeroPng(8192, c.colourType));
+    RunOptions options;
+    options.input = "\n";
+    options.prefix = "ulimit -v " + std::to_string(c.limitKiB) + ";";
+    const RunResult run = RunProgram(tool, {name}, options);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.err, "Out of memory");
+    EXPECT_EQ(run.out.rfind("Bild \"" + name + "\" (1)\r\n", 0), 0u) << run.out;
+    EXPECT_FALSE(fs::exists(dir / (std::string(c.name) + "_result.png")));
+  }
+}
+
+} // namespace
+} // namespace test
