@@ -6,6 +6,25 @@
 
 namespace {
 
+// Under AddressSanitizer every block comes from the heap, where it is
+// guarded against overruns; mapped blocks would not be.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool MAP_LARGE_BLOCKS = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool MAP_LARGE_BLOCKS = false;
+#else
+constexpr bool MAP_LARGE_BLOCKS = true;
+#endif
+#else
+constexpr bool MAP_LARGE_BLOCKS = true;
+#endif
+
+bool IsMapped(size_t bytes)
+{
+  return MAP_LARGE_BLOCKS && bytes >= LARGE_PIXEL_BLOCK;
+}
+
 constexpr size_t HUGE_PAGE = size_t{2} << 20;
 
 size_t MappedSize(size_t bytes)
@@ -36,7 +55,7 @@ uint8_t* MapAligned(size_t bytes)
 
 uint8_t* AllocatePixelBlock(size_t bytes)
 {
-  if (bytes >= LARGE_PIXEL_BLOCK)
+  if (IsMapped(bytes))
     return MapAligned(bytes);
   // malloc(0) may give nullptr; one byte keeps an empty pixmap valid.
   return static_cast<uint8_t*>(std::malloc(bytes ? bytes : 1));
@@ -44,7 +63,7 @@ uint8_t* AllocatePixelBlock(size_t bytes)
 
 uint8_t* AllocateZeroedBlock(size_t bytes)
 {
-  if (bytes >= LARGE_PIXEL_BLOCK)
+  if (IsMapped(bytes))
     return MapAligned(bytes); // fresh mappings read as zeros
   return static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1));
 }
@@ -53,7 +72,7 @@ void FreePixelBlock(uint8_t* block, size_t bytes)
 {
   if (!block)
     return;
-  if (bytes >= LARGE_PIXEL_BLOCK)
+  if (IsMapped(bytes))
     munmap(block, MappedSize(bytes));
   else
     std::free(block);
