@@ -17,13 +17,18 @@ PixmapRef AssembleStrip(uint32_t colour, std::vector<Timg>& sprites, int32_t gap
   PixmapRef strip = width <= INT32_MAX ? TPixmap::Create(static_cast<int32_t>(width), height, FORMAT_RGBA8888, 4) : nullptr;
   if (!strip)
     throw std::bad_alloc();
-  strip->ClearPixels(colour);
   if (columns)
     columns->assign(sprites.size(), 0);
   int32_t x = 0;
+  // Every pixel is written once: each sprite, then the background below it
+  // and in the gap after it.
   for (size_t i : order) {
     Timg& t = sprites[i];
     strip->Paste(*t.p, x, 0);
+    if (t.h < height)
+      strip->Window(x, t.h, t.w, height - t.h)->ClearPixels(colour);
+    if (gap > 0)
+      strip->Window(x + t.w, 0, gap, height)->ClearPixels(colour);
     if (columns)
       (*columns)[i] = x;
     x += t.w + gap;
