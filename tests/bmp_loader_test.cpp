@@ -231,7 +231,7 @@ TEST(BmpLoader, ImagesPastThePixelLimit)
 {
   const std::string file = File(Bmp().Bits(1).Size(16385, 16384).Colours(2, Entries({A, B})));
   TPixmapLoaderBMP loader;
-  EXPECT_THROW(loader.LoadPixmap(std::make_shared<test::TFixtureStream>(file, test::StreamSize::HIDDEN)),
+  EXPECT_THROW(loader.LoadPixmap(std::make_shared<test::TMemoryStream>(file, -1, INT32_MAX, test::StreamSize::HIDDEN)),
                TImageTooLarge);
   EXPECT_FALSE(LoadBmp(file, test::StreamSize::KNOWN));
 }

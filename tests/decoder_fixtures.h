@@ -13,44 +13,16 @@
 
 #include "console/io_stream.h"
 #include "image/pixmap_loader.h"
+#include "tests/decoder_harness.h"
 #include "tests/test_support.h"
 
 namespace test {
-
-// Bytes in memory. A stream that hides its size answers Pos and Size the way
-// a pipe would, so a decoder cannot tell in advance that data is missing and
-// has to read until it runs out.
-enum class StreamSize { KNOWN, HIDDEN };
-
-class TFixtureStream : public TStream {
-public:
-  explicit TFixtureStream(std::string bytes, StreamSize size = StreamSize::KNOWN)
-      : _bytes(std::move(bytes)), _known(size == StreamSize::KNOWN)
-  {
-  }
-
-  int64_t Pos() override { return _known ? _pos : -1; }
-  int64_t Size() override { return _known ? static_cast<int64_t>(_bytes.size()) : 0; }
-
-  int32_t Read(void* buffer, int32_t count) override
-  {
-    const int64_t available = std::min<int64_t>(count, static_cast<int64_t>(_bytes.size()) - _pos);
-    std::memcpy(buffer, _bytes.data() + _pos, static_cast<size_t>(available));
-    _pos += available;
-    return static_cast<int32_t>(available);
-  }
-
-private:
-  std::string _bytes;
-  bool _known;
-  int64_t _pos = 0;
-};
 
 // The decoder's answer for bytes, nullptr when it reads past their end.
 inline PixmapRef LoadBytes(TPixmapLoader& loader, std::string bytes, StreamSize size = StreamSize::KNOWN)
 {
   try {
-    return loader.LoadPixmap(std::make_shared<TFixtureStream>(std::move(bytes), size));
+    return loader.LoadPixmap(std::make_shared<TMemoryStream>(std::move(bytes), -1, INT32_MAX, size));
   } catch (const TStreamReadException&) {
     return nullptr;
   }

@@ -15,13 +15,19 @@
 
 namespace test {
 
-// With failAt set, a Read that reaches that offset raises TStreamException,
-// as a failing disk would, so tests can check that no stream error escapes
-// through a library. maxRead caps what one Read gives, as a pipe might.
+// Bytes in memory. With failAt set, a Read that reaches that offset raises
+// TStreamException, as a failing disk would, so tests can check that no
+// stream error escapes through a library. maxRead caps what one Read gives,
+// as a pipe might. A stream that hides its size answers Pos and Size the way
+// a pipe does, so a decoder cannot tell in advance that data is missing and
+// has to read until it runs out.
+enum class StreamSize { KNOWN, HIDDEN };
+
 class TMemoryStream : public TStream {
 public:
-  explicit TMemoryStream(std::string bytes, int64_t failAt = -1, int32_t maxRead = INT32_MAX)
-      : _bytes(std::move(bytes)), _failAt(failAt), _maxRead(maxRead)
+  explicit TMemoryStream(std::string bytes, int64_t failAt = -1, int32_t maxRead = INT32_MAX,
+                         StreamSize size = StreamSize::KNOWN)
+      : _bytes(std::move(bytes)), _failAt(failAt), _maxRead(maxRead), _known(size == StreamSize::KNOWN)
   {
   }
 
@@ -30,13 +36,14 @@ public:
     return std::make_shared<TMemoryStream>(std::move(bytes), failAt, maxRead);
   }
 
-  int64_t Pos() override { return _pos; }
-  int64_t Size() override { return static_cast<int64_t>(_bytes.size()); }
-  int64_t Seek(int64_t p) override { return _pos = std::clamp<int64_t>(p, 0, Size()); }
+  int64_t Pos() override { return _known ? _pos : -1; }
+  int64_t Size() override { return _known ? static_cast<int64_t>(_bytes.size()) : 0; }
+  int64_t Seek(int64_t p) override { return _pos = std::clamp<int64_t>(p, 0, static_cast<int64_t>(_bytes.size())); }
 
   int32_t Read(void* buffer, int32_t count) override
   {
-    const int64_t available = std::min<int64_t>(std::min(count, _maxRead), Size() - _pos);
+    const int64_t left = static_cast<int64_t>(_bytes.size()) - _pos;
+    const int64_t available = std::min<int64_t>(std::min(count, _maxRead), left);
     if (_failAt >= 0 && _pos + available > _failAt)
       throw TStreamException("the medium failed");
     std::memcpy(buffer, _bytes.data() + _pos, static_cast<size_t>(available));
@@ -48,6 +55,7 @@ private:
   std::string _bytes;
   int64_t _failAt;
   int32_t _maxRead;
+  bool _known;
   int64_t _pos = 0;
 };
 

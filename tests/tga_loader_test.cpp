@@ -215,7 +215,7 @@ TEST(TgaLoader, DataEndingEarlyGivesNothing)
   for (uint8_t type : {TRUE_COLOUR, TRUE_COLOUR_RLE}) {
     SCOPED_TRACE(testing::Message() << "type " << int{type});
     const std::string header = TgaHeader(type, 24, 1, 1);
-    EXPECT_THROW(loader.LoadPixmap(std::make_shared<test::TFixtureStream>(header)), TStreamReadException);
+    EXPECT_THROW(loader.LoadPixmap(std::make_shared<test::TMemoryStream>(header)), TStreamReadException);
 
     test::TempDir dir;
     test::WriteFileBytes(dir / "header.tga", header);
