@@ -39,10 +39,11 @@ PixmapRef ToPixmap(const TCanvas& canvas)
   return pixmap;
 }
 
-// Fewer runs for the big sheets: one 8192 x 8192 run takes seconds.
+// Fewer runs for the big sheets, but enough for a steady median: how fast
+// fresh memory arrives varies from run to run on some machines.
 int32_t RunsFor(int32_t side)
 {
-  return side <= 2048 ? 11 : side <= 4096 ? 5 : 3;
+  return side <= 2048 ? 11 : 7;
 }
 
 struct TRun {
