@@ -132,6 +132,8 @@ private:
 
 bool SheetCutter::TrimView()
 {
+  if (_x0 >= _x1)
+    return false; // no columns: a sheet 0 pixels wide holds nothing, however tall
   for (;; ++_y0, _topCursor = _x0) {
     if (_y0 >= _y1)
       return false;

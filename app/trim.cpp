@@ -58,6 +58,8 @@ bool AllEqual(uint32_t colour, const TPixmap& pixmap)
 
 PixelRect ContentRect(uint32_t colour, const TPixmap& pixmap)
 {
+  if (pixmap.width == 0 || pixmap.height == 0)
+    return {0, 0, pixmap.width, pixmap.height}; // nothing to scan, however long the other side
   const Margins m = WithFormat(pixmap.format, [&](auto f) { return CountMargins<f()>(colour, pixmap); });
   const int32_t w = pixmap.width - m.left - m.right;
   const int32_t h = pixmap.height - m.top - m.bottom;
@@ -76,5 +78,7 @@ PixmapRef Trim(uint32_t colour, const PixmapRef& pixmap)
 
 bool IsUniform(uint32_t colour, const TPixmap& pixmap)
 {
+  if (pixmap.width == 0 || pixmap.height == 0)
+    return true;
   return WithFormat(pixmap.format, [&](auto f) { return AllEqual<f()>(colour, pixmap); });
 }

@@ -68,7 +68,7 @@ inline uint32_t CheckPixmap(const TPixmap& pixmap)
   if (pixmap.height > 0 && pixmap.capacity >= 0)
     Require(pixmap.capacity >= pixmap.pitch * (pixmap.height - 1) + pixmap.RowBytes());
   uint32_t sum = 0;
-  for (int32_t y = 0; y < pixmap.height; ++y)
+  for (int32_t y = 0; y < pixmap.height && pixmap.width > 0; ++y)
     for (int32_t x = 0; x < pixmap.width; ++x)
       sum += pixmap.ReadPixel(x, y);
   return sum;

@@ -189,6 +189,8 @@ void ConvertStoredRow(const uint8_t* row, uint8_t* target, int32_t width, const 
 template <int32_t Bits>
 void ReadRows(TStream& stream, const TBmpLayout& layout, const Palette& palette, uint8_t* row, TPixmap& pixmap)
 {
+  if (layout.rowBytes == 0)
+    return; // a 0-wide image: its rows hold nothing to read
   const int32_t firstRow = layout.topDown ? 0 : layout.rows - 1;
   const int32_t step = layout.topDown ? 1 : -1;
   for (int32_t i = 0, y = firstRow; i < layout.rows; ++i, y += step) {

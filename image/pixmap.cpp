@@ -68,6 +68,8 @@ PixmapRef TPixmap::Convert(int32_t targetFormat) const
 
 void TPixmap::Paste(const TPixmap& source, int32_t x, int32_t y)
 {
+  if (source.width <= 0)
+    return; // rows without pixels: nothing to step through, however many
   for (int32_t i = 0; i < source.height; ++i)
     ConvertRow(source.PixelPtr(0, i), source.format, PixelPtr(x, y + i), format, source.width);
 }
@@ -103,6 +105,8 @@ void TPixmap::WritePixel(int32_t x, int32_t y, uint32_t argb)
 
 void TPixmap::ClearPixels(uint32_t argb)
 {
+  if (width <= 0)
+    return;
   if (argb == 0) {
     for (int32_t y = 0; y < height; ++y)
       std::memset(PixelPtr(0, y), 0, static_cast<size_t>(RowBytes()));

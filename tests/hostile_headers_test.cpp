@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/sheet_cutter.h"
+#include "app/trim.h"
 #include "image/image_size.h"
 #include "image/pixmap_loader.h"
 #include "tests/decoder_fixtures.h"
@@ -51,6 +53,19 @@ TEST(HostileHeaders, AZeroWideBmpWithRowsPastThePixelLimitIsNoImage)
       EXPECT_EQ(pixmap->height, c.height);
     }
   }
+}
+
+// Nothing may step through the rows of an image without columns: the
+// decoder, the cut loop and the trims all finish at once, however tall it is.
+TEST(HostileHeaders, AZeroWideImageCostsNothingHoweverTall)
+{
+  constexpr auto ROWS = static_cast<int32_t>(MAX_IMAGE_PIXELS);
+  TPixmapLoaderBMP loader;
+  const PixmapRef pixmap = test::LoadBytes(loader, ZeroWideBmp(ROWS));
+  ASSERT_NE(pixmap, nullptr);
+  EXPECT_TRUE(IsUniform(0xFFFF00FF, *pixmap));
+  EXPECT_EQ(Trim(0xFFFF00FF, pixmap), pixmap);
+  EXPECT_TRUE(CutSprites(0xFFFF00FF, pixmap).empty());
 }
 
 } // namespace
