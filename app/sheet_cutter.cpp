@@ -46,17 +46,19 @@ private:
 
 // Memory for the sprites' copies, handed out from large blocks: thousands of
 // small heap blocks would each bring fresh pages, and a page fault per 4 KiB
-// costs more than the copying. Each sprite keeps its block alive.
+// costs more than the copying. Blocks start small and double, so a small
+// sheet asks for little. Each sprite keeps its block alive.
 class SpriteArena {
 public:
   PixmapRef Create(int32_t width, int32_t height)
   {
     const int64_t bytes = (int64_t{width} * height * 4 + 15) / 16 * 16;
     if (!_block || _used + bytes > _block->width) {
-      _block = TPixmap::Create(static_cast<int32_t>(std::max(bytes, ARENA_BLOCK)), 1, FORMAT_A8, 1);
-      _used = 0;
+      _block = TPixmap::Create(static_cast<int32_t>(std::max(bytes, _nextBlock)), 1, FORMAT_A8, 1);
       if (!_block)
         throw std::bad_alloc();
+      _used = 0;
+      _nextBlock = std::min(_nextBlock * 2, LARGEST_BLOCK);
     }
     PixmapRef sprite = TPixmap::CreateStatic(_block->pixels + _used, width, height, int64_t{width} * 4, FORMAT_RGBA8888);
     sprite->_source = _block;
@@ -65,7 +67,8 @@ public:
   }
 
 private:
-  static constexpr int64_t ARENA_BLOCK = int64_t{16} << 20;
+  static constexpr int64_t LARGEST_BLOCK = int64_t{16} << 20;
+  int64_t _nextBlock = int64_t{64} << 10;
   PixmapRef _block;
   int64_t _used = 0;
 };
