@@ -9,11 +9,8 @@
 #include <cstring>
 
 #include "image/file_stream.h"
-#include "image/png_writer.h"
 
 namespace {
-
-constexpr int32_t RESULT_LEVEL = 9;
 
 // Removes the temporary file unless it has been renamed into place.
 class TemporaryFile {
@@ -81,9 +78,4 @@ bool WriteFileAtomically(const String& path, const std::function<bool(TStream&)>
   }
   temporary.Release();
   return true;
-}
-
-bool WriteResultFile(const TPixmap& strip, const String& path, std::string& problem)
-{
-  return WriteFileAtomically(path, [&strip](TStream& stream) { return WritePng(strip, stream, RESULT_LEVEL); }, problem);
 }

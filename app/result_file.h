@@ -1,13 +1,16 @@
 #pragma once
-// Writing a result so that it is complete or absent: the PNG goes to a
-// temporary file beside the result and is renamed over it only when whole.
+// Writing a file so that it is complete or absent: it goes to a temporary
+// file beside its final name and is renamed over it only when whole.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
 #include "console/io_stream.h"
 #include "console/text_string.h"
-#include "image/pixmap.h"
+
+// Results are compressed as far as zlib goes: written once, loaded often.
+inline constexpr int32_t RESULT_LEVEL = 9;
 
 // Creates the file at path through write, which gives false when it fails.
 // On failure returns false and puts the reason in problem; an earlier file
@@ -16,5 +19,3 @@
 // temporary file is removed.
 bool WriteFileAtomically(const String& path, const std::function<bool(TStream&)>& write, std::string& problem);
 
-// Writes strip as a level-9 PNG at path, as WriteFileAtomically does.
-bool WriteResultFile(const TPixmap& strip, const String& path, std::string& problem);

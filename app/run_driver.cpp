@@ -97,7 +97,7 @@ bool CutOneSheet(const String& argument, PixmapRef image, const Options& options
         pixels = pixels->Copy();
         MakeTransparent(colour, *pixels);
       }
-      write(FrameName(base, i) + u".png", [&](TStream& s) { return WritePng(*pixels, s, 9); });
+      write(FrameName(base, i) + u".png", [&](TStream& s) { return WritePng(*pixels, s, RESULT_LEVEL); });
     }
   }
 
@@ -111,12 +111,12 @@ bool CutOneSheet(const String& argument, PixmapRef image, const Options& options
   std::vector<int32_t> columns;
   const PixmapRef strip = AssembleStrip(colour, sprites, options.pad, &columns);
   const PixelRect kept = ContentRect(colour, *strip);
-  const PixmapRef result = Trim(colour, strip);
+  const PixmapRef result = strip->Window(kept.x, kept.y, kept.w, kept.h);
   if (options.transparent)
     MakeTransparent(colour, *result);
 
   const String resultName = base + u"_result.png";
-  if (!write(resultName, [&](TStream& s) { return WritePng(*result, s, 9); }))
+  if (!write(resultName, [&](TStream& s) { return WritePng(*result, s, RESULT_LEVEL); }))
     return false;
 
   if (options.json) {
