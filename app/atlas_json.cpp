@@ -1,67 +1,89 @@
-#include "app/atlas_json.h"
+#include <nlohmann/json.hpp>
 
-#include <cstdio>
+#include "app/atlas.h"
 
 namespace {
 
-// A JSON string literal. Names come from file names, taken byte for byte.
-std::string Quote(const std::string& text)
+using Json = nlohmann::ordered_json;
+
+Json Rect(const PixelRect& r)
 {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
-      out += escape;
-    } else {
-      out += static_cast<char>(c);
-    }
+  return {{"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}};
+}
+
+Json Size(int32_t w, int32_t h)
+{
+  return {{"w", w}, {"h", h}};
+}
+
+std::string Scalar(const Json& value)
+{
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+bool IsFlat(const Json& value)
+{
+  for (const auto& item : value)
+    if (item.is_structured())
+      return false;
+  return true;
+}
+
+// Two spaces per level, as people read atlas files, but an object of
+// scalars ({"x": 0, "y": 0, ...}) on one line.
+void Print(const Json& value, int depth, std::string& out)
+{
+  if (!value.is_object() || value.empty()) {
+    out += value.is_object() ? "{}" : Scalar(value);
+    return;
   }
-  return out + "\"";
-}
-
-std::string Size(int32_t w, int32_t h)
-{
-  return "{\"w\": " + std::to_string(w) + ", \"h\": " + std::to_string(h) + "}";
-}
-
-std::string Rect(const PixelRect& r)
-{
-  return "{\"x\": " + std::to_string(r.x) + ", \"y\": " + std::to_string(r.y) + ", \"w\": " + std::to_string(r.w) +
-         ", \"h\": " + std::to_string(r.h) + "}";
+  const bool flat = IsFlat(value);
+  const std::string indent(static_cast<size_t>(depth + 1) * 2, ' ');
+  out += flat ? "{" : "{\n";
+  bool first = true;
+  for (const auto& [key, item] : value.items()) {
+    if (!first)
+      out += flat ? ", " : ",\n";
+    first = false;
+    if (!flat)
+      out += indent;
+    out += Scalar(key) + ": ";
+    Print(item, depth + 1, out);
+  }
+  if (!flat)
+    out += "\n" + std::string(static_cast<size_t>(depth) * 2, ' ');
+  out += "}";
 }
 
 } // namespace
 
-std::string AtlasJson(const std::vector<AtlasFrame>& frames, const AtlasMeta& meta)
+std::string AtlasJsonHash(const Atlas& atlas)
 {
-  std::string json = "{\n  \"frames\": {";
-  for (size_t i = 0; i < frames.size(); ++i) {
-    const AtlasFrame& f = frames[i];
-    json += i ? ",\n" : "\n";
-    json += "    " + Quote(f.name) + ": {\n";
-    json += "      \"frame\": " + Rect(f.frame) + ",\n";
-    json += "      \"rotated\": false,\n";
+  // The frames are printed one by one: an ordered object looks its keys up
+  // one after another, which thousands of frames would make slow.
+  std::string out = "{\n  \"frames\": {";
+  for (size_t i = 0; i < atlas.frames.size(); ++i) {
+    const AtlasFrame& f = atlas.frames[i];
     // Sprites are cut to their box, so each fills its own source rectangle.
-    json += "      \"trimmed\": false,\n";
-    json += "      \"spriteSourceSize\": " + Rect({0, 0, f.frame.w, f.frame.h}) + ",\n";
-    json += "      \"sourceSize\": " + Size(f.frame.w, f.frame.h) + ",\n";
-    json += "      \"sheetRect\": " + Rect(f.sheet) + "\n";
-    json += "    }";
+    const Json frame = {{"frame", Rect(f.frame)},
+                        {"rotated", false},
+                        {"trimmed", false},
+                        {"spriteSourceSize", Rect({0, 0, f.frame.w, f.frame.h})},
+                        {"sourceSize", Size(f.frame.w, f.frame.h)},
+                        {"sheetRect", Rect(f.sheet)}};
+    out += i ? ",\n    " : "\n    ";
+    out += Scalar(f.name) + ": ";
+    Print(frame, 2, out);
   }
-  json += frames.empty() ? "},\n" : "\n  },\n";
-  json += "  \"meta\": {\n";
-  json += "    \"app\": \"spritestrip\",\n";
-  json += "    \"version\": \"" SPRITESTRIP_VERSION "\",\n";
-  json += "    \"image\": " + Quote(meta.image) + ",\n";
-  json += "    \"format\": \"RGBA8888\",\n";
-  json += "    \"size\": " + Size(meta.width, meta.height) + ",\n";
-  json += "    \"scale\": \"1\",\n";
-  json += "    \"sheet\": " + Quote(meta.sheet) + ",\n";
-  json += "    \"sheetSize\": " + Size(meta.sheetWidth, meta.sheetHeight) + "\n";
-  json += "  }\n}\n";
-  return json;
+  out += atlas.frames.empty() ? "},\n  \"meta\": " : "\n  },\n  \"meta\": ";
+  const Json meta = {{"app", "spritestrip"},
+                     {"version", SPRITESTRIP_VERSION},
+                     {"image", atlas.image},
+                     {"format", "RGBA8888"},
+                     {"size", Size(atlas.width, atlas.height)},
+                     {"scale", "1"},
+                     {"sheet", atlas.sheet},
+                     {"sheetSize", Size(atlas.sheetWidth, atlas.sheetHeight)}};
+  Print(meta, 1, out);
+  return out + "\n}\n";
 }

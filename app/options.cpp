@@ -1,12 +1,13 @@
 #include "app/options.h"
 
-#include <charconv>
+#include <CLI/CLI.hpp>
 
-#include "app/run_driver.h"
+#include <charconv>
+#include <functional>
 
 namespace {
 
-// Largest --pad: keeps the strip's width arithmetic far from overflow.
+// Largest --pad: keeps the result's width arithmetic far from overflow.
 constexpr int64_t MAX_PAD = 65535;
 
 // A whole number from min to max, all of the text and nothing else.
@@ -19,96 +20,175 @@ std::optional<int64_t> WholeNumber(const std::string& text, int64_t min, int64_t
   return value;
 }
 
+// A value check's complaint; the parser puts the option's name before it.
+[[noreturn]] void Refuse(const std::string& name, const std::string& what, const std::string& value)
+{
+  throw CLI::ValidationError(name, "takes " + what + ", not \"" + value + "\"");
+}
+
+int64_t Number(const std::string& name, const std::string& value, int64_t min, int64_t max)
+{
+  const auto n = WholeNumber(value, min, max);
+  if (!n)
+    Refuse(name, "a whole number from " + std::to_string(min) + " to " + std::to_string(max), value);
+  return *n;
+}
+
+// One option: its names, the value it takes, what it does with an example,
+// and how it lands in Options. The parser and --help both read this table.
+struct OptionSpec {
+  const char* names;   // "-b,--background"
+  const char* value;   // "COLOUR", or "" for a flag
+  const char* help;    // lines of the description
+  const char* example; // one command line
+  std::function<void(CLI::App&, Options&, const char* names)> declare;
+};
+
+auto Flag(bool Options::*field)
+{
+  return [field](CLI::App& app, Options& o, const char* names) {
+    app.add_flag(names, o.*field)->disable_flag_override();
+  };
+}
+
+template <typename Apply>
+auto Valued(Apply apply)
+{
+  return [apply](CLI::App& app, Options& o, const char* names) {
+    app.add_option_function<std::string>(names, [apply, &o](const std::string& v) { apply(o, v); })
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  };
+}
+
+const std::vector<OptionSpec>& OptionTable()
+{
+  static const std::vector<OptionSpec> table = {
+      {"-b,--background", "COLOUR",
+       "answer the colour question for every sheet, without asking: R,G,B as\n"
+       "at the prompt, #RRGGBB, #RRGGBBAA, \"transparent\", \"auto\" (the most\n"
+       "common colour on the sheet's border; when that is fully transparent,\n"
+       "every fully transparent pixel too) or \"topleft\" (the top-left pixel)",
+       "spritestrip --background auto hero.png",
+       Valued([](Options& o, const std::string& v) {
+         const auto choice = ParseBackgroundChoice(v);
+         if (!choice)
+           Refuse("--background", "R,G,B, #RRGGBB, #RRGGBBAA, transparent, auto or topleft", v);
+         o.background = *choice;
+       })},
+      {"-o,--out", "DIR",
+       "write results into DIR (made if missing) and take relative paths from\n"
+       "the current directory",
+       "spritestrip --out cut sheets/*.png",
+       Valued([](Options& o, const std::string& v) {
+         if (v.empty())
+           Refuse("--out", "a directory", v);
+         o.outDir = v;
+       })},
+      {"--json", "",
+       "also write NAME_result.json, a texture atlas (\"JSON hash\" layout)\n"
+       "naming every sprite's frame in the result and its rectangle in the sheet",
+       "spritestrip --json --background auto hero.png", Flag(&Options::json)},
+      {"--split", "", "also write every sprite as NAME_0000.png, NAME_0001.png, ... in the\norder they were cut out",
+       "spritestrip --split --out frames hero.png", Flag(&Options::split)},
+      {"--connect", "4|8", "8: pixels touching at a corner belong to one sprite (default 4: only\nedges connect)",
+       "spritestrip --connect 8 font.png",
+       Valued([](Options& o, const std::string& v) {
+         if (v != "4" && v != "8")
+           Refuse("--connect", "4 or 8", v);
+         o.cut.eightConnected = v == "8";
+       })},
+      {"--min-area", "N", "drop groups of fewer than N pixels (specks, noise): they are erased\nbut not reported or kept",
+       "spritestrip --min-area 4 scan.png",
+       Valued([](Options& o, const std::string& v) { o.cut.minArea = Number("--min-area", v, 0, INT64_MAX); })},
+      {"--tolerance", "N",
+       "a pixel whose every channel differs from the background colour by at\n"
+       "most N (0 to 255) counts as background: JPEG or dithered backgrounds",
+       "spritestrip --tolerance 12 --background 255,255,255 photo.jpg",
+       Valued([](Options& o, const std::string& v) {
+         o.cut.tolerance = static_cast<int32_t>(Number("--tolerance", v, 0, 255));
+       })},
+      {"--alpha-background{0}", "[=T]",
+       "every pixel whose alpha is at most T (default 0: fully transparent)\n"
+       "counts as background, whatever its colour channels",
+       "spritestrip --alpha-background=8 --background transparent a.png",
+       [](CLI::App& app, Options& o, const char* names) {
+         // A flag whose value can only follow "=": "--alpha-background a.png"
+         // leaves the file alone.
+         app.add_flag(names)->each([&o](const std::string& v) {
+           o.cut.alphaThreshold = static_cast<int32_t>(Number("--alpha-background", v, 0, 255));
+         });
+       }},
+      {"--pad", "N", "N background columns between neighbouring sprites instead of 1\n(0 to 65535)",
+       "spritestrip --pad 4 sheet.png",
+       Valued([](Options& o, const std::string& v) { o.pad = static_cast<int32_t>(Number("--pad", v, 0, MAX_PAD)); })},
+      {"--transparent", "", "make every background-coloured pixel of the results fully transparent",
+       "spritestrip --transparent --background 255,0,255 a.png", Flag(&Options::transparent)},
+      {"--progress", "", "show progress on standard error even when it is not a terminal",
+       "spritestrip --progress --background auto big.png 2>progress.log",
+       [](CLI::App& app, Options& o, const char* names) {
+         app.add_flag_callback(names, [&o] { o.progress = Options::Progress::Always; })->disable_flag_override();
+       }},
+      {"-q,--quiet", "", "no progress, and no lines about readable files that are not images",
+       "spritestrip --quiet --background auto sheets/*",
+       [](CLI::App& app, Options& o, const char* names) {
+         app.add_flag_callback(names, [&o] {
+              o.quiet = true;
+              o.progress = Options::Progress::Never;
+            })->disable_flag_override();
+       }},
+  };
+  return table;
+}
+
+// Names as --help shows them: "-b, --background", "--alpha-background".
+std::string ShownNames(const char* names)
+{
+  std::string shown = names;
+  shown = shown.substr(0, shown.find('{'));
+  for (size_t comma = shown.find(','); comma != std::string::npos; comma = shown.find(',', comma + 2))
+    shown.insert(comma + 1, " ");
+  return shown;
+}
+
+std::string OneLine(std::string text)
+{
+  for (char& c : text)
+    if (c == '\n')
+      c = ' ';
+  return text;
+}
+
 } // namespace
 
-CommandLine ParseCommandLine(const std::vector<String>& args)
+CommandLine ParseCommandLine(const std::vector<std::string>& args)
 {
   CommandLine line;
-  Options& o = line.options;
-  auto fail = [&line](std::string error) {
-    line.action = CommandLine::Action::UsageError;
-    line.error = std::move(error);
+  CLI::App app;
+  app.set_help_flag("-h,--help");
+  bool version = false;
+  app.add_flag("--version", version)->disable_flag_override();
+  for (const OptionSpec& spec : OptionTable())
+    spec.declare(app, line.options, spec.names);
+  app.add_option("files", line.files);
+
+  // The parser takes the arguments last first, without the program's name.
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  if (!reversed.empty())
+    reversed.pop_back();
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    line.action = CommandLine::Action::Help;
     return line;
-  };
-
-  size_t i = 1;
-  for (; i < args.size(); ++i) {
-    const std::string arg = StringToBytes(args[i]);
-    if (arg.rfind("--", 0) != 0)
-      break;
-    if (arg == "--") {
-      ++i;
-      break;
-    }
-    // "--name=value" and "--name value" are the same.
-    std::string name = arg;
-    std::optional<std::string> value;
-    if (const auto equals = arg.find('='); equals != std::string::npos) {
-      name = arg.substr(0, equals);
-      value = arg.substr(equals + 1);
-    }
-    auto takeValue = [&]() -> std::optional<std::string> {
-      if (value)
-        return value;
-      if (i + 1 < args.size())
-        return StringToBytes(args[++i]);
-      return std::nullopt;
-    };
-    const bool needsValue = name == "--background" || name == "--out" || name == "--connect" ||
-                            name == "--min-area" || name == "--pad";
-    if (!needsValue && value)
-      return fail("option " + name + " takes no value");
-
-    if (name == "--help") {
-      line.action = CommandLine::Action::Help;
-    } else if (name == "--version") {
-      if (line.action != CommandLine::Action::Help)
-        line.action = CommandLine::Action::Version;
-    } else if (name == "--json") {
-      o.json = true;
-    } else if (name == "--split") {
-      o.split = true;
-    } else if (name == "--transparent") {
-      o.transparent = true;
-    } else if (name == "--alpha-background") {
-      o.cut.alphaIsBackground = true;
-    } else if (needsValue) {
-      const auto v = takeValue();
-      if (!v)
-        return fail("option " + name + " needs a value");
-      if (name == "--background") {
-        if (*v == "auto") {
-          o.autoBackground = true;
-          o.background.reset();
-        } else {
-          o.autoBackground = false;
-          o.background = BackgroundColour(StringFromBytes(*v));
-        }
-      } else if (name == "--out") {
-        if (v->empty())
-          return fail("option --out needs a directory");
-        o.outDir = *v;
-      } else if (name == "--connect") {
-        if (*v != "4" && *v != "8")
-          return fail("option --connect takes 4 or 8, not \"" + *v + "\"");
-        o.cut.eightConnected = *v == "8";
-      } else if (name == "--min-area") {
-        const auto n = WholeNumber(*v, 0, INT64_MAX);
-        if (!n)
-          return fail("option --min-area takes a whole number of pixels, not \"" + *v + "\"");
-        o.cut.minArea = *n;
-      } else {
-        const auto n = WholeNumber(*v, 0, MAX_PAD);
-        if (!n)
-          return fail("option --pad takes a whole number from 0 to " + std::to_string(MAX_PAD) + ", not \"" + *v +
-                      "\"");
-        o.pad = static_cast<int32_t>(*n);
-      }
-    } else {
-      return fail("unknown option " + name + " (see --help)");
-    }
+  } catch (const CLI::ParseError& error) {
+    line.action = CommandLine::Action::UsageError;
+    line.error = OneLine(error.what());
+    if (line.error.rfind("The following argument", 0) == 0)
+      line.error += " (see --help)";
+    return line;
   }
-  line.firstFile = i;
+  if (version)
+    line.action = CommandLine::Action::Version;
   return line;
 }
 
@@ -119,7 +199,7 @@ std::string VersionText()
 
 std::string UsageText()
 {
-  return R"(Usage: spritestrip [OPTION]... FILE...
+  std::string text = R"(Usage: spritestrip [OPTION]... FILE...
 Cuts every sprite out of each sprite sheet FILE (PNG, JPEG, TGA or BMP) and
 writes them side by side, tallest first, as NAME_result.png.
 
@@ -127,41 +207,29 @@ Without options the tool asks for each sheet's background colour on the
 console (an empty answer means 255,0,255), takes relative paths in the
 program's directory and writes its results there.
 
-Options (only before the files; "--" ends them):
-  --background COLOUR  answer the colour question for every sheet, without
-                       asking: R,G,B as at the prompt, or "auto" for each
-                       sheet's top-left pixel, alpha included
-                         spritestrip --background 0,0,0 sheet.png
-                         spritestrip --background auto transparent.png
-  --out DIR            write results into DIR (made if missing) and take
-                       relative paths from the current directory
-                         spritestrip --out cut sheets/*.png
-  --json               also write NAME_result.json, a texture atlas
-                       ("JSON hash" layout) naming every sprite's frame in
-                       the result and its rectangle in the sheet
-                         spritestrip --json --background auto hero.png
-  --split              also write every sprite as NAME_0000.png, NAME_0001.png,
-                       ... in the order they were cut out
-                         spritestrip --split --out frames hero.png
-  --connect 8          pixels touching at a corner belong to one sprite
-                       (default 4: only edges connect)
-                         spritestrip --connect 8 font.png
-  --min-area N         drop groups of fewer than N pixels (specks, noise):
-                       they are erased but not reported or kept
-                         spritestrip --min-area 4 scan.png
-  --alpha-background   every fully transparent pixel counts as background,
-                       whatever its colour channels
-                         spritestrip --alpha-background --background 256,0,0 a.png
-  --pad N              N background columns after each sprite instead of 1
-                         spritestrip --pad 4 sheet.png
-  --transparent        make every background-coloured pixel of the results
-                       fully transparent
-                         spritestrip --transparent --background 255,0,255 a.png
-  --help               show this text
-  --version            show the version
-
-Exit status: 0 done; 1 an image was too large or a result could not be
-written; 2 a usage error; 255 the run ended early (input ended at the prompt,
-or a file or the console refused bytes).
+Options (anywhere among the files; "--" ends them):
 )";
+  for (const OptionSpec& spec : OptionTable()) {
+    std::string head = "  " + ShownNames(spec.names);
+    if (*spec.value)
+      head += (spec.value[0] == '[' ? "" : " ") + std::string(spec.value);
+    text += head + "\n";
+    std::string help = spec.help;
+    for (size_t start = 0; start < help.size();) {
+      const size_t end = std::min(help.find('\n', start), help.size());
+      text += "      " + help.substr(start, end - start) + "\n";
+      start = end + 1;
+    }
+    text += "        " + std::string(spec.example) + "\n";
+  }
+  text += R"(  -h, --help
+      show this text
+  --version
+      show the version
+
+Exit status: 0 done; 1 a file could not be read, an image was too large or
+a result could not be written; 2 a usage error; 255 the run ended early
+(input ended at the prompt, or a file or the console refused bytes).
+)";
+  return text;
 }

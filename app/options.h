@@ -1,21 +1,19 @@
 #pragma once
-// Command-line options. They are recognised only as arguments that start
-// with "--" and come before the files; "--" ends them. Without options the
-// tool holds its dialogue exactly as always.
+// Command-line options. Options and files may come in any order, as GNU
+// tools take them; "--" ends the options. Without options the tool holds
+// its dialogue exactly as always.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/sheet_cutter.h"
-#include "console/text_string.h"
+#include "app/background.h"
+#include "app/cut.h"
 
 struct Options {
-  // Answers the colour question for every image: no prompt, no input read.
-  std::optional<uint32_t> background;
-  // The background is each sheet's top-left pixel, alpha included.
-  bool autoBackground = false;
+  // How each sheet's background is chosen: asked for, unless given.
+  BackgroundChoice background;
   // Results go here, and relative inputs are taken from the current
   // directory; without it both refer to the program's directory.
   std::optional<std::string> outDir;
@@ -24,17 +22,24 @@ struct Options {
   bool transparent = false;
   int32_t pad = 1;
   CutOptions cut;
+  // Progress on standard error: shown when it is a terminal, unless forced
+  // or silenced.
+  enum class Progress { WhenTerminal, Always, Never };
+  Progress progress = Progress::WhenTerminal;
+  // Silences progress and the lines about readable files that are not images.
+  bool quiet = false;
 };
 
 struct CommandLine {
   enum class Action { Run, Help, Version, UsageError };
   Action action = Action::Run;
   Options options;
-  size_t firstFile = 1; // index of the first file argument
-  std::string error;    // for UsageError: what is wrong
+  std::vector<std::string> files; // byte for byte, in order
+  std::string error;              // for UsageError: what is wrong
 };
 
-CommandLine ParseCommandLine(const std::vector<String>& args);
+// args[0] is the program's name.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The text --help prints.
 std::string UsageText();

@@ -4,12 +4,8 @@
 
 #include <cstdint>
 
+#include "app/sprite.h"
 #include "image/pixmap.h"
-
-struct PixelRect {
-  int32_t x = 0, y = 0, w = 0, h = 0;
-  bool operator==(const PixelRect&) const = default;
-};
 
 // The smallest rectangle holding every pixel that differs from colour, or
 // the whole pixmap when none does.

@@ -22,9 +22,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/sheet_cutter.h"
-#include "app/sprite_strip.h"
-#include "app/trim.h"
+#include "app/compose.h"
+#include "app/cut.h"
+#include "app/layout.h"
 #include "bench/sheet_art.h"
 
 namespace {
@@ -48,7 +48,7 @@ int32_t RunsFor(int32_t side)
 
 struct TRun {
   double cut = 0;      // seconds in CutSprites
-  double assemble = 0; // seconds in AssembleStrip and the strip's Trim
+  double assemble = 0; // seconds laying out and composing the strip
   double cpu = 0;      // processor seconds for both; wall time suffers when others share the machine
   int64_t sprites = 0;
   int32_t stripWidth = 0, stripHeight = 0;
@@ -71,7 +71,7 @@ TRun CutOnce(const TPixmap& pristine)
   std::vector<Timg> sprites = CutSprites(BACKGROUND_ARGB, std::move(sheet));
   const auto cut = Clock::now();
   run.sprites = static_cast<int64_t>(sprites.size());
-  const PixmapRef strip = Trim(BACKGROUND_ARGB, AssembleStrip(BACKGROUND_ARGB, sprites));
+  const PixmapRef strip = ComposeResult(LayOutStrip(SizesOf(sprites), {}), sprites, BACKGROUND_ARGB);
   const auto stop = Clock::now();
   run.cpu = CpuSeconds() - cpuStart;
   run.cut = std::chrono::duration<double>(cut - start).count();

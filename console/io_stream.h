@@ -14,7 +14,6 @@
 class TStreamException : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
-  const char* ToString() const noexcept { return what(); }
 };
 
 class TStreamReadException : public TStreamException {

@@ -1,47 +1,52 @@
 #include "console/path_names.h"
 
-String NormalPath(const String& path)
+std::string NormalPath(std::string_view path)
 {
-  String p = path;
-  for (char16_t& c : p)
-    if (c == u'\\')
-      c = u'/';
+  std::string p(path);
+  for (char& c : p)
+    if (c == '\\')
+      c = '/';
 
-  if (p.size() >= 2 && p[0] == u'/' && p[1] == u'/') {
+  if (p.size() >= 2 && p[0] == '/' && p[1] == '/') {
     // A network path: a bare server name gets its "/".
-    if (p.find(u'/', 2) == String::npos)
-      p.push_back(u'/');
+    if (p.find('/', 2) == std::string::npos)
+      p.push_back('/');
     return p;
   }
 
-  size_t i = p.find(u':');
-  if (i != String::npos && (i + 1 == p.size() || p[i + 1] != u':')) {
-    size_t j = p.find(u'/');
-    if (j == String::npos || j > i + 1)
-      p.insert(i + 1, 1, u'/');
+  const size_t i = p.find(':');
+  if (i != std::string::npos && (i + 1 == p.size() || p[i + 1] != ':')) {
+    const size_t j = p.find('/');
+    if (j == std::string::npos || j > i + 1)
+      p.insert(i + 1, 1, '/');
   }
   return p;
 }
 
-String FileNamePart(const String& path)
+std::string FileNamePart(std::string_view path)
 {
-  String p = NormalPath(path);
-  size_t slash = p.rfind(u'/');
-  if (slash == String::npos)
+  std::string p = NormalPath(path);
+  const size_t slash = p.rfind('/');
+  if (slash == std::string::npos)
     return p;
   return p.substr(slash + 1);
 }
 
-String WithoutExtension(const String& path)
+std::string WithoutExtension(std::string_view path)
 {
-  String p = NormalPath(path);
-  size_t dot = p.rfind(u'.');
-  if (dot != String::npos && p.find(u'/', dot + 1) == String::npos)
+  std::string p = NormalPath(path);
+  const size_t dot = p.rfind('.');
+  if (dot != std::string::npos && p.find('/', dot + 1) == std::string::npos)
     return p.substr(0, dot);
   return p;
 }
 
-String BaseNamePart(const String& path)
+std::string BaseNamePart(std::string_view path)
 {
   return FileNamePart(WithoutExtension(path));
+}
+
+String ShownName(std::string_view path)
+{
+  return StringFromBytes(path);
 }

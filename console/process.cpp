@@ -10,6 +10,7 @@
 
 #include "console/dialogue.h"
 #include "console/io_stream.h"
+#include "console/standard_error.h"
 #include "console/text_stream.h"
 
 namespace {
@@ -32,35 +33,19 @@ std::string RunningProgramFile()
   }
 }
 
-// Every byte of text to standard error; failures are ignored, as nothing
-// better can be done with them.
-void WriteStandardError(const std::string& text)
-{
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t put = ::write(2, text.data() + done, text.size() - done);
-    if (put < 0 && errno == EINTR)
-      continue;
-    if (put <= 0)
-      return;
-    done += static_cast<size_t>(put);
-  }
-}
-
 // The working directory becomes the program's directory, so relative paths
 // and results refer to it; silently kept when there is none or the change
 // fails.
 void EnterProgramDirectory()
 {
-  String programFile = StringFromBytes(RunningProgramFile());
-  for (char16_t& c : programFile)
-    if (c == u'\\')
-      c = u'/';
-  String directory = ProgramDirectoryOf(programFile);
+  std::string programFile = RunningProgramFile();
+  for (char& c : programFile)
+    if (c == '\\')
+      c = '/';
+  const std::string directory = ProgramDirectoryOf(programFile);
   if (directory.empty())
     return;
-  std::string bytes = StringToBytes(directory);
-  if (::chdir(bytes.c_str()) != 0) {
+  if (::chdir(directory.c_str()) != 0) {
     // Refused: the run goes on in the launch directory, without a message.
   }
 }
@@ -69,22 +54,22 @@ constexpr int ERROR_STATUS = 255;
 
 } // namespace
 
-String ProgramDirectoryOf(const String& programFile)
+std::string ProgramDirectoryOf(const std::string& programFile)
 {
-  size_t slash = programFile.rfind(u'/');
-  if (slash == String::npos || slash == 0)
-    return String();
-  if (programFile[slash - 1] == u':')
+  const size_t slash = programFile.rfind('/');
+  if (slash == std::string::npos || slash == 0)
+    return std::string();
+  if (programFile[slash - 1] == ':')
     return programFile.substr(0, slash + 1);
   return programFile.substr(0, slash);
 }
 
-std::vector<String> MakeArgumentList(int argc, char** argv)
+std::vector<std::string> MakeArgumentList(int argc, char** argv)
 {
-  std::vector<String> arguments;
+  std::vector<std::string> arguments;
   arguments.reserve(argc > 0 ? static_cast<size_t>(argc) : 0);
   for (int i = 0; i < argc; ++i)
-    arguments.push_back(argv[i] ? StringFromBytes(argv[i]) : String());
+    arguments.push_back(argv[i] ? std::string(argv[i]) : std::string());
   return arguments;
 }
 
@@ -106,7 +91,7 @@ int RunProcess(const std::function<int()>& body, bool enterProgramDirectory)
     status = body();
     failed = false;
   } catch (const TStreamException& e) {
-    failure = e.ToString();
+    failure = e.what();
   } catch (const std::bad_alloc&) {
     failure = "Out of memory";
   } catch (const std::exception& e) {
@@ -129,7 +114,7 @@ int RunProcess(const std::function<int()>& body, bool enterProgramDirectory)
   try {
     StandardText().Flush();
   } catch (const TStreamException& e) {
-    WriteStandardError(e.ToString());
+    WriteStandardError(e.what());
     return ERROR_STATUS;
   } catch (...) {
     WriteStandardError("Error writing to stream");

@@ -3,6 +3,7 @@
 // directory, and how the process ends.
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "console/text_string.h"
@@ -10,10 +11,10 @@
 // The program directory: the path of the running program file cut before
 // its last "/" (kept after a ":" so a drive root stays a root); empty when
 // the path has no "/" past its first character.
-String ProgramDirectoryOf(const String& programFile);
+std::string ProgramDirectoryOf(const std::string& programFile);
 
-// Element 0 the program name, then the arguments, one character per byte.
-std::vector<String> MakeArgumentList(int argc, char** argv);
+// Element 0 the program name, then the arguments, byte for byte.
+std::vector<std::string> MakeArgumentList(int argc, char** argv);
 
 // Runs body inside the frame: unless enterProgramDirectory is false, the
 // working directory becomes the program's directory (silently kept when

@@ -1,5 +1,5 @@
-// The cut loop and the strip on a small sheet: CutSprites, AssembleStrip and
-// Trim, as the driver runs them on every decoded image.
+// The cut, the strip layout and the composed result on a small sheet, as
+// the driver runs them on every decoded image.
 //
 // Input layout: width and height (each taken modulo 65, so sides of 0 to 64:
 // a BMP may be 0 pixels wide), the pixel format (1 to 6), the row alignment (1 to 16), the
@@ -9,8 +9,9 @@
 
 #include <vector>
 
-#include "app/sheet_cutter.h"
-#include "app/sprite_strip.h"
+#include "app/compose.h"
+#include "app/cut.h"
+#include "app/layout.h"
 #include "app/trim.h"
 #include "fuzz/fuzz_target.h"
 
@@ -24,7 +25,7 @@ PixmapRef MakeSheet(const uint8_t* data, size_t size)
 {
   const int32_t width = data[0] % (MAX_SIDE + 1);
   const int32_t height = data[1] % (MAX_SIDE + 1);
-  const int32_t format = data[2] % FORMAT_RGBA8888 + 1;
+  const auto format = static_cast<PixelFormat>(data[2] % FORMAT_RGBA8888 + 1);
   const int32_t align = data[3] % 16 + 1;
   PixmapRef sheet = TPixmap::Create(width, height, format, align);
   fuzz::Require(sheet != nullptr);
@@ -83,17 +84,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   if (sprites.empty())
     return 0;
 
-  const PixmapRef strip = AssembleStrip(colour, sprites);
-  fuzz::Require(sprites.empty());
-  fuzz::Require(strip->width == stripWidth && strip->height == stripHeight);
+  // The strip has no gap after its last sprite, so it needs no trim: its
+  // content's box is the whole of it.
+  const Layout layout = LayOutStrip(SizesOf(sprites), {});
+  fuzz::Require(layout.width == stripWidth - 1 && layout.height == stripHeight);
+  const PixmapRef strip = ComposeResult(layout, sprites, colour);
+  fuzz::Require(strip->width == layout.width && strip->height == layout.height);
   fuzz::CheckPixmap(*strip);
-
-  // The trimmed strip is exactly the content's box, checked pixel by pixel.
-  const PixmapRef trimmed = Trim(colour, strip);
   const Box box = ContentBox(colour, *strip);
-  fuzz::Require(trimmed->width == box.x1 - box.x0 + 1 && trimmed->height == box.y1 - box.y0 + 1);
-  for (int32_t y = 0; y < trimmed->height; ++y)
-    for (int32_t x = 0; x < trimmed->width; ++x)
-      fuzz::Require(trimmed->ReadPixel(x, y) == strip->ReadPixel(box.x0 + x, box.y0 + y));
+  fuzz::Require(box.x0 == 0 && box.y0 == 0 && box.x1 == strip->width - 1 && box.y1 == strip->height - 1);
+  fuzz::Require(ContentRect(colour, *strip) == PixelRect{0, 0, strip->width, strip->height});
+  for (size_t i = 0; i < sprites.size(); ++i) {
+    const PixelRect& f = layout.frames[i];
+    fuzz::Require(!sprites[i].p && f.w == sprites[i].w && f.h == sprites[i].h && f.y == 0);
+  }
   return 0;
 }

@@ -228,7 +228,7 @@ PixmapRef TPixmapLoaderBMP::LoadPixmap(const std::shared_ptr<TStream>& stream)
   const int64_t tableEnd = layout->paletteStart + layout->tableEntries * BMP_PALETTE_ENTRY_BYTES;
   stream->SkipBytes(static_cast<int32_t>(h.dataOffset - tableEnd));
 
-  const int32_t format = h.bits == 32 ? FORMAT_BGRA8888 : FORMAT_BGR888;
+  const PixelFormat format = h.bits == 32 ? FORMAT_BGRA8888 : FORMAT_BGR888;
   PixmapRef pixmap = TPixmap::Create(h.width, layout->rows, format, 4);
   std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[static_cast<size_t>(layout->rowBytes)]);
   if (!pixmap || !row)

@@ -33,7 +33,7 @@ constexpr auto kConverters = AllConverters(std::make_index_sequence<6>());
 
 } // namespace
 
-void ConvertRow(const uint8_t* source, int32_t sourceFormat, uint8_t* target, int32_t targetFormat, int64_t count)
+void ConvertRow(const uint8_t* source, PixelFormat sourceFormat, uint8_t* target, PixelFormat targetFormat, int64_t count)
 {
   if (count <= 0)
     return;

@@ -1,6 +1,6 @@
 #include "image/file_stream.h"
 
-std::shared_ptr<TCStream> TCStream::OpenFile(const String& path, bool readable, bool writeable)
+std::shared_ptr<TCStream> TCStream::OpenFile(const std::string& path, bool readable, bool writeable)
 {
   const char* mode = "rb";
   int32_t modeBits = MODE_READ;
@@ -11,7 +11,7 @@ std::shared_ptr<TCStream> TCStream::OpenFile(const String& path, bool readable, 
     mode = "wb";
     modeBits = MODE_WRITE;
   }
-  std::string name = StringToBytes(path);
+  std::string name = path;
   for (char& c : name)
     if (c == '\\')
       c = '/';

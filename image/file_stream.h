@@ -1,13 +1,11 @@
 #pragma once
-// TCStream: a stream over a file of the operating system. TStreamStream: a
-// wrapper whose Close only lets go of the wrapped stream, so a decoder can
-// "close" its view while the file stays open at its position.
+// TCStream: a stream over a file of the operating system.
 
 #include <cstdio>
 #include <memory>
 
 #include "console/io_stream.h"
-#include "console/text_string.h"
+#include <string>
 
 class TCStream : public TStream {
 public:
@@ -18,7 +16,7 @@ public:
   // readable and writeable: "r+b"; writeable alone: "wb"; otherwise "rb".
   // Backslashes in the path are taken as forward slashes. nullptr when the
   // file cannot be opened.
-  static std::shared_ptr<TCStream> OpenFile(const String& path, bool readable, bool writeable);
+  static std::shared_ptr<TCStream> OpenFile(const std::string& path, bool readable, bool writeable);
   static std::shared_ptr<TCStream> CreateWithCStream(std::FILE* file, int32_t mode);
 
   int64_t Pos() override { return _pos; }
@@ -36,14 +34,4 @@ private:
   int64_t _size = 0;
   std::FILE* _cstream = nullptr;
   int32_t _mode = 0;
-};
-
-class TStreamStream : public TStreamWrapper {
-public:
-  static std::shared_ptr<TStreamStream> Create(std::shared_ptr<TStream> stream)
-  {
-    return std::make_shared<TStreamStream>(std::move(stream));
-  }
-  using TStreamWrapper::TStreamWrapper;
-  void Close() override { SetStream(nullptr); }
 };

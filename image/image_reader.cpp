@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "console/text_ops.h"
 #include "image/file_stream.h"
 #include "image/pixmap_loader.h"
 
@@ -18,10 +17,10 @@ const std::array<TPixmapLoader*, 4> kLoaderChain = {&tgaLoader, &pngLoader, &jpe
 
 } // namespace
 
-PixmapRef ReadImageFile(const String& path)
+PixmapRef ReadImageFile(const std::string& path)
 {
   // "::" would name a protocol handler; the tool has none.
-  if (path.empty() || ContainsText(path, u"::"))
+  if (path.empty() || path.find("::") != std::string::npos)
     return nullptr;
   std::shared_ptr<TCStream> stream = TCStream::OpenFile(path, true, false);
   if (!stream)

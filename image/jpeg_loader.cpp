@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -167,12 +168,12 @@ private:
     // The output size and channel count are known before any pixel data is
     // decoded, so the pixmap is checked and made first.
     jpeg_calc_output_dimensions(&_cinfo);
-    const int32_t format = PixmapFormat(_cinfo.output_components);
-    if (format == 0 || _cinfo.output_width > INT32_MAX || _cinfo.output_height > INT32_MAX)
+    const std::optional<PixelFormat> format = PixmapFormat(_cinfo.output_components);
+    if (!format || _cinfo.output_width > INT32_MAX || _cinfo.output_height > INT32_MAX)
       return false;
     RefuseHugeImage(_cinfo.output_width, _cinfo.output_height);
     _pixmap = TPixmap::Create(static_cast<int32_t>(_cinfo.output_width), static_cast<int32_t>(_cinfo.output_height),
-                              format, 4);
+                              *format, 4);
     if (!_pixmap)
       return false;
 
@@ -188,7 +189,7 @@ private:
 
   // Grey files come out with one channel, colour files as RGB; CMYK and YCCK
   // files keep four channels, which no pixmap format holds.
-  static int32_t PixmapFormat(int components)
+  static std::optional<PixelFormat> PixmapFormat(int components)
   {
     switch (components) {
     case 1:
@@ -196,7 +197,7 @@ private:
     case 3:
       return FORMAT_RGB888;
     default:
-      return 0;
+      return std::nullopt;
     }
   }
 
@@ -210,7 +211,7 @@ private:
 
 PixmapRef TPixmapLoaderJPG::LoadPixmap(const std::shared_ptr<TStream>& stream)
 {
-  const auto source = TStreamStream::Create(stream);
+  TStream* source = stream.get();
   TJpegRead read(*source);
   return read.Decode();
 }

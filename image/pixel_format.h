@@ -98,7 +98,7 @@ inline uint32_t LoadWord(const uint8_t* p)
 // Calls body with the format as a compile-time constant
 // (std::integral_constant), so the switch happens once, outside the loop.
 template <typename Body>
-decltype(auto) WithFormat(int32_t format, Body&& body)
+decltype(auto) WithFormat(PixelFormat format, Body&& body)
 {
   switch (format) {
   case FORMAT_I8: return body(std::integral_constant<int32_t, FORMAT_I8>());
@@ -113,4 +113,4 @@ decltype(auto) WithFormat(int32_t format, Body&& body)
 // Converts count pixels at source, laid out in sourceFormat, into count pixels
 // at target in targetFormat. Equal formats copy the bytes unchanged; otherwise
 // each target pixel gets what a store of the source pixel's ARGB value gives.
-void ConvertRow(const uint8_t* source, int32_t sourceFormat, uint8_t* target, int32_t targetFormat, int64_t count);
+void ConvertRow(const uint8_t* source, PixelFormat sourceFormat, uint8_t* target, PixelFormat targetFormat, int64_t count);

@@ -77,3 +77,11 @@ void FreePixelBlock(uint8_t* block, size_t bytes)
   else
     std::free(block);
 }
+
+std::shared_ptr<PixelBlock> PixelBlock::Allocate(size_t bytes)
+{
+  uint8_t* block = AllocatePixelBlock(bytes);
+  if (!block)
+    return nullptr;
+  return std::make_shared<PixelBlock>(block, bytes);
+}

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 // Blocks at least this large are mapped, not taken from the heap.
 inline constexpr size_t LARGE_PIXEL_BLOCK = size_t{2} << 20;
@@ -16,3 +17,22 @@ uint8_t* AllocatePixelBlock(size_t bytes);
 uint8_t* AllocateZeroedBlock(size_t bytes);
 // Gives back a block from either function; bytes as asked for.
 void FreePixelBlock(uint8_t* block, size_t bytes);
+
+// An owned block from AllocatePixelBlock, for memory that many small pixmaps
+// share: each of them keeps the block alive through its _source.
+class PixelBlock {
+public:
+  // nullptr when the memory cannot be had.
+  static std::shared_ptr<PixelBlock> Allocate(size_t bytes);
+  PixelBlock(uint8_t* bytes, size_t size) : _bytes(bytes), _size(size) {}
+  ~PixelBlock() { FreePixelBlock(_bytes, _size); }
+  PixelBlock(const PixelBlock&) = delete;
+  PixelBlock& operator=(const PixelBlock&) = delete;
+
+  uint8_t* bytes() const { return _bytes; }
+  size_t size() const { return _size; }
+
+private:
+  uint8_t* _bytes;
+  size_t _size;
+};

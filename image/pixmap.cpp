@@ -12,7 +12,7 @@ TPixmap::~TPixmap()
     FreePixelBlock(pixels, static_cast<size_t>(capacity));
 }
 
-PixmapRef TPixmap::Create(int32_t width, int32_t height, int32_t format, int32_t align)
+PixmapRef TPixmap::Create(int32_t width, int32_t height, PixelFormat format, int32_t align)
 {
   if (width < 0 || height < 0 || format < FORMAT_I8 || format > FORMAT_RGBA8888 || align < 1)
     return nullptr;
@@ -33,7 +33,7 @@ PixmapRef TPixmap::Create(int32_t width, int32_t height, int32_t format, int32_t
   return pixmap;
 }
 
-PixmapRef TPixmap::CreateStatic(uint8_t* pixels, int32_t width, int32_t height, int64_t pitch, int32_t format)
+PixmapRef TPixmap::CreateStatic(uint8_t* pixels, int32_t width, int32_t height, int64_t pitch, PixelFormat format)
 {
   auto pixmap = std::make_shared<TPixmap>();
   pixmap->pixels = pixels;
@@ -57,7 +57,7 @@ PixmapRef TPixmap::Copy() const
   return Convert(format);
 }
 
-PixmapRef TPixmap::Convert(int32_t targetFormat) const
+PixmapRef TPixmap::Convert(PixelFormat targetFormat) const
 {
   auto result = Create(width, height, targetFormat, 4);
   if (!result)

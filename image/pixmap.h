@@ -1,8 +1,9 @@
 #pragma once
 // TPixmap: a rectangle of pixels stored row by row with a row stride (pitch),
-// in one of the six layouts of pixel_format.h. It owns its memory, or it is a
-// window onto another pixmap's memory and keeps that pixmap alive through
-// _source. Pixmaps are shared through std::shared_ptr.
+// in one of the six layouts of pixel_format.h. It owns its memory, or it
+// borrows memory that _source keeps alive: the pixmap a window looks into, or
+// a PixelBlock that many small pixmaps share. Pixmaps are shared through
+// std::shared_ptr.
 //
 // Pixel operations check no positions: validation happens where rectangles
 // are made (the decoders, Window's callers), never per pixel.
@@ -21,9 +22,9 @@ public:
   int32_t width = 0;
   int32_t height = 0;
   int64_t pitch = 0; // bytes from one row's start to the next
-  int32_t format = 0;
-  int64_t capacity = -1; // bytes owned at pixels, -1 for borrowed memory
-  PixmapRef _source;     // for a window: the pixmap it looks into
+  PixelFormat format = FORMAT_RGBA8888;
+  int64_t capacity = -1;         // bytes owned at pixels, -1 for borrowed memory
+  std::shared_ptr<void> _source; // what keeps borrowed memory alive
 
   TPixmap() = default;
   TPixmap(const TPixmap&) = delete;
@@ -32,9 +33,9 @@ public:
 
   // A pixmap owning fresh, uninitialised memory; rows padded to align bytes.
   // nullptr when the size cannot be represented or allocated.
-  static PixmapRef Create(int32_t width, int32_t height, int32_t format, int32_t align = 4);
+  static PixmapRef Create(int32_t width, int32_t height, PixelFormat format, int32_t align = 4);
   // A pixmap over memory that stays the caller's to keep alive.
-  static PixmapRef CreateStatic(uint8_t* pixels, int32_t width, int32_t height, int64_t pitch, int32_t format);
+  static PixmapRef CreateStatic(uint8_t* pixels, int32_t width, int32_t height, int64_t pitch, PixelFormat format);
 
   uint8_t* PixelPtr(int32_t x, int32_t y) const
   {
@@ -49,7 +50,7 @@ public:
   // Converts the source's rows into this pixmap at (x, y); no clipping.
   void Paste(const TPixmap& source, int32_t x, int32_t y);
   // A new pixmap holding every pixel converted. Throws std::bad_alloc.
-  PixmapRef Convert(int32_t targetFormat) const;
+  PixmapRef Convert(PixelFormat targetFormat) const;
 
   uint32_t ReadPixel(int32_t x, int32_t y) const;
   void WritePixel(int32_t x, int32_t y, uint32_t argb);

@@ -103,14 +103,14 @@ private:
 
     const png_uint_32 width = png_get_image_width(_png, _info);
     const png_uint_32 height = png_get_image_height(_png, _info);
-    const int32_t format = PixmapFormat(png_get_color_type(_png, _info));
-    if (png_get_bit_depth(_png, _info) != 8 || format == 0)
+    const std::optional<PixelFormat> format = PixmapFormat(png_get_color_type(_png, _info));
+    if (png_get_bit_depth(_png, _info) != 8 || !format)
       return false;
     if (width > PNG_MAX_SIDE || height > PNG_MAX_SIDE)
       return false;
     RefuseHugeImage(width, height);
 
-    _pixmap = TPixmap::Create(static_cast<int32_t>(width), static_cast<int32_t>(height), format, 4);
+    _pixmap = TPixmap::Create(static_cast<int32_t>(width), static_cast<int32_t>(height), *format, 4);
     if (!_pixmap || png_get_rowbytes(_png, _info) > static_cast<uint64_t>(_pixmap->pitch))
       return false;
     _rows.reset(new (std::nothrow) png_bytep[height]);
@@ -127,9 +127,8 @@ private:
     return true;
   }
 
-  // The pixmap format for libpng's colour type after the transforms, 0 for
-  // none.
-  static int32_t PixmapFormat(png_byte colourType)
+  // The pixmap format for libpng's colour type after the transforms.
+  static std::optional<PixelFormat> PixmapFormat(png_byte colourType)
   {
     switch (colourType) {
     case PNG_COLOR_TYPE_GRAY:
@@ -140,7 +139,7 @@ private:
     case PNG_COLOR_TYPE_GRAY_ALPHA:
       return FORMAT_RGBA8888;
     default:
-      return 0;
+      return std::nullopt;
     }
   }
 
@@ -171,7 +170,7 @@ private:
 
 PixmapRef TPixmapLoaderPNG::LoadPixmap(const std::shared_ptr<TStream>& stream)
 {
-  const auto source = TStreamStream::Create(stream);
+  TStream* source = stream.get();
   png_byte signature[PNG_SIGNATURE_BYTES];
   try {
     source->ReadBytes(signature, PNG_SIGNATURE_BYTES);

@@ -114,16 +114,3 @@ bool WritePng(const TPixmap& source, TStream& stream, int32_t level)
     throw TStreamWriteException();
   return written;
 }
-
-bool WritePngFile(const TPixmap& pixmap, const String& path, int32_t level)
-{
-  // "::" would name a protocol handler; the tool has none.
-  if (path.find(u"::") != String::npos)
-    return false;
-  std::shared_ptr<TCStream> stream = TCStream::OpenFile(path, false, true);
-  if (!stream)
-    return false;
-  const bool written = WritePng(pixmap, *stream, level);
-  stream->Close();
-  return written;
-}

@@ -7,14 +7,9 @@
 #include <cstdint>
 
 #include "console/io_stream.h"
-#include "console/text_string.h"
 #include "image/pixmap.h"
 
 // Encodes pixmap into stream at zlib level (clamped to 0-9). False when the
 // encoder fails (a width or height of 0, memory); nothing is printed. A
 // stream that takes no more bytes raises TStreamWriteException.
 bool WritePng(const TPixmap& pixmap, TStream& stream, int32_t level);
-
-// WritePng into the file at path, created or emptied. False, with nothing
-// created, when the file cannot be opened; false when the encoder fails.
-bool WritePngFile(const TPixmap& pixmap, const String& path, int32_t level);

@@ -86,7 +86,7 @@ struct TgaPixel;
 template <>
 struct TgaPixel<15> {
   static constexpr int32_t BYTES = 2;
-  static constexpr int32_t FORMAT = FORMAT_RGB888;
+  static constexpr PixelFormat FORMAT = FORMAT_RGB888;
   static uint32_t Argb(const uint8_t* p)
   {
     const uint32_t v = p[0] | (uint32_t{p[1]} << 8);
@@ -98,7 +98,7 @@ struct TgaPixel<15> {
 template <>
 struct TgaPixel<16> {
   static constexpr int32_t BYTES = 2;
-  static constexpr int32_t FORMAT = FORMAT_RGBA8888;
+  static constexpr PixelFormat FORMAT = FORMAT_RGBA8888;
   static uint32_t Argb(const uint8_t* p)
   {
     const uint32_t alpha = (p[1] & 0x80) ? 0 : 255;
@@ -109,7 +109,7 @@ struct TgaPixel<16> {
 template <>
 struct TgaPixel<24> {
   static constexpr int32_t BYTES = 3;
-  static constexpr int32_t FORMAT = FORMAT_RGB888;
+  static constexpr PixelFormat FORMAT = FORMAT_RGB888;
   static uint32_t Argb(const uint8_t* p) { return LoadArgb<FORMAT_BGR888>(p); }
 };
 
@@ -118,7 +118,7 @@ struct TgaPixel<24> {
 template <>
 struct TgaPixel<32> {
   static constexpr int32_t BYTES = 4;
-  static constexpr int32_t FORMAT = FORMAT_RGBA8888;
+  static constexpr PixelFormat FORMAT = FORMAT_RGBA8888;
   static uint32_t Argb(const uint8_t* p) { return LoadArgb<FORMAT_BGRA8888>(p); }
 };
 

@@ -85,7 +85,7 @@ PixmapRef LoadBmp(const std::string& bytes, test::StreamSize size = test::Stream
 
 PixmapRef ReadDataFile(const std::string& name)
 {
-  return ReadImageFile(StringFromBytes(test::DataFile("bmp/" + name).string()));
+  return ReadImageFile(test::DataFile("bmp/" + name).string());
 }
 
 struct DecodeCase {
@@ -248,7 +248,7 @@ TEST(BmpLoader, DataEndingEarlyGivesNothing)
 
   test::TempDir dir;
   test::WriteFileBytes(dir / "short.bmp", file.substr(0, file.size() - 1));
-  EXPECT_FALSE(ReadImageFile(StringFromBytes((dir / "short.bmp").string())));
+  EXPECT_FALSE(ReadImageFile((dir / "short.bmp").string()));
 }
 
 // The suite stores one picture many ways; each way must give the same pixels.

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/sheet_cutter.h"
+#include "app/cut.h"
 #include "app/trim.h"
 #include "image/image_size.h"
 #include "image/pixmap_loader.h"

@@ -195,7 +195,7 @@ TEST(JpegLoader, ReadImageFileFindsJpegFilesThroughTheChain)
 {
   // The TGA and PNG decoders are asked first and must leave the file to
   // this one from its first byte.
-  const PixmapRef viaChain = ReadImageFile(StringFromBytes(test::DataFile("jpeg/hopper_gray.jpg").string()));
+  const PixmapRef viaChain = ReadImageFile(test::DataFile("jpeg/hopper_gray.jpg").string());
   const PixmapRef direct = LoadJpeg(JpegFile("hopper_gray.jpg"));
   ASSERT_NE(viaChain, nullptr);
   ASSERT_NE(direct, nullptr);

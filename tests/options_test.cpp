@@ -4,46 +4,95 @@
 
 namespace {
 
-std::vector<String> Args(std::initializer_list<const char*> words)
+using Rule = BackgroundChoice::Rule;
+
+std::vector<std::string> Args(std::initializer_list<const char*> words)
 {
-  std::vector<String> args{u"spritestrip"};
-  for (const char* w : words)
-    args.push_back(StringFromBytes(w));
+  std::vector<std::string> args{"spritestrip"};
+  args.insert(args.end(), words.begin(), words.end());
   return args;
 }
 
-TEST(CommandLine, OptionsComeBeforeTheFiles)
+TEST(CommandLine, OptionsAnywhereAmongTheFiles)
 {
   const auto line = ParseCommandLine(
-      Args({"--background", "0,0,0", "--out=cut", "--json", "--split", "--connect", "8", "--min-area=3",
-            "--alpha-background", "--pad", "2", "--transparent", "a.png", "--json"}));
+      Args({"--background", "0,0,0", "--out=cut", "a.png", "--json", "--split", "--connect", "8", "--min-area=3",
+            "--alpha-background", "b.png", "--pad", "2", "--transparent", "--tolerance", "12", "c.png"}));
   ASSERT_EQ(line.action, CommandLine::Action::Run);
-  EXPECT_EQ(line.firstFile, 13u); // "--json" after a file is a file name
+  EXPECT_EQ(line.files, (std::vector<std::string>{"a.png", "b.png", "c.png"}));
   const Options& o = line.options;
-  EXPECT_EQ(o.background, 0xFF000000u);
-  EXPECT_FALSE(o.autoBackground);
+  EXPECT_EQ(o.background.rule, Rule::Colour);
+  EXPECT_EQ(o.background.colour, 0xFF000000u);
   EXPECT_EQ(o.outDir, "cut");
-  EXPECT_TRUE(o.json && o.split && o.transparent && o.cut.eightConnected && o.cut.alphaIsBackground);
+  EXPECT_TRUE(o.json && o.split && o.transparent && o.cut.eightConnected);
+  EXPECT_EQ(o.cut.alphaThreshold, 0);
   EXPECT_EQ(o.cut.minArea, 3);
+  EXPECT_EQ(o.cut.tolerance, 12);
   EXPECT_EQ(o.pad, 2);
 }
 
-TEST(CommandLine, DefaultsAndTheEndOfOptions)
+TEST(CommandLine, DefaultsShortFormsAndTheEndOfOptions)
 {
   const auto plain = ParseCommandLine(Args({"a.png"}));
   EXPECT_EQ(plain.action, CommandLine::Action::Run);
-  EXPECT_EQ(plain.firstFile, 1u);
-  EXPECT_FALSE(plain.options.background || plain.options.autoBackground || plain.options.outDir);
+  EXPECT_EQ(plain.files, std::vector<std::string>{"a.png"});
+  EXPECT_EQ(plain.options.background.rule, Rule::Ask);
+  EXPECT_FALSE(plain.options.outDir);
   EXPECT_EQ(plain.options.pad, 1);
+  EXPECT_EQ(plain.options.cut.alphaThreshold, -1);
+  EXPECT_EQ(plain.options.progress, Options::Progress::WhenTerminal);
 
-  const auto ended = ParseCommandLine(Args({"--json", "--", "--help"}));
+  const auto ended = ParseCommandLine(Args({"--json", "--", "--help", "-b"}));
   EXPECT_EQ(ended.action, CommandLine::Action::Run);
-  EXPECT_EQ(ended.firstFile, 3u);
+  EXPECT_EQ(ended.files, (std::vector<std::string>{"--help", "-b"}));
 
-  EXPECT_TRUE(ParseCommandLine(Args({"--background", "auto"})).options.autoBackground);
-  EXPECT_EQ(ParseCommandLine(Args({"--background", "256,0,0"})).options.background, 0u); // the prompt's wrap-around
-  EXPECT_EQ(ParseCommandLine(Args({"--help", "x"})).action, CommandLine::Action::Help);
+  const auto shortForms = ParseCommandLine(Args({"-b", "auto", "-o", "cut", "-", "-q"}));
+  EXPECT_EQ(shortForms.options.background.rule, Rule::Border);
+  EXPECT_EQ(shortForms.options.outDir, "cut");
+  EXPECT_EQ(shortForms.files, std::vector<std::string>{"-"}); // "-" alone is a file name
+  EXPECT_TRUE(shortForms.options.quiet);
+  EXPECT_EQ(shortForms.options.progress, Options::Progress::Never);
+
+  EXPECT_EQ(ParseCommandLine(Args({"--alpha-background=40", "x"})).options.cut.alphaThreshold, 40);
+  EXPECT_EQ(ParseCommandLine(Args({"-b", "1,2,3", "--background", "4,5,6"})).options.background.colour, 0xFF040506u);
+  EXPECT_EQ(ParseCommandLine(Args({"--progress"})).options.progress, Options::Progress::Always);
+  EXPECT_EQ(ParseCommandLine(Args({"x", "--help"})).action, CommandLine::Action::Help);
+  EXPECT_EQ(ParseCommandLine(Args({"-h"})).action, CommandLine::Action::Help);
   EXPECT_EQ(ParseCommandLine(Args({"--version"})).action, CommandLine::Action::Version);
+  EXPECT_EQ(ParseCommandLine(Args({})).action, CommandLine::Action::Run);
+}
+
+TEST(CommandLine, BackgroundValues)
+{
+  struct Case {
+    const char* value;
+    Rule rule;
+    uint32_t colour;
+  } accepted[] = {
+      {"auto", Rule::Border, 0},
+      {"topleft", Rule::TopLeft, 0},
+      {"transparent", Rule::Colour, 0x00000000},
+      {"0,0,0", Rule::Colour, 0xFF000000},
+      {"256,0,0", Rule::Colour, 0x00000000},   // the prompt's wrap-around
+      {"511,255,255", Rule::Colour, 0x00FFFFFF},
+      {"0,0,-1", Rule::Colour, 0xFEFFFFFF},
+      {"#1a2B3c", Rule::Colour, 0xFF1A2B3C},
+      {"#1a2b3c80", Rule::Colour, 0x801A2B3C},
+  };
+  for (const auto& c : accepted) {
+    const auto line = ParseCommandLine(Args({"--background", c.value}));
+    ASSERT_EQ(line.action, CommandLine::Action::Run) << c.value << ": " << line.error;
+    EXPECT_EQ(line.options.background.rule, c.rule) << c.value;
+    if (c.rule == Rule::Colour) {
+      EXPECT_EQ(line.options.background.colour, c.colour) << c.value;
+    }
+  }
+  for (const char* value : {"red", "#000000 ", "#00000", "#0000000g", "0,0", "AUTO", "auto ", "256;0;0", "1e3,0,0",
+                            "99999999999,0,0", "1,2,3,4", " 1,2,3", "1,,3", "+1,2,3", ""}) {
+    const auto line = ParseCommandLine(Args({"--background", value, "a.png"}));
+    EXPECT_EQ(line.action, CommandLine::Action::UsageError) << value;
+    EXPECT_NE(line.error.find(std::string("\"") + value + "\""), std::string::npos) << line.error;
+  }
 }
 
 TEST(CommandLine, UsageErrors)
@@ -51,14 +100,15 @@ TEST(CommandLine, UsageErrors)
   const std::vector<std::vector<const char*>> cases = {
       {"--frobnicate"}, {"--connect", "6"}, {"--connect"}, {"--pad", "-1"}, {"--pad", "x"}, {"--pad", "70000"},
       {"--min-area", "2.5"}, {"--min-area", ""}, {"--json=yes"}, {"--out", ""}, {"--background"},
+      {"--tolerance", "256"}, {"--alpha-background=x"}, {"--alpha-background=300"}, {"-x.png"},
   };
   for (const auto& words : cases) {
-    std::vector<String> args{u"spritestrip"};
-    for (const char* w : words)
-      args.push_back(StringFromBytes(w));
+    std::vector<std::string> args{"spritestrip"};
+    args.insert(args.end(), words.begin(), words.end());
     const auto line = ParseCommandLine(args);
     EXPECT_EQ(line.action, CommandLine::Action::UsageError) << words[0];
     EXPECT_FALSE(line.error.empty());
+    EXPECT_EQ(line.error.find('\n'), std::string::npos);
   }
 }
 

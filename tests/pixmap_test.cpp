@@ -7,7 +7,8 @@ namespace {
 TEST(Pixmap, CreateAlignsRowsToFourBytes)
 {
   struct Case {
-    int32_t width, height, format;
+    int32_t width, height;
+    PixelFormat format;
     int64_t pitch, capacity;
   } cases[] = {
       {5, 2, FORMAT_BGR888, 16, 32},
@@ -28,7 +29,7 @@ TEST(Pixmap, CreateRefusesWhatItCannotRepresent)
 {
   EXPECT_FALSE(TPixmap::Create(-1, 1, FORMAT_I8, 4));
   EXPECT_FALSE(TPixmap::Create(1, -1, FORMAT_I8, 4));
-  EXPECT_FALSE(TPixmap::Create(1, 1, 7, 4));
+  EXPECT_FALSE(TPixmap::Create(1, 1, static_cast<PixelFormat>(7), 4));
   EXPECT_FALSE(TPixmap::Create(INT32_MAX, INT32_MAX, FORMAT_RGBA8888, 4));
 }
 
@@ -36,7 +37,7 @@ TEST(Pixmap, CreateRefusesWhatItCannotRepresent)
 TEST(Pixmap, WriteThenReadFollowsEachFormatsRule)
 {
   struct Case {
-    int32_t format;
+    PixelFormat format;
     uint32_t written;
     uint32_t read;
     std::vector<uint8_t> bytes;
@@ -63,12 +64,12 @@ TEST(Pixmap, ConvertRowMatchesReadThenWriteForEveryPair)
 {
   const uint32_t values[] = {0xFF102030, 0x00FFFFFF, 0x80404040, 0x0A141F00, 0xFFFF00FF};
   for (int32_t from = FORMAT_I8; from <= FORMAT_RGBA8888; ++from) {
-    auto source = TPixmap::Create(5, 1, from, 4);
+    auto source = TPixmap::Create(5, 1, static_cast<PixelFormat>(from), 4);
     for (int32_t x = 0; x < 5; ++x)
       source->WritePixel(x, 0, values[x]);
     for (int32_t to = FORMAT_I8; to <= FORMAT_RGBA8888; ++to) {
-      auto converted = source->Convert(to);
-      auto expected = TPixmap::Create(5, 1, to, 4);
+      auto converted = source->Convert(static_cast<PixelFormat>(to));
+      auto expected = TPixmap::Create(5, 1, static_cast<PixelFormat>(to), 4);
       for (int32_t x = 0; x < 5; ++x) {
         expected->WritePixel(x, 0, source->ReadPixel(x, 0));
         EXPECT_EQ(converted->ReadPixel(x, 0), expected->ReadPixel(x, 0)) << from << " -> " << to << " x " << x;

@@ -186,7 +186,7 @@ TEST(PngLoader, StreamFailuresGiveNothing)
 
 TEST(PngLoader, ReadImageFileFindsPngFilesThroughTheChain)
 {
-  const PixmapRef pixmap = ReadImageFile(StringFromBytes(test::DataFile("png/basn4a08.png").string()));
+  const PixmapRef pixmap = ReadImageFile(test::DataFile("png/basn4a08.png").string());
   ASSERT_NE(pixmap, nullptr);
   EXPECT_EQ(pixmap->format, FORMAT_RGBA8888);
   ExpectPixels(*pixmap, test::ReadPngReference(PngFile("basn4a08.png")));
@@ -194,7 +194,7 @@ TEST(PngLoader, ReadImageFileFindsPngFilesThroughTheChain)
   test::TempDir dir;
   const std::string file = PngFile("basn2c08.png");
   test::WriteFileBytes(dir / "cut.png", file.substr(0, file.size() / 2));
-  EXPECT_EQ(ReadImageFile(StringFromBytes((dir / "cut.png").string())), nullptr);
+  EXPECT_EQ(ReadImageFile((dir / "cut.png").string()), nullptr);
 }
 
 } // namespace

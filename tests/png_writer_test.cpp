@@ -2,19 +2,32 @@
 
 #include <gtest/gtest.h>
 
+#include "image/file_stream.h"
 #include "tests/test_support.h"
 
 namespace test {
 namespace {
 
 // A 47 x 33 gradient with varying alpha: odd sizes catch row-length slips.
-PixmapRef Gradient(int32_t format)
+PixmapRef Gradient(PixelFormat format)
 {
   auto rgba = TPixmap::Create(47, 33, FORMAT_RGBA8888, 4);
   for (int32_t y = 0; y < 33; ++y)
     for (int32_t x = 0; x < 47; ++x)
       rgba->WritePixel(x, y, MakeArgb(255 - 3 * y, x * 5, y * 7, (x + y) * 3));
   return rgba->Convert(format);
+}
+
+// WritePng into a file created or emptied at path; false when the file
+// cannot be opened or the encoder fails.
+bool WritePngFile(const TPixmap& pixmap, const fs::path& path, int32_t level)
+{
+  const std::shared_ptr<TCStream> stream = TCStream::OpenFile(path.string(), false, true);
+  if (!stream)
+    return false;
+  const bool written = WritePng(pixmap, *stream, level);
+  stream->Close();
+  return written;
 }
 
 Image AsImage(const TPixmap& pixmap)
@@ -29,7 +42,7 @@ Image AsImage(const TPixmap& pixmap)
 TEST(PngWriter, EveryFormatRoundTripsWithItsColourType)
 {
   struct Case {
-    int32_t format;
+    PixelFormat format;
     int colourType;
   } cases[] = {
       {FORMAT_I8, 0}, {FORMAT_A8, 6}, {FORMAT_BGR888, 2}, {FORMAT_RGB888, 2}, {FORMAT_BGRA8888, 6}, {FORMAT_RGBA8888, 6},
@@ -39,7 +52,7 @@ TEST(PngWriter, EveryFormatRoundTripsWithItsColourType)
     SCOPED_TRACE("format " + std::to_string(c.format));
     const PixmapRef pixmap = Gradient(c.format);
     const fs::path path = dir / "out.png";
-    ASSERT_TRUE(WritePngFile(*pixmap, StringFromBytes(path.string()), 9));
+    ASSERT_TRUE(WritePngFile(*pixmap, path, 9));
     const std::string bytes = ReadFileBytes(path);
     EXPECT_EQ(PngChunkTypes(bytes), (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
     EXPECT_EQ(bytes[24], 8);
@@ -56,7 +69,7 @@ TEST(PngWriter, AWindowWithAWiderPitchIsWrittenAsItsOwnPixels)
   strip->WritePixel(3, 4, 0x20304050);
   strip->WritePixel(10, 8, 0xFF000000);
   auto window = strip->Window(0, 0, 11, 9);
-  ASSERT_TRUE(WritePngFile(*window, StringFromBytes((dir / "w.png").string()), 9));
+  ASSERT_TRUE(WritePngFile(*window, dir / "w.png", 9));
   EXPECT_EQ(DecodePng(dir / "w.png"), AsImage(*window));
 }
 
@@ -68,7 +81,7 @@ TEST(PngWriter, LevelIsClampedAndAnyLevelDecodesTheSame)
   const int32_t levels[] = {-3, 0, 9, 12};
   for (int i = 0; i < 4; ++i) {
     const fs::path path = dir / ("l" + std::to_string(i) + ".png");
-    ASSERT_TRUE(WritePngFile(*pixmap, StringFromBytes(path.string()), levels[i]));
+    ASSERT_TRUE(WritePngFile(*pixmap, path, levels[i]));
     bytes[i] = ReadFileBytes(path);
     EXPECT_EQ(DecodePng(path), AsImage(*pixmap));
   }
@@ -86,7 +99,7 @@ TEST(PngWriter, LongIdatStreamsComeIn8192ByteChunks)
     for (int32_t x = 0; x < 300; ++x)
       noisy->WritePixel(x, y, state = state * 1664525u + 1013904223u);
   const fs::path path = dir / "n.png";
-  ASSERT_TRUE(WritePngFile(*noisy, StringFromBytes(path.string()), 9));
+  ASSERT_TRUE(WritePngFile(*noisy, path, 9));
   const std::string bytes = ReadFileBytes(path);
   const auto types = PngChunkTypes(bytes);
   ASSERT_GT(types.size(), 4u);
@@ -100,9 +113,9 @@ TEST(PngWriter, FailuresGiveFalse)
   TempDir dir;
   const PixmapRef empty = TPixmap::Create(0, 0, FORMAT_RGBA8888, 4);
   // An empty image is refused by the encoder after the file was opened.
-  EXPECT_FALSE(WritePngFile(*empty, StringFromBytes((dir / "empty.png").string()), 9));
+  EXPECT_FALSE(WritePngFile(*empty, dir / "empty.png", 9));
   EXPECT_EQ(ReadFileBytes(dir / "empty.png"), "");
-  EXPECT_FALSE(WritePngFile(*Gradient(FORMAT_RGBA8888), StringFromBytes((dir / "no/such/dir.png").string()), 9));
+  EXPECT_FALSE(WritePngFile(*Gradient(FORMAT_RGBA8888), dir / "no/such/dir.png", 9));
   EXPECT_FALSE(fs::exists(dir / "no"));
 }
 
@@ -113,7 +126,7 @@ TEST(PngWriter, WidthsBeyondAMillionAreWritten)
   wide->ClearPixels(0xFF102030);
   wide->WritePixel(1'499'999, 0, 0x00000000);
   const fs::path path = dir / "wide.png";
-  ASSERT_TRUE(WritePngFile(*wide, StringFromBytes(path.string()), 1));
+  ASSERT_TRUE(WritePngFile(*wide, path, 1));
   const std::string bytes = ReadFileBytes(path);
   EXPECT_EQ(PngChunkTypes(bytes).back(), "IEND");
   const auto* width = reinterpret_cast<const uint8_t*>(bytes.data() + 16); // IHDR's first field

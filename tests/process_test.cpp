@@ -23,26 +23,26 @@ namespace {
 TEST(ProgramDirectoryOf, Cases)
 {
   struct Case {
-    String file;
-    String directory;
+    std::string file;
+    std::string directory;
   };
   const std::vector<Case> cases = {
-    {u"/usr/bin/x", u"/usr/bin"},
-    {u"/x", u""},
-    {u"x", u""},
-    {u"", u""},
-    {u"C:/x", u"C:/"},
-    {u"C:/tools/x", u"C:/tools"},
-    {u"a/b", u"a"},
-    {u"/a/", u"/a"},
-    {u"//server/share/x", u"//server/share"},
-    {u"/", u""},
+    {"/usr/bin/x", "/usr/bin"},
+    {"/x", ""},
+    {"x", ""},
+    {"", ""},
+    {"C:/x", "C:/"},
+    {"C:/tools/x", "C:/tools"},
+    {"a/b", "a"},
+    {"/a/", "/a"},
+    {"//server/share/x", "//server/share"},
+    {"/", ""},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(ProgramDirectoryOf(c.file), c.directory) << std::string(c.file.begin(), c.file.end());
+    EXPECT_EQ(ProgramDirectoryOf(c.file), c.directory) << c.file;
 }
 
-TEST(MakeArgumentList, OneCharacterPerByte)
+TEST(MakeArgumentList, ByteForByte)
 {
   std::string program = "./spritestrip";
   std::string a = "sheet.png";
@@ -50,13 +50,13 @@ TEST(MakeArgumentList, OneCharacterPerByte)
   std::vector<char*> argv = {program.data(), a.data(), b.data(), nullptr};
   auto list = MakeArgumentList(3, argv.data());
   ASSERT_EQ(list.size(), 3u);
-  EXPECT_EQ(list[0], u"./spritestrip");
-  EXPECT_EQ(list[1], u"sheet.png");
-  EXPECT_EQ(list[2], (String{u'h', 0xC3, 0xA4, u'.', u'p', u'n', u'g'}));
+  EXPECT_EQ(list[0], "./spritestrip");
+  EXPECT_EQ(list[1], "sheet.png");
+  EXPECT_EQ(list[2], "h\xC3\xA4.png");
 
   auto only = MakeArgumentList(1, argv.data());
   ASSERT_EQ(only.size(), 1u);
-  EXPECT_EQ(only[0], u"./spritestrip");
+  EXPECT_EQ(only[0], "./spritestrip");
 }
 
 struct ChildResult {

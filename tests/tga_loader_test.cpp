@@ -219,7 +219,7 @@ TEST(TgaLoader, DataEndingEarlyGivesNothing)
 
     test::TempDir dir;
     test::WriteFileBytes(dir / "header.tga", header);
-    EXPECT_FALSE(ReadImageFile(StringFromBytes((dir / "header.tga").string())));
+    EXPECT_FALSE(ReadImageFile((dir / "header.tga").string()));
   }
 }
 
@@ -247,7 +247,7 @@ TEST(TgaLoader, DecodesRealFilesLikeTheirReferences)
   };
   for (const auto& [tga, png] : files) {
     SCOPED_TRACE(tga);
-    const PixmapRef pixmap = ReadImageFile(StringFromBytes(test::DataFile(std::string("tga/") + tga).string()));
+    const PixmapRef pixmap = ReadImageFile(test::DataFile(std::string("tga/") + tga).string());
     ASSERT_TRUE(pixmap);
     EXPECT_TRUE(test::ImageOf(*pixmap) == test::DecodePng(test::DataFile(std::string("tga/") + png)));
   }
@@ -258,7 +258,7 @@ TEST(TgaLoader, DecodesRealFilesLikeTheirReferences)
 // have the transparency bit set.
 TEST(TgaLoader, DecodesARealSixteenBitFile)
 {
-  const PixmapRef pixmap = ReadImageFile(StringFromBytes(test::DataFile("tga/image-rs/b5-attrib.tga").string()));
+  const PixmapRef pixmap = ReadImageFile(test::DataFile("tga/image-rs/b5-attrib.tga").string());
   ASSERT_TRUE(pixmap);
   const Image decoded = test::ImageOf(*pixmap);
   const Image reference = test::DecodePng(test::DataFile("tga/image-rs/b5-attrib.png"));

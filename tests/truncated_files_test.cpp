@@ -104,7 +104,7 @@ TEST_P(TruncatedFile, PrefixFilesDecodeAsTheSameBytesInMemory)
   for (size_t i = 0; i < lengths.size(); i += 8) {
     const std::string part = bytes.substr(0, lengths[i]);
     WriteFileBytes(path, part);
-    const PixmapRef fromFile = ReadImageFile(StringFromBytes(path.string()));
+    const PixmapRef fromFile = ReadImageFile(path.string());
     const PixmapRef fromMemory = ReadBytes(part);
     ASSERT_EQ(fromFile == nullptr, fromMemory == nullptr) << "cut at " << lengths[i];
     if (fromFile) {

@@ -1,4 +1,4 @@
-#include "app/result_file.h"
+#include "app/sheet_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/standard_error.h"
 #include "image/file_stream.h"
 
 namespace {
@@ -50,32 +51,49 @@ std::FILE* CreateTemporary(const std::string& target, std::string& tempPath)
   return nullptr;
 }
 
-} // namespace
-
-bool WriteFileAtomically(const String& path, const std::function<bool(TStream&)>& write, std::string& problem)
+// Gives the reason when the file could not be written, or nothing.
+std::string WriteFileAtomically(std::string target, const std::function<bool(TStream&)>& write)
 {
-  std::string target = StringToBytes(path);
   for (char& c : target)
     if (c == '\\')
       c = '/';
 
   std::string tempPath;
   std::FILE* file = CreateTemporary(target, tempPath);
-  if (!file) {
-    problem = std::strerror(errno);
-    return false;
-  }
+  if (!file)
+    return std::strerror(errno);
   TemporaryFile temporary(tempPath);
   auto stream = TCStream::CreateWithCStream(file, TCStream::MODE_WRITE);
-  if (!write(*stream)) {
-    problem = "the encoder failed";
-    return false;
-  }
+  if (!write(*stream))
+    return "the encoder failed";
   stream->Close(); // raises TStreamWriteException when the last bytes are refused
-  if (std::rename(tempPath.c_str(), target.c_str()) != 0) {
-    problem = std::strerror(errno);
-    return false;
-  }
+  if (std::rename(tempPath.c_str(), target.c_str()) != 0)
+    return std::strerror(errno);
   temporary.Release();
-  return true;
+  return {};
+}
+
+} // namespace
+
+bool OutputFiles::Write(const std::string& name, const std::function<bool(TStream&)>& write)
+{
+  const std::string problem = WriteFileAtomically(_prefix + name, write);
+  if (problem.empty())
+    return true;
+  ReportLine("cannot write " + Quoted(_prefix + name) + ": " + problem);
+  _failed = true;
+  return false;
+}
+
+std::function<bool(TStream&)> BytesWriter(const std::string& bytes)
+{
+  return [&bytes](TStream& stream) {
+    stream.WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
+    return true;
+  };
+}
+
+std::string Quoted(const std::string& name)
+{
+  return "\"" + name + "\"";
 }

@@ -1,4 +1,4 @@
-#include "app/run_driver.h"
+#include "app/background.h"
 
 #include <gtest/gtest.h>
 

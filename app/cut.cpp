@@ -1,10 +1,8 @@
-#include "app/sheet_cutter.h"
+#include "app/cut.h"
 
 #include <cstring>
 #include <new>
 
-#include "console/dialogue.h"
-#include "console/text_ops.h"
 #include "image/pixel_memory.h"
 
 namespace {
@@ -53,14 +51,14 @@ public:
   PixmapRef Create(int32_t width, int32_t height)
   {
     const int64_t bytes = (int64_t{width} * height * 4 + 15) / 16 * 16;
-    if (!_block || _used + bytes > _block->width) {
-      _block = TPixmap::Create(static_cast<int32_t>(std::max(bytes, _nextBlock)), 1, FORMAT_A8, 1);
+    if (!_block || _used + bytes > static_cast<int64_t>(_block->size())) {
+      _block = PixelBlock::Allocate(static_cast<size_t>(std::max(bytes, _nextBlock)));
       if (!_block)
         throw std::bad_alloc();
       _used = 0;
       _nextBlock = std::min(_nextBlock * 2, LARGEST_BLOCK);
     }
-    PixmapRef sprite = TPixmap::CreateStatic(_block->pixels + _used, width, height, int64_t{width} * 4, FORMAT_RGBA8888);
+    PixmapRef sprite = TPixmap::CreateStatic(_block->bytes() + _used, width, height, int64_t{width} * 4, FORMAT_RGBA8888);
     sprite->_source = _block;
     _used += bytes;
     return sprite;
@@ -69,7 +67,7 @@ public:
 private:
   static constexpr int64_t LARGEST_BLOCK = int64_t{16} << 20;
   int64_t _nextBlock = int64_t{64} << 10;
-  PixmapRef _block;
+  std::shared_ptr<PixelBlock> _block;
   int64_t _used = 0;
 };
 
@@ -83,9 +81,9 @@ public:
   SheetCutter(PixmapRef sheet, uint32_t colour, const CutOptions& options)
       : _sheet(std::move(sheet)),
         _background(RgbaWord(colour)),
-        // Without the alpha rule the second test of IsContent always holds.
-        _alphaMask(options.alphaIsBackground ? RgbaWord(0xFF000000) : 0),
-        _transparent(options.alphaIsBackground ? 0 : 1),
+        _alphaShift(static_cast<uint32_t>(__builtin_ctz(RgbaWord(0xFF000000)))),
+        _alphaThreshold(options.alphaThreshold),
+        _tolerance(options.tolerance),
         _minArea(options.minArea),
         _x1(_sheet->width),
         _y1(_sheet->height),
@@ -98,16 +96,29 @@ public:
   bool TrimView();
   // Takes out the group at the leftmost content pixel of the view's top
   // row and erases its box. Unless the group is smaller than the minimum
-  // area, prints the box in view coordinates and gives a copy of it, placed
-  // where it lay in the sheet; otherwise gives a Timg without pixels.
+  // area, gives a copy of the box, placed where it lay in the sheet, and
+  // sets viewBox to the box in view coordinates; otherwise gives a Timg
+  // without pixels.
   template <bool EightConnected>
-  Timg ExtractSprite();
+  Timg ExtractSprite(PixelRect& viewBox);
 
 private:
   bool IsContent(int32_t x, int32_t y) const
   {
     const uint32_t word = LoadWord(Pixel(x, y));
-    return word != _background && (word & _alphaMask) != _transparent;
+    if (word == _background || static_cast<int32_t>((word >> _alphaShift) & 0xFF) <= _alphaThreshold)
+      return false;
+    return _tolerance == 0 || !WithinTolerance(word);
+  }
+  // Every channel within the tolerance of the background's.
+  bool WithinTolerance(uint32_t word) const
+  {
+    for (int shift = 0; shift < 32; shift += 8) {
+      const int a = static_cast<int>((word >> shift) & 0xFF), b = static_cast<int>((_background >> shift) & 0xFF);
+      if (a - b > _tolerance || b - a > _tolerance)
+        return false;
+    }
+    return true;
   }
   // A content pixel no fill has reached yet.
   bool IsFree(int32_t x, int32_t y) const { return IsContent(x, y) && !_visited.Test(x, y); }
@@ -120,8 +131,9 @@ private:
 
   PixmapRef _sheet;
   uint32_t _background;
-  uint32_t _alphaMask;
-  uint32_t _transparent;
+  uint32_t _alphaShift;     // where the alpha byte sits in a loaded word
+  int32_t _alphaThreshold;  // -1 when alpha alone makes nothing background
+  int32_t _tolerance;
   int64_t _minArea;
   int32_t _x0 = 0, _y0 = 0, _x1, _y1;
   // Where each side's scan resumes: every pixel of the side's current line
@@ -189,7 +201,7 @@ void SheetCutter::QueueRuns(int32_t y, int32_t from, int32_t to)
 // for the runs that touch it. The group, and so its box, is the same as any
 // other fill order gives.
 template <bool EightConnected>
-Timg SheetCutter::ExtractSprite()
+Timg SheetCutter::ExtractSprite(PixelRect& viewBox)
 {
   // TrimView left the top scan on the leftmost content pixel of the top row.
   _sx = _ex = _topCursor;
@@ -221,9 +233,7 @@ Timg SheetCutter::ExtractSprite()
   }
 
   const bool keep = area >= _minArea;
-  if (keep)
-    PrintLine(u"sx: " + IntToText(_sx - _x0) + u", sy: " + IntToText(_sy - _y0) + u", ex: " + IntToText(_ex - _x0) +
-              u", ey: " + IntToText(_ey - _y0));
+  viewBox = {_sx - _x0, _sy - _y0, _ex - _sx + 1, _ey - _sy + 1};
   PixmapRef pixels = CopyAndEraseBox(keep);
   return keep ? Timg::Create(std::move(pixels), _sx, _sy) : Timg{};
 }
@@ -246,16 +256,22 @@ PixmapRef SheetCutter::CopyAndEraseBox(bool copy)
 
 } // namespace
 
-std::vector<Timg> CutSprites(uint32_t colour, PixmapRef sheet, const CutOptions& options)
+void CutSprites(uint32_t colour, PixmapRef sheet, const CutOptions& options, const SpriteSink& sink)
 {
   if (sheet->format != FORMAT_RGBA8888)
     sheet = sheet->Convert(FORMAT_RGBA8888);
   SheetCutter cutter(std::move(sheet), colour, options);
-  std::vector<Timg> sprites;
+  PixelRect viewBox;
   while (cutter.TrimView()) {
-    Timg sprite = options.eightConnected ? cutter.ExtractSprite<true>() : cutter.ExtractSprite<false>();
+    Timg sprite = options.eightConnected ? cutter.ExtractSprite<true>(viewBox) : cutter.ExtractSprite<false>(viewBox);
     if (sprite.p)
-      sprites.push_back(std::move(sprite));
+      sink(std::move(sprite), viewBox);
   }
+}
+
+std::vector<Timg> CutSprites(uint32_t colour, PixmapRef sheet, const CutOptions& options)
+{
+  std::vector<Timg> sprites;
+  CutSprites(colour, std::move(sheet), options, [&](Timg sprite, const PixelRect&) { sprites.push_back(std::move(sprite)); });
   return sprites;
 }

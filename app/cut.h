@@ -1,0 +1,44 @@
+#pragma once
+// The cut: narrow the sheet to its content, take out the group of connected
+// content pixels that starts at the leftmost content pixel of the top row,
+// hand it on, erase its box, and again, until only background is left. The
+// cut prints nothing: each sprite goes to a sink.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "app/sprite.h"
+#include "image/pixmap.h"
+
+// One position in the flood fill's queue, in sheet coordinates.
+struct TPos {
+  int32_t x;
+  int32_t y;
+};
+
+struct CutOptions {
+  // Pixels touching only at a corner belong to one group too.
+  bool eightConnected = false;
+  // Every pixel whose alpha is at most this counts as background, whatever
+  // its colour; -1: alpha alone makes nothing background.
+  int32_t alphaThreshold = -1;
+  // A pixel whose every channel differs from the background's by at most
+  // this counts as background.
+  int32_t tolerance = 0;
+  // Groups of fewer content pixels are erased but neither reported nor kept.
+  int64_t minArea = 0;
+};
+
+// Receives each kept sprite in extraction order, with its box in the
+// coordinates of what was left of the sheet when it was cut.
+using SpriteSink = std::function<void(Timg sprite, const PixelRect& viewBox)>;
+
+// Cuts the sprites out of one sheet. The sheet is consumed: it is converted
+// to (or, when it already is, used as) an RGBA8888 working copy and erased in
+// place. Working in RGBA means every background colour, representable in the
+// sheet's own format or not, erases to exactly itself, so the loop ends.
+void CutSprites(uint32_t colour, PixmapRef sheet, const CutOptions& options, const SpriteSink& sink);
+
+// The same, gathering the sprites in extraction order.
+std::vector<Timg> CutSprites(uint32_t colour, PixmapRef sheet, const CutOptions& options = {});

@@ -1,0 +1,31 @@
+#pragma once
+// What the stages hand each other: rectangles of pixels and the sprites the
+// cut gives.
+
+#include <cstdint>
+
+#include "image/pixmap.h"
+
+struct PixelRect {
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const PixelRect&) const = default;
+};
+
+// One extracted sprite: its pixels, their size when it was cut out, and
+// where its box lay in the sheet. The pixels go once the result is composed;
+// the size and place stay for the writers.
+struct Timg {
+  PixmapRef p;
+  int32_t w = 0;
+  int32_t h = 0;
+  int32_t x = 0;
+  int32_t y = 0;
+
+  static Timg Create(PixmapRef pixmap, int32_t x = 0, int32_t y = 0)
+  {
+    const int32_t w = pixmap->width, h = pixmap->height;
+    return Timg{std::move(pixmap), w, h, x, y};
+  }
+
+  PixelRect SheetRect() const { return {x, y, w, h}; }
+};

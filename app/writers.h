@@ -1,0 +1,36 @@
+#pragma once
+// The writers of one sheet's files: the result image, each sprite on its
+// own, and the atlas. Each takes the same layout and sprites.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/atlas.h"
+#include "app/layout.h"
+#include "app/sheet_files.h"
+#include "app/sprite.h"
+
+// "hero_0007": the name of sprite number index of the sheet "hero".
+std::string FrameName(const std::string& base, size_t index);
+
+// NAME_0000.png, NAME_0001.png ... in cut order, background pixels made
+// transparent when asked.
+void WriteSplitFiles(OutputFiles& files, const std::string& base, const std::vector<Timg>& sprites, uint32_t colour,
+                     bool transparent);
+
+// The result image as PNG; false when it could not be written.
+bool WriteResultPng(OutputFiles& files, const std::string& name, const TPixmap& result);
+
+// What the atlas says of a result: frame names, rectangles and the sheet.
+struct AtlasSource {
+  std::string base;      // frames are named after it
+  std::string image;     // the result's file name
+  std::string sheet;     // the sheet's file name
+  int32_t sheetWidth = 0;
+  int32_t sheetHeight = 0;
+};
+Atlas DescribeAtlas(const AtlasSource& source, const Layout& layout, const std::vector<Timg>& sprites);
+
+// NAME_result.json in the JSON-hash layout.
+void WriteAtlasJson(OutputFiles& files, const std::string& base, const Atlas& atlas);
