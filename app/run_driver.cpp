@@ -1,5 +1,7 @@
 #include "app/run_driver.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "app/background.h"
@@ -11,10 +13,10 @@
 #include "app/writers.h"
 #include "console/dialogue.h"
 #include "console/path_names.h"
+#include "console/progress.h"
 #include "console/standard_error.h"
 #include "console/text_ops.h"
 #include "image/image_reader.h"
-#include "image/image_size.h"
 
 namespace {
 
@@ -52,10 +54,13 @@ void CutOneSheet(const std::string& path, PixmapRef image, const Options& option
   const int32_t sheetWidth = image->width, sheetHeight = image->height;
 
   std::vector<Timg> sprites;
+  StartProgress("cutting " + FileNamePart(path));
   CutSprites(colour, std::move(image), CutOptionsFor(options, colour), [&](Timg sprite, const PixelRect& viewBox) {
     PrintLine(SpriteLine(viewBox));
+    UpdateProgress(sprite.y, sheetHeight);
     sprites.push_back(std::move(sprite));
   });
+  EraseProgress();
   if (sprites.empty()) {
     ReportLine(Quoted(FileNamePart(path)) + ": no sprites; nothing written");
     return;
@@ -70,13 +75,44 @@ void CutOneSheet(const std::string& path, PixmapRef image, const Options& option
   if (options.transparent)
     MakeTransparent(colour, *result);
   const std::string resultName = base + "_result.png";
-  if (!WriteResultPng(files, resultName, *result))
+  StartProgress("writing " + resultName);
+  const bool written = WriteResultPng(files, resultName, *result);
+  EraseProgress();
+  if (!written)
     return;
   result.reset();
 
   if (options.json)
     WriteAtlasJson(files, base,
                    DescribeAtlas({base, resultName, FileNamePart(path), sheetWidth, sheetHeight}, layout, sprites));
+}
+
+// The line on standard error for an argument that gives no image, and
+// whether it fails the run: a file that cannot be read at all, or an image
+// without memory for it, does; a readable file of another kind does not, so
+// mixed folders stay usable.
+bool ReportUnread(const std::string& path, const ImageRead& read, const Options& options)
+{
+  using Problem = ImageRead::Problem;
+  std::string why;
+  switch (read.problem) {
+  case Problem::NoSuchFile: why = "no such file"; break;
+  case Problem::IsDirectory: why = "is a directory"; break;
+  case Problem::PermissionDenied: why = "permission denied"; break;
+  case Problem::Unreadable: why = "cannot be read: " + read.detail; break;
+  case Problem::TooLarge:
+    // Named by its file name alone, as it always was.
+    ReportLine(Quoted(FileNamePart(path)) + ": " + read.detail + "; skipped");
+    return true;
+  case Problem::OutOfMemory: why = "not enough memory to decode it"; break;
+  case Problem::NotAnImage:
+    if (!options.quiet)
+      ReportLine(Quoted(path) + ": not an image, or damaged; skipped");
+    return false;
+  case Problem::None: return false;
+  }
+  ReportLine(Quoted(path) + ": " + why + "; skipped");
+  return true;
 }
 
 } // namespace
@@ -94,23 +130,23 @@ int RunDriver(const std::vector<std::string>& files, const Options& options)
     prefix = *options.outDir + "/";
   }
 
+  EnableProgress(options.progress == Options::Progress::Always ||
+                 (options.progress == Options::Progress::WhenTerminal && isatty(STDERR_FILENO)));
   OutputFiles output(prefix);
   int status = 0;
   int32_t imageNumber = 0;
   for (const std::string& path : files) {
-    PixmapRef image;
-    try {
-      image = ReadImageFile(path);
-    } catch (const TImageTooLarge& refusal) {
-      ReportLine(Quoted(FileNamePart(path)) + ": " + refusal.what() + "; skipped");
-      status = 1;
+    StartProgress("reading " + FileNamePart(path));
+    ImageRead read = ReadImage(path, UpdateProgress);
+    EraseProgress();
+    if (!read.image) {
+      if (ReportUnread(path, read, options))
+        status = 1;
       continue;
     }
-    if (!image)
-      continue;
     ++imageNumber;
     PrintLine(u"Bild \"" + ShownName(FileNamePart(path)) + u"\" (" + IntToText(imageNumber) + u")");
-    CutOneSheet(path, std::move(image), options, output);
+    CutOneSheet(path, std::move(read.image), options, output);
   }
   return output.failed() ? 1 : status;
 }

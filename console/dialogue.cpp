@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "console/progress.h"
 #include "console/standard_io.h"
 #include "console/text_stream.h"
 
@@ -14,6 +15,7 @@ TTextStream& StandardText()
 
 void PrintLine(const String& text)
 {
+  EraseProgress();
   TTextStream& out = StandardText();
   out.WriteLine(text);
   out.Flush();
@@ -21,6 +23,7 @@ void PrintLine(const String& text)
 
 String AskLine(const String& prompt)
 {
+  EraseProgress();
   TTextStream& stream = StandardText();
   stream.WriteString(prompt);
   stream.Flush();

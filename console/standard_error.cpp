@@ -1,5 +1,7 @@
 #include "console/standard_error.h"
 
+#include "console/progress.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +22,7 @@ void WriteStandardError(std::string_view text)
 
 void ReportLine(std::string_view line)
 {
+  EraseProgress();
   std::string text;
   text.reserve(line.size() + 1);
   text.append(line);

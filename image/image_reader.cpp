@@ -1,8 +1,17 @@
 #include "image/image_reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <new>
 
 #include "image/file_stream.h"
+#include "image/image_size.h"
+#include "image/pixel_memory.h"
 #include "image/pixmap_loader.h"
 
 namespace {
@@ -15,7 +24,70 @@ TPixmapLoaderJPG jpegLoader;
 TPixmapLoaderBMP bmpLoader;
 const std::array<TPixmapLoader*, 4> kLoaderChain = {&tgaLoader, &pngLoader, &jpegLoader, &bmpLoader};
 
+// A file stream that tells how far reading has come.
+class TProgressStream : public TStreamWrapper {
+public:
+  TProgressStream(std::shared_ptr<TStream> stream, std::function<void(int64_t, int64_t)> progress)
+      : TStreamWrapper(std::move(stream)), _progress(std::move(progress))
+  {
+  }
+  int32_t Read(void* buffer, int32_t count) override
+  {
+    const int32_t got = _stream->Read(buffer, count);
+    _progress(_stream->Pos(), _stream->Size());
+    return got;
+  }
+
+private:
+  std::function<void(int64_t, int64_t)> _progress;
+};
+
+ImageRead Refusal(ImageRead::Problem problem, std::string detail = {})
+{
+  return ImageRead{nullptr, problem, std::move(detail)};
+}
+
 } // namespace
+
+ImageRead ReadImage(const std::string& path, const std::function<void(int64_t, int64_t)>& progress)
+{
+  using Problem = ImageRead::Problem;
+  const int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = path.empty() ? ENOENT : errno;
+    if (error == ENOENT || error == ENOTDIR)
+      return Refusal(Problem::NoSuchFile);
+    if (error == EACCES || error == EPERM)
+      return Refusal(Problem::PermissionDenied);
+    return Refusal(Problem::Unreadable, std::strerror(error));
+  }
+  struct stat status {};
+  if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    close(fd);
+    return Refusal(Problem::IsDirectory);
+  }
+  std::FILE* file = fdopen(fd, "rb");
+  if (!file) {
+    close(fd);
+    return Refusal(Problem::Unreadable, std::strerror(errno));
+  }
+  std::shared_ptr<TStream> stream = TCStream::CreateWithCStream(file, TCStream::MODE_READ);
+  if (progress)
+    stream = std::make_shared<TProgressStream>(std::move(stream), progress);
+
+  const uint64_t failuresBefore = FailedPixelAllocations();
+  try {
+    if (PixmapRef image = ReadImageStream(stream))
+      return ImageRead{std::move(image), Problem::None, {}};
+  } catch (const TImageTooLarge& refusal) {
+    return Refusal(Problem::TooLarge, refusal.what());
+  } catch (const std::bad_alloc&) {
+    return Refusal(Problem::OutOfMemory);
+  }
+  // A decoder that could not have its pixels gives nothing, like one that
+  // does not know the file; the allocator tells the two apart.
+  return Refusal(FailedPixelAllocations() != failuresBefore ? Problem::OutOfMemory : Problem::NotAnImage);
+}
 
 PixmapRef ReadImageFile(const std::string& path)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "console/io_stream.h"
@@ -15,3 +16,24 @@ PixmapRef ReadImageFile(const std::string& path);
 // The same for a stream positioned where the data begins; every decoder is
 // offered the data from that position.
 PixmapRef ReadImageStream(const std::shared_ptr<TStream>& stream);
+
+// An image read from a file, or why there is none.
+struct ImageRead {
+  enum class Problem {
+    None,
+    NoSuchFile,
+    IsDirectory,
+    PermissionDenied,
+    Unreadable,  // another failure to open or read; detail says which
+    NotAnImage,  // no decoder takes it: another kind of file, or damaged
+    TooLarge,    // more pixels than the tool takes; detail says how many
+    OutOfMemory, // a decoder could not have the memory for the pixels
+  };
+  PixmapRef image;
+  Problem problem = Problem::None;
+  std::string detail;
+};
+
+// Reads the file at path through the loader chain. progress, when given,
+// hears of every read: bytes so far and the file's size.
+ImageRead ReadImage(const std::string& path, const std::function<void(int64_t done, int64_t size)>& progress = {});

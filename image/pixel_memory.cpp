@@ -51,21 +51,35 @@ uint8_t* MapAligned(size_t bytes)
   return aligned;
 }
 
+thread_local uint64_t failedAllocations = 0;
+
+uint8_t* Counted(uint8_t* block)
+{
+  if (!block)
+    ++failedAllocations;
+  return block;
+}
+
 } // namespace
+
+uint64_t FailedPixelAllocations()
+{
+  return failedAllocations;
+}
 
 uint8_t* AllocatePixelBlock(size_t bytes)
 {
   if (IsMapped(bytes))
-    return MapAligned(bytes);
+    return Counted(MapAligned(bytes));
   // malloc(0) may give nullptr; one byte keeps an empty pixmap valid.
-  return static_cast<uint8_t*>(std::malloc(bytes ? bytes : 1));
+  return Counted(static_cast<uint8_t*>(std::malloc(bytes ? bytes : 1)));
 }
 
 uint8_t* AllocateZeroedBlock(size_t bytes)
 {
   if (IsMapped(bytes))
-    return MapAligned(bytes); // fresh mappings read as zeros
-  return static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1));
+    return Counted(MapAligned(bytes)); // fresh mappings read as zeros
+  return Counted(static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1)));
 }
 
 void FreePixelBlock(uint8_t* block, size_t bytes)

@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <vector>
 
+#include "console/progress.h"
 #include "image/file_stream.h"
 
 namespace {
@@ -71,6 +72,9 @@ Layout LayoutFor(int32_t format)
   }
 }
 
+// The rows of the image being written, for the progress line.
+thread_local int32_t progressRows = 0;
+
 // Everything between setjmp and the error exit lives outside this frame, so
 // nothing needs to be volatile.
 bool Encode(png_structp png, png_infop info, const TPixmap& pixmap, int32_t level, std::vector<png_bytep>& rows)
@@ -83,6 +87,8 @@ bool Encode(png_structp png, png_infop info, const TPixmap& pixmap, int32_t leve
   png_set_IHDR(png, info, static_cast<png_uint_32>(pixmap.width), static_cast<png_uint_32>(pixmap.height), 8,
                layout.colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_rows(png, info, rows.data());
+  png_set_write_status_fn(png, [](png_structp, png_uint_32 row, int) { UpdateProgress(row, progressRows); });
+  progressRows = pixmap.height;
   png_write_png(png, info, layout.transforms, nullptr);
   return true;
 }

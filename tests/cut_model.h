@@ -5,6 +5,7 @@
 // whole view. Slow, but easy to check line by line.
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <string>
 
@@ -20,6 +21,8 @@ struct ModelResult {
 struct ModelOptions {
   bool eightConnected = false;
   bool alphaIsBackground = false;
+  int alphaThreshold = 0; // with alphaIsBackground: alpha at most this is background
+  int tolerance = 0;      // every channel within this of the colour's is background
   long long minArea = 0;
   int pad = 1;
 };
@@ -27,7 +30,15 @@ struct ModelOptions {
 inline ModelResult CutModel(Image sheet, uint32_t colour, const ModelOptions& options = {})
 {
   // Content as the cut loop sees it; the strip's trim compares colours only.
-  auto content = [&](uint32_t pixel) { return pixel != colour && !(options.alphaIsBackground && pixel >> 24 == 0); };
+  auto near = [&](uint32_t pixel) {
+    for (int shift = 0; shift < 32; shift += 8)
+      if (std::abs(int((pixel >> shift) & 0xFF) - int((colour >> shift) & 0xFF)) > options.tolerance)
+        return false;
+    return true;
+  };
+  auto content = [&](uint32_t pixel) {
+    return pixel != colour && !(options.alphaIsBackground && int(pixel >> 24) <= options.alphaThreshold) && !near(pixel);
+  };
   struct View {
     int x, y, w, h;
   };

@@ -178,8 +178,11 @@ TEST_F(EndToEnd, ANonImageIsSkippedAndDoesNotCount)
   WriteFileBytes(dir / "notes.txt", "not an image");
   EncodePng(dir / "a.png", Sheet({"a"}));
   const RunResult run = RunTool({"notes.txt", "missing.png", "a.png"}, "\n");
-  EXPECT_EQ(run.status, 0);
+  // The dialogue is untouched; what was skipped is said on standard error,
+  // and a file that is not there fails the run.
+  EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, Announcement("a.png", 1) + "sx: 0, sy: 0, ex: 0, ey: 0\r\n");
+  EXPECT_EQ(run.err, "\"notes.txt\": not an image, or damaged; skipped\n\"missing.png\": no such file; skipped\n");
 }
 
 TEST_F(EndToEnd, SuccessiveImagesTakeSuccessiveAnswerLines)

@@ -168,16 +168,23 @@ TEST_F(Options, PadAndTransparentShapeTheResult)
 TEST_F(Options, RandomSheetsMatchTheModelUnderEveryCutOption)
 {
   std::mt19937 random(1217);
-  for (int round = 0; round < 24; ++round) {
+  // The later rounds add pixels near the background and partly transparent
+  // ones, for the tolerance and the alpha threshold.
+  for (int round = 0; round < 36; ++round) {
+    const bool graded = round >= 24;
     ModelOptions model;
     model.eightConnected = round % 2;
     model.alphaIsBackground = round % 3 == 0;
+    model.alphaThreshold = graded ? round % 4 * 60 : 0;
+    model.tolerance = graded ? round % 5 * 20 : 0;
     model.minArea = round % 4;
     model.pad = round % 5;
     std::vector<std::string> args = {"--background", "255,0,255", "--connect", model.eightConnected ? "8" : "4",
                                      "--min-area", std::to_string(model.minArea), "--pad", std::to_string(model.pad)};
     if (model.alphaIsBackground)
-      args.push_back("--alpha-background");
+      args.push_back("--alpha-background=" + std::to_string(model.alphaThreshold));
+    if (model.tolerance)
+      args.push_back("--tolerance=" + std::to_string(model.tolerance));
     args.push_back("sheet.png");
 
     Image sheet = MakeImage(1 + static_cast<int>(random() % 40), 1 + static_cast<int>(random() % 30), MAGENTA);
@@ -187,6 +194,10 @@ TEST_F(Options, RandomSheetsMatchTheModelUnderEveryCutOption)
         pixel = 0xFF000000 | (random() % 3 * 0x404040u);
       else if (r == 3)
         pixel = random() % 2 ? 0x00123456 : 0x00000000; // transparent, of some colour
+      else if (graded && r == 4)
+        pixel = MAGENTA - static_cast<uint32_t>(random() % 50) * 0x010000; // nearly the background
+      else if (graded && r == 5)
+        pixel = static_cast<uint32_t>(random() % 256) << 24 | 0x00305070; // partly transparent
     }
     EncodePng(dir / "sheet.png", sheet);
     fs::remove(dir / "sheet_result.png");

@@ -1,0 +1,102 @@
+// What the tool says about arguments it does not cut, and the progress line
+// it draws on a terminal.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/test_support.h"
+
+namespace test {
+namespace {
+
+class SkippedArguments : public ::testing::Test {
+protected:
+  TempDir dir;
+  fs::path tool = InstallTool(dir.path());
+
+  RunResult RunTool(const std::vector<std::string>& args, RunOptions options = {})
+  {
+    options.closeInput = true;
+    options.workingDirectory = dir.path();
+    return RunProgram(tool, args, options);
+  }
+};
+
+TEST_F(SkippedArguments, EachGetsOneLineAndOnlyUnreadableOnesFailTheRun)
+{
+  EncodePng(dir / "sheet.png", MakeImage(3, 2, 0xFF000000));
+  WriteFileBytes(dir / "notes.txt", "not an image");
+  std::string damaged = ReadFileBytes(dir / "sheet.png");
+  WriteFileBytes(dir / "damaged.png", damaged.substr(0, damaged.size() / 2));
+  fs::create_directory(dir / "folder");
+  WriteFileBytes(dir / "locked.png", damaged);
+  chmod((dir / "locked.png").c_str(), 0);
+  const bool rootReadsAnything = geteuid() == 0;
+
+  struct Case {
+    const char* argument;
+    const char* line; // after the quoted argument
+    int status;
+  } cases[] = {
+      {"missing.png", ": no such file; skipped\n", 1},
+      {"folder", ": is a directory; skipped\n", 1},
+      {"notes.txt", ": not an image, or damaged; skipped\n", 0},
+      {"damaged.png", ": not an image, or damaged; skipped\n", 0},
+      {"locked.png", ": permission denied; skipped\n", 1},
+  };
+  for (const auto& c : cases) {
+    if (rootReadsAnything && std::string(c.argument) == "locked.png")
+      continue;
+    SCOPED_TRACE(c.argument);
+    const RunResult run = RunTool({"--background", "255,0,255", "--out", ".", c.argument, "sheet.png"});
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, "\"" + std::string(c.argument) + "\"" + c.line);
+    // The next argument is processed all the same, and the dialogue is as always.
+    EXPECT_EQ(run.out, "Bild \"sheet.png\" (1)\r\nsx: 0, sy: 0, ex: 2, ey: 1\r\n");
+  }
+
+  // --quiet keeps the lines about readable files that are not images to itself.
+  const RunResult quiet = RunTool({"-q", "-b", "255,0,255", "-o", ".", "notes.txt", "missing.png"});
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_EQ(quiet.err, "\"missing.png\": no such file; skipped\n");
+}
+
+TEST_F(SkippedArguments, ProgressIsDrawnOnATerminalOrWhenAskedAndNeverOnStandardOutput)
+{
+  Image sheet = MakeImage(40, 30, 0xFFFF00FF);
+  sheet.argb[45] = sheet.argb[300] = 0xFF000000;
+  EncodePng(dir / "slow.png", sheet);
+  const std::vector<std::string> args = {"-b", "255,0,255", "-o", ".", "slow.png"};
+
+  const RunResult piped = RunTool(args);
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.err, "");
+  const std::string dialogue = piped.out;
+
+  std::vector<std::string> forced = args;
+  forced.push_back("--progress");
+  const RunResult asked = RunTool(forced);
+  EXPECT_EQ(asked.out, dialogue);
+  for (const char* piece : {"\rreading slow.png ", "\rcutting slow.png ", "\rwriting slow_result.png "})
+    EXPECT_NE(asked.err.find(piece), std::string::npos) << piece << asked.err;
+  EXPECT_EQ(asked.err.substr(asked.err.size() - 4), "\r\x1b[K"); // erased when done
+
+  // On a terminal (a pseudo-terminal made by script) it shows by itself;
+  // standard output goes to a file, so only standard error is the terminal.
+  std::string command = "cd '" + dir.path().string() + "' && ./spritestrip";
+  for (const auto& a : args)
+    command += " '" + a + "'";
+  command += " >out.txt </dev/null";
+  RunOptions options; // script reads an empty pipe: it needs some standard input
+  const RunResult terminal = RunProgram("/usr/bin/script", {"-qec", command, "/dev/null"}, options);
+  EXPECT_EQ(ReadFileBytes(dir / "out.txt"), dialogue);
+  EXPECT_NE(terminal.out.find("writing slow_result.png "), std::string::npos) << terminal.out;
+
+  const RunResult quiet = RunProgram("/usr/bin/script", {"-qec", command + " -q", "/dev/null"}, options);
+  EXPECT_EQ(quiet.out.find('%'), std::string::npos) << quiet.out;
+}
+
+} // namespace
+} // namespace test
