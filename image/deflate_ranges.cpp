@@ -132,10 +132,10 @@ void DeflateRange(const TPixmap& pixmap, PngFilter filterType, int32_t level, in
 
 } // namespace
 
-std::vector<TRowRange> PlanRanges(int32_t rows, int64_t rowBytes, int32_t threads)
+std::vector<TRowRange> PlanRanges(int32_t rows, int64_t rowBytes, int32_t threads, int64_t minBytes)
 {
   // Counted in rows, so that nothing multiplies to past 64 bits.
-  const int64_t rowsPerRange = std::max<int64_t>(1, (MIN_RANGE_BYTES + rowBytes - 1) / rowBytes);
+  const int64_t rowsPerRange = std::max<int64_t>(1, (minBytes + rowBytes - 1) / rowBytes);
   const int64_t count = std::clamp<int64_t>(std::min<int64_t>(ResolveThreads(threads), rows / rowsPerRange), 1, rows);
   std::vector<TRowRange> ranges;
   for (int64_t i = 0; i < count; ++i)
@@ -143,14 +143,15 @@ std::vector<TRowRange> PlanRanges(int32_t rows, int64_t rowBytes, int32_t thread
   return ranges;
 }
 
-TZlibPieces DeflateInRanges(const TPixmap& pixmap, PngFilter filter, int32_t level, int32_t threads)
+TZlibPieces DeflateInRanges(const TPixmap& pixmap, PngFilter filter, int32_t level, int32_t threads,
+                            int64_t minBytes)
 {
   level = std::clamp(level, 0, 9);
   // libpng's choice: filtered data favours literals and short matches less.
   const int strategy = filter == PngFilter::NONE ? Z_DEFAULT_STRATEGY : Z_FILTERED;
   try {
     TPngRawRows rawRows(pixmap);
-    const std::vector<TRowRange> ranges = PlanRanges(pixmap.height, rawRows.Bytes() + 1, threads);
+    const std::vector<TRowRange> ranges = PlanRanges(pixmap.height, rawRows.Bytes() + 1, threads, minBytes);
     std::vector<TRangeResult> results(ranges.size());
     const auto count = static_cast<int32_t>(ranges.size());
     const bool done = RunJobs(count, threads, [&](int32_t i) {

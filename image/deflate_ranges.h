@@ -23,16 +23,19 @@ struct TRowRange {
 inline constexpr int64_t MIN_RANGE_BYTES = int64_t{512} << 10;
 
 // rows rows of rowBytes filtered bytes each, split for threads threads:
-// ranges of at least MIN_RANGE_BYTES (but never less than one row), as many
-// as threads allow, in order, covering every row. rows must be positive.
-std::vector<TRowRange> PlanRanges(int32_t rows, int64_t rowBytes, int32_t threads);
+// ranges of at least minBytes (but never less than one row), as many as
+// threads allow, in order, covering every row. rows must be positive.
+std::vector<TRowRange> PlanRanges(int32_t rows, int64_t rowBytes, int32_t threads,
+                                  int64_t minBytes = MIN_RANGE_BYTES);
 
 // The pieces of a complete zlib stream, in order.
 using TZlibPieces = std::vector<std::vector<uint8_t>>;
 
 // pixmap's rows filtered with filter and deflated at zlib level (0-9) on up
-// to threads threads (0: all the hardware has). Empty when memory runs out.
-TZlibPieces DeflateInRanges(const TPixmap& pixmap, PngFilter filter, int32_t level, int32_t threads);
+// to threads threads (0: all the hardware has), in ranges of at least
+// minBytes. Empty when memory runs out.
+TZlibPieces DeflateInRanges(const TPixmap& pixmap, PngFilter filter, int32_t level, int32_t threads,
+                            int64_t minBytes = MIN_RANGE_BYTES);
 
 // Total bytes of pieces.
 int64_t PiecesSize(const TZlibPieces& pieces);
