@@ -26,7 +26,7 @@ std::unique_ptr<uint8_t[]> Uninitialised(int64_t bytes)
 
 } // namespace
 
-std::vector<uint8_t> DeflateFast(const TPixmap& pixmap, PngFilter filter, int32_t threads)
+std::vector<uint8_t> DeflateWhole(const TPixmap& pixmap, PngFilter filter, int level, int32_t threads)
 {
   try {
     const int64_t rowBytes = TPngRawRows(pixmap).Bytes() + 1;
@@ -44,7 +44,7 @@ std::vector<uint8_t> DeflateFast(const TPixmap& pixmap, PngFilter filter, int32_
     if (!done)
       return {};
 
-    const std::unique_ptr<libdeflate_compressor, TCompressorFree> compressor(libdeflate_alloc_compressor(FAST_LEVEL));
+    const std::unique_ptr<libdeflate_compressor, TCompressorFree> compressor(libdeflate_alloc_compressor(level));
     if (!compressor)
       return {};
     const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), static_cast<size_t>(*total));

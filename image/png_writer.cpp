@@ -18,30 +18,38 @@ constexpr int32_t BEST_LEVEL = 9;
 constexpr PngFilter BEST_FILTERS[] = {PngFilter::ADAPTIVE, PngFilter::NONE,    PngFilter::SUB,
                                       PngFilter::UP,       PngFilter::AVERAGE, PngFilter::PAETH};
 
+TZlibPieces Whole(std::vector<uint8_t> stream)
+{
+  TZlibPieces pieces;
+  if (!stream.empty())
+    pieces.push_back(std::move(stream));
+  return pieces;
+}
+
+// Every filter strategy through zlib on all threads; then the winning
+// filter once more through libdeflate's slowest level, which cannot be split
+// into ranges and runs on one thread.
 TZlibPieces Smallest(const TPixmap& pixmap, int32_t threads)
 {
   TZlibPieces best;
+  PngFilter bestFilter = PngFilter::ADAPTIVE;
   for (PngFilter filter : BEST_FILTERS) {
     TZlibPieces trial = DeflateInRanges(pixmap, filter, BEST_LEVEL, threads);
     if (trial.empty())
       return {};
     if (best.empty() || PiecesSize(trial) < PiecesSize(best))
-      best = std::move(trial);
+      best = std::move(trial), bestFilter = filter;
   }
+  TZlibPieces whole = Whole(DeflateWhole(pixmap, bestFilter, SMALLEST_LEVEL, threads));
+  if (!whole.empty() && PiecesSize(whole) < PiecesSize(best))
+    return whole;
   return best;
 }
 
 TZlibPieces Compress(const TPixmap& pixmap, PngCompression compression, int32_t level, int32_t threads)
 {
   switch (compression) {
-  case PngCompression::FAST: {
-    std::vector<uint8_t> stream = DeflateFast(pixmap, PngFilter::ADAPTIVE, threads);
-    if (stream.empty())
-      return {};
-    TZlibPieces pieces;
-    pieces.push_back(std::move(stream));
-    return pieces;
-  }
+  case PngCompression::FAST: return Whole(DeflateWhole(pixmap, PngFilter::ADAPTIVE, FAST_LEVEL, threads));
   case PngCompression::BEST: return Smallest(pixmap, threads);
   default: return DeflateInRanges(pixmap, PngFilter::ADAPTIVE, level, threads);
   }

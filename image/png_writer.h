@@ -18,7 +18,7 @@
 enum class PngCompression : int32_t {
   FAST,    // libdeflate at level 6 on one thread, rows filtered on all
   DEFAULT, // zlib at level 9 on all threads: libpng's size within a few bytes
-  BEST,    // as DEFAULT for the adaptive and each fixed filter; the smallest wins
+  BEST,    // DEFAULT with the adaptive and each fixed filter, then libdeflate's slowest level; the smallest wins
 };
 
 struct PngWriteSettings {
