@@ -123,6 +123,26 @@ const std::vector<OptionSpec>& OptionTable()
        Valued([](Options& o, const std::string& v) { o.pad = static_cast<int32_t>(Number("--pad", v, 0, MAX_PAD)); })},
       {"--transparent", "", "make every background-coloured pixel of the results fully transparent",
        "spritestrip --transparent --background 255,0,255 a.png", Flag(&Options::transparent)},
+      {"--compression", "fast|default|best",
+       "fast: quick to write, larger files (for iterating while drawing);\n"
+       "default: the smallest zlib's best level gives; best: tries every row\n"
+       "filter and keeps the smallest file (slower)",
+       "spritestrip --compression fast --background auto hero.png",
+       Valued([](Options& o, const std::string& v) {
+         if (v == "fast")
+           o.png.compression = PngCompression::FAST;
+         else if (v == "default")
+           o.png.compression = PngCompression::DEFAULT;
+         else if (v == "best")
+           o.png.compression = PngCompression::BEST;
+         else
+           Refuse("--compression", "fast, default or best", v);
+       })},
+      {"--threads", "N", "compress each result on at most N threads (default: every core)",
+       "spritestrip --threads 1 --background auto hero.png",
+       Valued([](Options& o, const std::string& v) {
+         o.png.threads = static_cast<int32_t>(Number("--threads", v, 1, 1024));
+       })},
       {"--progress", "", "show progress on standard error even when it is not a terminal",
        "spritestrip --progress --background auto big.png 2>progress.log",
        [](CLI::App& app, Options& o, const char* names) {

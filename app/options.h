@@ -10,6 +10,7 @@
 
 #include "app/background.h"
 #include "app/cut.h"
+#include "image/png_writer.h"
 
 struct Options {
   // How each sheet's background is chosen: asked for, unless given.
@@ -22,6 +23,8 @@ struct Options {
   bool transparent = false;
   int32_t pad = 1;
   CutOptions cut;
+  // How results are compressed, and on how many threads.
+  PngWriteSettings png;
   // Progress on standard error: shown when it is a terminal, unless forced
   // or silenced.
   enum class Progress { WhenTerminal, Always, Never };

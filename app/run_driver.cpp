@@ -69,14 +69,14 @@ void CutOneSheet(const std::string& path, PixmapRef image, const Options& option
   const Layout layout = LayOutStrip(SizesOf(sprites), {options.pad});
   const std::string base = BaseNamePart(path);
   if (options.split)
-    WriteSplitFiles(files, base, sprites, colour, options.transparent);
+    WriteSplitFiles(files, base, sprites, colour, options.transparent, options.png);
 
   PixmapRef result = ComposeResult(layout, sprites, colour);
   if (options.transparent)
     MakeTransparent(colour, *result);
   const std::string resultName = base + "_result.png";
   StartProgress("writing " + resultName);
-  const bool written = WriteResultPng(files, resultName, *result);
+  const bool written = WriteResultPng(files, resultName, *result, options.png);
   EraseProgress();
   if (!written)
     return;

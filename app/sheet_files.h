@@ -9,9 +9,6 @@
 
 #include "console/io_stream.h"
 
-// Results are compressed as far as zlib goes: written once, loaded often.
-inline constexpr int32_t RESULT_LEVEL = 9;
-
 // Writes into one directory, given as a prefix ("" or "out/").
 class OutputFiles {
 public:

@@ -13,7 +13,7 @@ std::string FrameName(const std::string& base, size_t index)
 }
 
 void WriteSplitFiles(OutputFiles& files, const std::string& base, const std::vector<Timg>& sprites, uint32_t colour,
-                     bool transparent)
+                     bool transparent, const PngWriteSettings& png)
 {
   for (size_t i = 0; i < sprites.size(); ++i) {
     PixmapRef pixels = sprites[i].p;
@@ -21,13 +21,13 @@ void WriteSplitFiles(OutputFiles& files, const std::string& base, const std::vec
       pixels = pixels->Copy();
       MakeTransparent(colour, *pixels);
     }
-    files.Write(FrameName(base, i) + ".png", [&](TStream& s) { return WritePng(*pixels, s, RESULT_LEVEL); });
+    files.Write(FrameName(base, i) + ".png", [&](TStream& s) { return WritePng(*pixels, s, png); });
   }
 }
 
-bool WriteResultPng(OutputFiles& files, const std::string& name, const TPixmap& result)
+bool WriteResultPng(OutputFiles& files, const std::string& name, const TPixmap& result, const PngWriteSettings& png)
 {
-  return files.Write(name, [&](TStream& s) { return WritePng(result, s, RESULT_LEVEL); });
+  return files.Write(name, [&](TStream& s) { return WritePng(result, s, png); });
 }
 
 Atlas DescribeAtlas(const AtlasSource& source, const Layout& layout, const std::vector<Timg>& sprites)

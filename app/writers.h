@@ -10,6 +10,7 @@
 #include "app/layout.h"
 #include "app/sheet_files.h"
 #include "app/sprite.h"
+#include "image/png_writer.h"
 
 // "hero_0007": the name of sprite number index of the sheet "hero".
 std::string FrameName(const std::string& base, size_t index);
@@ -17,10 +18,10 @@ std::string FrameName(const std::string& base, size_t index);
 // NAME_0000.png, NAME_0001.png ... in cut order, background pixels made
 // transparent when asked.
 void WriteSplitFiles(OutputFiles& files, const std::string& base, const std::vector<Timg>& sprites, uint32_t colour,
-                     bool transparent);
+                     bool transparent, const PngWriteSettings& png);
 
 // The result image as PNG; false when it could not be written.
-bool WriteResultPng(OutputFiles& files, const std::string& name, const TPixmap& result);
+bool WriteResultPng(OutputFiles& files, const std::string& name, const TPixmap& result, const PngWriteSettings& png);
 
 // What the atlas says of a result: frame names, rectangles and the sheet.
 struct AtlasSource {

@@ -5,11 +5,17 @@
 #      and encode the expected strip, nothing else), timed alternately in the
 #      same run, medians of several runs; the tool's peak resident memory;
 #      and whether the tool's result equals the floor's pixel for pixel;
-#   2. the cut loop alone on sheets of 1024² to 8192² pixels.
-# A full run takes about five minutes. Needs GNU time (Debian package time).
+#   2. the cut loop alone on sheets of 1024² to 8192² pixels;
+#   3. the PNG writer alone on each expected strip: the floor's encoder (libpng
+#      at level 9, one core) against the writer with one thread, with all
+#      cores (default), and with the fast and best compressions, with times
+#      and file sizes.
+# A full run takes about fifteen minutes. Needs GNU time (Debian package time).
+# "bench/run.sh writer" runs part 3 alone.
 #
-# Usage: bench/run.sh
+# Usage: bench/run.sh [writer]
 set -euo pipefail
+only=${1:-}
 cd "$(dirname "$0")/.."
 build=$PWD/build-bench
 sheets=$build/bench/sheets
@@ -37,11 +43,12 @@ echo
 echo "- $(nproc) cores, $(lscpu | sed -n 's/^Model name: *//p' | head -1), $(awk '/MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo) memory"
 echo "- load average before the run: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
+missed=()
+if [ "$only" != writer ]; then
 echo "## Whole job"
 echo
 echo "| sheet | sprites | strip | runs | tool s | floor s | tool / floor | tool CPU s | floor CPU s | tool peak MiB | sheet + strip as RGBA, MiB | peak / (sheet + strip) | same pixels |"
 echo "| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- |"
-missed=()
 while read -r -u 3 name width height channels sprites stripWidth stripHeight; do
   sheet=$sheets/$name.png
   runs=3
@@ -115,6 +122,37 @@ mapfile -t perPixel < <(awk -F'|' 'NR > 2 { print $10 + 0 }' "$out/scaling.md")
 first=${perPixel[0]} last=${perPixel[${#perPixel[@]} - 1]}
 [ "$(calc %d "$last <= 1.3 * $first")" = 1 ] || missed+=("cut loop: ns per pixel at the largest sheet above 1.3 × the smallest")
 [ "$(calc %d "$last < 10")" = 1 ] || missed+=("cut loop: 10 ns per pixel or more")
+fi
+
+echo
+echo "## PNG writer"
+echo
+echo "The result strip of each sheet encoded in memory, medians of several runs (best: one run). Ratios are to the floor's"
+echo "encoder: libpng at zlib level 9 with its default filters on one core. threads=1 and default: zlib level 9 in ranges"
+echo "(one thread; all $(nproc) cores); fast: libdeflate level 6; best: every filter strategy and libdeflate level 12."
+echo
+header=yes
+smallBest=0
+while read -r -u 3 name width height channels sprites stripWidth stripHeight; do
+  runs=1
+  [ $((stripWidth * stripHeight)) -le $((4 * 1024 * 1024)) ] && runs=3
+  row=$("$build/bench/bench_encode_modes" "$runs" "$sheets/$name.strip")
+  if [ "$header" = yes ]; then echo "$row"; header=no; else echo "$row" | tail -1; fi
+  IFS='|' read -r _ _ _ _ _ _ one oneSize _ all allSize _ fast fastSize _ _ best same _ <<<"$(echo "$row" | tail -1)"
+  # Targets: all cores at most 0.62 × the floor on the big sheets, one
+  # thread at most 1.02 ×, fast at most 0.2 ×; sizes at most 1.001 × the
+  # floor's (best never larger, and at most 0.95 × on three sheets of five).
+  if [ $((width * height)) -ge $((4096 * 4096)) ]; then
+    [ "$(calc %d "$all <= 0.62")" = 1 ] || missed+=("$name: writer on all cores above 0.62 × the floor")
+    [ "$(calc %d "$one <= 1.02")" = 1 ] || missed+=("$name: writer on one thread above 1.02 × the floor")
+    [ "$(calc %d "$fast <= 0.2")" = 1 ] || missed+=("$name: fast writer above 0.2 × the floor")
+  fi
+  [ "$(calc %d "$oneSize <= 1.001 && $allSize <= 1.001")" = 1 ] || missed+=("$name: writer's file above 1.001 × the floor's")
+  [ "$(calc %d "$best <= 1")" = 1 ] || missed+=("$name: best writer's file larger than the floor's")
+  [ "$(calc %d "$best <= 0.95")" = 1 ] && smallBest=$((smallBest + 1))
+  [ "$(echo $same)" = yes ] || missed+=("$name: a written file does not decode to the strip")
+done 3<"$sheets/manifest.txt"
+[ "$smallBest" -ge 3 ] || missed+=("best writer at most 0.95 × the floor's size on $smallBest sheets of five, not three")
 
 echo
 if [ ${#missed[@]} -eq 0 ]; then

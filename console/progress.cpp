@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 
 #include "console/standard_error.h"
 
@@ -10,6 +11,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto REDRAW_INTERVAL = std::chrono::milliseconds(100);
 
+// The line may be updated from the threads that compress a result.
+std::mutex guard;
 bool enabled = false;
 bool drawn = false;
 bool fresh = false; // the current piece of work has not been drawn yet
@@ -27,6 +30,7 @@ void StartProgress(std::string text)
 {
   if (!enabled)
     return;
+  const std::lock_guard lock(guard);
   label = std::move(text);
   fresh = true;
 }
@@ -35,6 +39,7 @@ void UpdateProgress(int64_t done, int64_t total)
 {
   if (!enabled)
     return;
+  const std::lock_guard lock(guard);
   const Clock::time_point now = Clock::now();
   if (!fresh && now - lastDraw < REDRAW_INTERVAL)
     return;
@@ -48,6 +53,7 @@ void UpdateProgress(int64_t done, int64_t total)
 
 void EraseProgress()
 {
+  const std::lock_guard lock(guard);
   if (!drawn)
     return;
   WriteStandardError("\r\x1b[K");

@@ -1,15 +1,34 @@
 #pragma once
 // PNG output: 8 bits per channel, only the chunks IHDR, IDAT and IEND,
-// libpng's default (adaptive) filters, 8192-byte IDAT chunks. Colour type by
-// pixmap format: I8 grey (0); BGR888 and RGB888 truecolour (2); BGRA8888,
-// RGBA8888 and A8 (as white with alpha) truecolour with alpha (6).
+// 8192-byte IDAT chunks. Colour type by pixmap format: I8 grey (0); BGR888
+// and RGB888 truecolour (2); BGRA8888, RGBA8888 and A8 (as white with alpha)
+// truecolour with alpha (6).
+//
+// Rows are filtered with libpng's default (adaptive) choice unless
+// compression says otherwise, and the filtered rows are deflated in ranges on
+// several threads (see image/deflate_ranges.h). Every setting decodes to the
+// same pixels.
 
 #include <cstdint>
 
 #include "console/io_stream.h"
 #include "image/pixmap.h"
 
-// Encodes pixmap into stream at zlib level (clamped to 0-9). False when the
-// encoder fails (a width or height of 0, memory); nothing is printed. A
-// stream that takes no more bytes raises TStreamWriteException.
+enum class PngCompression : int32_t {
+  FAST,    // libdeflate at level 6 on one thread, rows filtered on all
+  DEFAULT, // zlib at level 9 on all threads: libpng's size within a few bytes
+  BEST,    // DEFAULT with the adaptive and each fixed filter, then libdeflate's slowest level; the smallest wins
+};
+
+struct PngWriteSettings {
+  PngCompression compression = PngCompression::DEFAULT;
+  int32_t threads = 0; // at most this many threads; 0: as many as the hardware runs at once
+};
+
+// Encodes pixmap into stream. False when the encoder fails (a width or
+// height of 0, memory), with nothing written; nothing is printed. A stream
+// that takes no more bytes raises TStreamWriteException.
+bool WritePng(const TPixmap& pixmap, TStream& stream, const PngWriteSettings& settings);
+
+// As DEFAULT, but at zlib level (clamped to 0-9), on all threads.
 bool WritePng(const TPixmap& pixmap, TStream& stream, int32_t level);

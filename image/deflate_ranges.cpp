@@ -1,0 +1,193 @@
+#include "image/deflate_ranges.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <new>
+
+#include "console/progress.h"
+#include "image/parallel_jobs.h"
+
+namespace {
+
+// Deflate's window: how far back a match may reach.
+constexpr int WINDOW_BITS = 15;
+constexpr int64_t WINDOW_BYTES = int64_t{1} << WINDOW_BITS;
+// zlib's default, as libpng uses it.
+constexpr int MEMORY_LEVEL = 8;
+// zlib counts lengths in uInt: larger blocks go in several calls.
+constexpr int64_t MAX_CALL_BYTES = int64_t{1} << 30;
+constexpr uInt OUTPUT_BLOCK = 64 << 10;
+
+// zlib's two header bytes: the method and window (CMF), then the level class
+// and a check making the pair a multiple of 31 (FLG), as zlib itself writes
+// them for these settings.
+void AppendHeader(std::vector<uint8_t>& out, int32_t level, int strategy)
+{
+  const int levelClass = strategy >= Z_HUFFMAN_ONLY || level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+  unsigned header = ((Z_DEFLATED + ((WINDOW_BITS - 8) << 4)) << 8) | (levelClass << 6);
+  header += 31 - header % 31;
+  out.push_back(static_cast<uint8_t>(header >> 8));
+  out.push_back(static_cast<uint8_t>(header));
+}
+
+void AppendBigEndian32(std::vector<uint8_t>& out, uint32_t value)
+{
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+// A raw deflate stream owned for one range.
+class TRangeDeflater {
+public:
+  TRangeDeflater(int32_t level, int strategy)
+  {
+    if (deflateInit2(&_z, level, Z_DEFLATED, -WINDOW_BITS, MEMORY_LEVEL, strategy) != Z_OK)
+      throw std::bad_alloc();
+  }
+  ~TRangeDeflater() { deflateEnd(&_z); }
+  TRangeDeflater(const TRangeDeflater&) = delete;
+  TRangeDeflater& operator=(const TRangeDeflater&) = delete;
+
+  void Prime(const std::vector<uint8_t>& dictionary)
+  {
+    if (!dictionary.empty() &&
+        deflateSetDictionary(&_z, dictionary.data(), static_cast<uInt>(dictionary.size())) != Z_OK)
+      throw std::bad_alloc();
+  }
+
+  void Feed(const uint8_t* data, int64_t size, std::vector<uint8_t>& out)
+  {
+    while (size > 0) {
+      const int64_t part = std::min(size, MAX_CALL_BYTES);
+      _z.next_in = const_cast<Bytef*>(data);
+      _z.avail_in = static_cast<uInt>(part);
+      Deflate(Z_NO_FLUSH, out);
+      data += part, size -= part;
+    }
+  }
+
+  // Z_SYNC_FLUSH for a range another follows, Z_FINISH for the last.
+  void End(int flush, std::vector<uint8_t>& out)
+  {
+    _z.next_in = nullptr;
+    _z.avail_in = 0;
+    Deflate(flush, out);
+  }
+
+private:
+  void Deflate(int flush, std::vector<uint8_t>& out)
+  {
+    uint8_t block[OUTPUT_BLOCK];
+    do {
+      _z.next_out = block;
+      _z.avail_out = OUTPUT_BLOCK;
+      const int status = deflate(&_z, flush);
+      if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
+        throw std::bad_alloc();
+      out.insert(out.end(), block, block + (OUTPUT_BLOCK - _z.avail_out));
+    } while (_z.avail_out == 0);
+  }
+
+  z_stream _z{};
+};
+
+// The last WINDOW_BYTES of filtered data before row first.
+std::vector<uint8_t> DictionaryBefore(TPngRowFilter& filter, int32_t first)
+{
+  const int64_t rowBytes = filter.Bytes();
+  const int64_t rows = std::min<int64_t>(first, (WINDOW_BYTES + rowBytes - 1) / rowBytes);
+  std::vector<uint8_t> dictionary;
+  for (auto y = static_cast<int32_t>(first - rows); y < first; ++y) {
+    const int64_t tail = std::min(rowBytes, WINDOW_BYTES);
+    const uint8_t* row = filter.Row(y) + (rowBytes - tail);
+    dictionary.insert(dictionary.end(), row, row + tail);
+  }
+  if (static_cast<int64_t>(dictionary.size()) > WINDOW_BYTES)
+    dictionary.erase(dictionary.begin(), dictionary.end() - WINDOW_BYTES);
+  return dictionary;
+}
+
+struct TRangeResult {
+  std::vector<uint8_t> bytes;
+  uLong adler = 1;
+  int64_t length = 0;
+};
+
+void DeflateRange(const TPixmap& pixmap, PngFilter filterType, int32_t level, int strategy, TRowRange range,
+                  bool last, TRangeResult& result)
+{
+  TPngRowFilter filter(pixmap, filterType);
+  TRangeDeflater deflater(level, strategy);
+  deflater.Prime(DictionaryBefore(filter, range.first));
+  const int64_t rowBytes = filter.Bytes();
+  result.adler = adler32(0, nullptr, 0);
+  for (int32_t y = range.first; y < range.end; ++y) {
+    const uint8_t* row = filter.Row(y);
+    result.adler = adler32_z(result.adler, row, static_cast<size_t>(rowBytes));
+    deflater.Feed(row, rowBytes, result.bytes);
+    // The ranges are alike in size and run side by side, so the first
+    // one's share stands for the whole.
+    if (range.first == 0)
+      UpdateProgress(y + 1, range.end);
+  }
+  result.length = rowBytes * (range.end - range.first);
+  deflater.End(last ? Z_FINISH : Z_SYNC_FLUSH, result.bytes);
+}
+
+} // namespace
+
+std::vector<TRowRange> PlanRanges(int32_t rows, int64_t rowBytes, int32_t threads, int64_t minBytes)
+{
+  // Counted in rows, so that nothing multiplies to past 64 bits.
+  const int64_t rowsPerRange = std::max<int64_t>(1, (minBytes + rowBytes - 1) / rowBytes);
+  const int64_t count = std::clamp<int64_t>(std::min<int64_t>(ResolveThreads(threads), rows / rowsPerRange), 1, rows);
+  std::vector<TRowRange> ranges;
+  for (int64_t i = 0; i < count; ++i)
+    ranges.push_back({static_cast<int32_t>(rows * i / count), static_cast<int32_t>(rows * (i + 1) / count)});
+  return ranges;
+}
+
+TZlibPieces DeflateInRanges(const TPixmap& pixmap, PngFilter filter, int32_t level, int32_t threads,
+                            int64_t minBytes)
+{
+  level = std::clamp(level, 0, 9);
+  // libpng's choice: filtered data favours literals and short matches less.
+  const int strategy = filter == PngFilter::NONE ? Z_DEFAULT_STRATEGY : Z_FILTERED;
+  try {
+    TPngRawRows rawRows(pixmap);
+    const std::vector<TRowRange> ranges = PlanRanges(pixmap.height, rawRows.Bytes() + 1, threads, minBytes);
+    std::vector<TRangeResult> results(ranges.size());
+    const auto count = static_cast<int32_t>(ranges.size());
+    const bool done = RunJobs(count, threads, [&](int32_t i) {
+      DeflateRange(pixmap, filter, level, strategy, ranges[static_cast<size_t>(i)], i + 1 == count,
+                   results[static_cast<size_t>(i)]);
+    });
+    if (!done)
+      return {};
+
+    TZlibPieces pieces;
+    pieces.emplace_back();
+    AppendHeader(pieces.back(), level, strategy);
+    uLong adler = results.front().adler;
+    for (size_t i = 1; i < results.size(); ++i) {
+      // Only the length modulo Adler-32's prime matters to the combination;
+      // reducing it keeps it within zlib's offset type on every host.
+      adler = adler32_combine(adler, results[i].adler, static_cast<z_off_t>(results[i].length % 65521));
+    }
+    for (TRangeResult& result : results)
+      pieces.push_back(std::move(result.bytes));
+    AppendBigEndian32(pieces.back(), static_cast<uint32_t>(adler));
+    return pieces;
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+}
+
+int64_t PiecesSize(const TZlibPieces& pieces)
+{
+  int64_t size = 0;
+  for (const auto& piece : pieces)
+    size += static_cast<int64_t>(piece.size());
+  return size;
+}

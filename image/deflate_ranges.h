@@ -1,0 +1,41 @@
+#pragma once
+// One zlib stream deflated on several threads. The filtered rows are split
+// into ranges of whole rows; each range is deflated on its own, primed with
+// the last 32 KiB of filtered bytes before it as preset dictionary (so
+// matches still reach back across the seam), and ended with a sync flush,
+// which closes its last block on a byte boundary without marking it final.
+// The ranges' raw deflate data then simply follow each other; only the last
+// range finishes the stream. The zlib header goes in front, and the Adler-32
+// sums of the ranges, combined, go at the end.
+
+#include <cstdint>
+#include <vector>
+
+#include "image/png_row_filter.h"
+
+struct TRowRange {
+  int32_t first;
+  int32_t end; // one past the last row
+};
+
+// Filtered data below this stays one range: splitting would cost more than
+// it brings.
+inline constexpr int64_t MIN_RANGE_BYTES = int64_t{512} << 10;
+
+// rows rows of rowBytes filtered bytes each, split for threads threads:
+// ranges of at least minBytes (but never less than one row), as many as
+// threads allow, in order, covering every row. rows must be positive.
+std::vector<TRowRange> PlanRanges(int32_t rows, int64_t rowBytes, int32_t threads,
+                                  int64_t minBytes = MIN_RANGE_BYTES);
+
+// The pieces of a complete zlib stream, in order.
+using TZlibPieces = std::vector<std::vector<uint8_t>>;
+
+// pixmap's rows filtered with filter and deflated at zlib level (0-9) on up
+// to threads threads (0: all the hardware has), in ranges of at least
+// minBytes. Empty when memory runs out.
+TZlibPieces DeflateInRanges(const TPixmap& pixmap, PngFilter filter, int32_t level, int32_t threads,
+                            int64_t minBytes = MIN_RANGE_BYTES);
+
+// Total bytes of pieces.
+int64_t PiecesSize(const TZlibPieces& pieces);

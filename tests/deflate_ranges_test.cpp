@@ -1,0 +1,91 @@
+// Rows split into ranges deflated apart: the plan covers every row, and the
+// ranges joined give one zlib stream holding exactly the filtered rows of a
+// single range, however many seams there are.
+
+#include "image/deflate_ranges.h"
+
+#include <gtest/gtest.h>
+
+#include "image/png_writer.h"
+#include "tests/png_write_support.h"
+
+namespace test {
+namespace {
+
+TEST(DeflateRanges, PlansCoverEveryRowInRangesOfAtLeastTheMinimum)
+{
+  constexpr int64_t MIN = MIN_RANGE_BYTES;
+  struct Case {
+    int32_t rows;
+    int64_t rowBytes;
+    int32_t threads;
+    size_t ranges;
+  } cases[] = {
+      {1, 5, 8, 1},                           // a tiny image stays on the caller
+      {100, 1000, 8, 1},                      // 100 kB: still one range
+      {5120, MIN / 512, 4, 4},                // ten minimum ranges' worth on four threads
+      {5120, MIN / 512, 64, 10},              // more threads than minimum ranges
+      {5120, MIN / 512 - 1, 64, 9},           // a little less than ten
+      {3, MIN * 4, 8, 3},                     // never more ranges than rows
+      {1, 4 * int64_t{INT32_MAX} + 1, 8, 1},  // one row of the widest RGBA image
+      {INT32_MAX, 4 * int64_t{INT32_MAX} + 1, 3, 3}, // sizes past 64 bits when multiplied
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows) + " rows of " + std::to_string(c.rowBytes) + " on " + std::to_string(c.threads));
+    const std::vector<TRowRange> ranges = PlanRanges(c.rows, c.rowBytes, c.threads);
+    ASSERT_EQ(ranges.size(), c.ranges);
+    int32_t next = 0;
+    for (const TRowRange& range : ranges) {
+      EXPECT_EQ(range.first, next);
+      EXPECT_GT(range.end, range.first);
+      if (ranges.size() > 1) {
+        EXPECT_GE((range.end - range.first) * c.rowBytes, MIN);
+      }
+      next = range.end;
+    }
+    EXPECT_EQ(next, c.rows);
+  }
+}
+
+TEST(DeflateRanges, JoinedRangesInflateToTheFilteredRowsOfOne)
+{
+  struct Case {
+    const char* name;
+    PixmapRef pixmap;
+  } cases[] = {
+      {"sheet 301 x 97, RGBA", SheetPixmap(301, 97, FORMAT_RGBA8888)},
+      {"gradient 47 x 233, grey", GradientPixmap(47, 233, FORMAT_I8)},
+      {"sheet 9001 x 13, RGB: rows wider than the window", SheetPixmap(9001, 13, FORMAT_RGB888)},
+  };
+  // Ranges of one row, of several rows, and of more than the 32 KiB window.
+  const int64_t minimums[] = {1, 3000, 40000};
+  for (const Case& c : cases) {
+    TStringSink single;
+    ASSERT_TRUE(WritePng(*c.pixmap, single, {PngCompression::DEFAULT, 1}));
+    const std::string expected = FilteredRows(single.bytes);
+    for (int64_t minimum : minimums) {
+      for (int32_t threads : {2, 5, 64}) {
+        SCOPED_TRACE(std::string(c.name) + ", ranges of " + std::to_string(minimum) + " bytes, threads " +
+                     std::to_string(threads));
+        const TZlibPieces pieces = DeflateInRanges(*c.pixmap, PngFilter::ADAPTIVE, 9, threads, minimum);
+        ASSERT_FALSE(pieces.empty());
+        // The header, then one piece per range.
+        EXPECT_EQ(pieces.size() - 1, PlanRanges(c.pixmap->height, static_cast<int64_t>(expected.size()) / c.pixmap->height,
+                                                threads, minimum)
+                                         .size());
+        std::string file = std::string("\x89PNG\r\n\x1A\n", 8) + std::string(4, '\0') + "IDAT";
+        for (const auto& piece : pieces)
+          file.append(piece.begin(), piece.end());
+        const uint32_t length = static_cast<uint32_t>(file.size() - 16);
+        for (int i = 0; i < 4; ++i)
+          file[8 + i] = static_cast<char>(length >> (24 - 8 * i));
+        file += std::string(4, '\0'); // CRC, not checked on this path
+        // Inflating checks the stream's structure and its Adler-32 sum.
+        EXPECT_TRUE(FilteredRows(file) == expected);
+      }
+    }
+  }
+}
+
+} // namespace
+} // namespace test
