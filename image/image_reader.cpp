@@ -19,8 +19,7 @@ const std::array<TPixmapLoader*, 4> kLoaderChain = {&tgaLoader, &pngLoader, &jpe
 
 PixmapRef ReadImageFile(const std::string& path)
 {
-  // "::" would name a protocol handler; the tool has none.
-  if (path.empty() || path.find("::") != std::string::npos)
+  if (path.empty())
     return nullptr;
   std::shared_ptr<TCStream> stream = TCStream::OpenFile(path, true, false);
   if (!stream)
