@@ -52,7 +52,9 @@ void CutOneSheet(const std::string& path, PixmapRef image, const Options& option
   const int32_t sheetWidth = image->width, sheetHeight = image->height;
 
   std::vector<Timg> sprites;
+  StripTally strip(options.pad, options.cut.limits.pixels);
   CutSprites(colour, std::move(image), CutOptionsFor(options, colour), [&](Timg sprite, const PixelRect& viewBox) {
+    strip.Add(sprite.w, sprite.h);
     PrintLine(SpriteLine(viewBox));
     sprites.push_back(std::move(sprite));
   });
@@ -110,7 +112,12 @@ int RunDriver(const std::vector<std::string>& files, const Options& options)
       continue;
     ++imageNumber;
     PrintLine(u"Bild \"" + ShownName(FileNamePart(path)) + u"\" (" + IntToText(imageNumber) + u")");
-    CutOneSheet(path, std::move(image), options, output);
+    try {
+      CutOneSheet(path, std::move(image), options, output);
+    } catch (const TResultTooLarge& refusal) {
+      ReportLine(Quoted(FileNamePart(path)) + ": " + refusal.what() + "; nothing written");
+      status = 1;
+    }
   }
   return output.failed() ? 1 : status;
 }
