@@ -97,6 +97,7 @@ int RunDriver(const std::vector<std::string>& files, const Options& options)
   }
 
   OutputFiles output(prefix);
+  output.ProtectInputs(files);
   int status = 0;
   int32_t imageNumber = 0;
   for (const std::string& path : files) {

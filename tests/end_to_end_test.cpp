@@ -313,6 +313,8 @@ TEST_F(EndToEnd, AResultThatCannotBeCreatedIsReportedAndTheRunGoesOn)
   EXPECT_FALSE(HasTemporaryFiles(dir.path()));
 }
 
+// A result cut short by the file size limit is reported with its cause, and
+// the run goes on (it used to end the run with status 255).
 TEST_F(EndToEnd, AWriteThatFailsPartWayKeepsTheEarlierResult)
 {
   // Noise compresses badly, so the result outgrows a 1-block file size limit.
@@ -324,10 +326,12 @@ TEST_F(EndToEnd, AWriteThatFailsPartWayKeepsTheEarlierResult)
   WriteFileBytes(dir / "big_result.png", "earlier result");
   RunOptions options;
   options.prefix = "ulimit -f 2;";
-  const RunResult run = RunTool({"big.png"}, "\n", options);
-  EXPECT_EQ(run.status, 255);
-  EXPECT_EQ(run.err, "Error writing to stream");
+  EncodePng(dir / "a.png", Sheet({"a"}));
+  const RunResult run = RunTool({"big.png", "a.png"}, "\n\n", options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "cannot write \"big_result.png\": File too large\n");
   EXPECT_EQ(ReadFileBytes(dir / "big_result.png"), "earlier result");
+  EXPECT_TRUE(fs::exists(dir / "a_result.png"));
   EXPECT_FALSE(HasTemporaryFiles(dir.path()));
 }
 
