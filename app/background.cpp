@@ -1,6 +1,7 @@
 #include "app/background.h"
 
 #include <charconv>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -66,14 +67,18 @@ std::optional<uint32_t> HexColour(std::string_view text)
 
 uint32_t BackgroundColour(const String& answer)
 {
-  String red = u"255", green = u"0", blue = u"255";
-  if (!answer.empty() && ContainsText(answer, u",")) {
-    const std::vector<String> pieces = SplitText(answer, u",");
-    if (pieces.size() >= 3) {
-      red = pieces[0];
-      green = pieces[1];
-      blue = pieces[2];
-    }
+  // Only the first three comma-separated pieces matter, so they are looked
+  // at where they stand: an answer of millions of commas costs no more than
+  // its own characters.
+  std::u16string_view red = u"255", green = u"0", blue = u"255";
+  const size_t first = answer.find(u',');
+  const size_t second = first == String::npos ? String::npos : answer.find(u',', first + 1);
+  if (second != String::npos) {
+    const size_t third = answer.find(u',', second + 1);
+    const std::u16string_view text(answer);
+    red = text.substr(0, first);
+    green = text.substr(first + 1, second - first - 1);
+    blue = text.substr(second + 1, third == String::npos ? String::npos : third - second - 1);
   }
   const auto r = static_cast<uint32_t>(TextToInt(red));
   const auto g = static_cast<uint32_t>(TextToInt(green));

@@ -85,6 +85,7 @@ public:
         _alphaThreshold(options.alphaThreshold),
         _tolerance(options.tolerance),
         _minArea(options.minArea),
+        _limits(options.limits),
         _x1(_sheet->width),
         _y1(_sheet->height),
         _visited(_sheet->width, _sheet->height)
@@ -135,6 +136,9 @@ private:
   int32_t _alphaThreshold;  // -1 when alpha alone makes nothing background
   int32_t _tolerance;
   int64_t _minArea;
+  ResultLimits _limits;
+  int64_t _boxPixels = 0; // every box's area so far: the copies and the erase work
+  int64_t _kept = 0;
   int32_t _x0 = 0, _y0 = 0, _x1, _y1;
   // Where each side's scan resumes: every pixel of the side's current line
   // before the cursor is known to be background.
@@ -233,6 +237,13 @@ Timg SheetCutter::ExtractSprite(PixelRect& viewBox)
   }
 
   const bool keep = area >= _minArea;
+  // Counted before the box is copied and erased, so a sheet of nested
+  // boxes is refused before it costs anything.
+  _boxPixels += int64_t{_ex - _sx + 1} * (_ey - _sy + 1);
+  if (_boxPixels > _limits.pixels)
+    throw TResultTooLarge::Pixels(_boxPixels, _limits.pixels);
+  if (keep && ++_kept > _limits.sprites)
+    throw TResultTooLarge::Sprites(_kept, _limits.sprites);
   viewBox = {_sx - _x0, _sy - _y0, _ex - _sx + 1, _ey - _sy + 1};
   PixmapRef pixels = CopyAndEraseBox(keep);
   return keep ? Timg::Create(std::move(pixels), _sx, _sy) : Timg{};

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/result_limit.h"
 #include "app/sprite.h"
 #include "image/pixmap.h"
 
@@ -28,6 +29,9 @@ struct CutOptions {
   int32_t tolerance = 0;
   // Groups of fewer content pixels are erased but neither reported nor kept.
   int64_t minArea = 0;
+  // The sum of every box's area (kept or dropped) and the number of kept
+  // sprites may not pass these: TResultTooLarge is raised first.
+  ResultLimits limits;
 };
 
 // Receives each kept sprite in extraction order, with its box in the

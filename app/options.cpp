@@ -121,6 +121,14 @@ const std::vector<OptionSpec>& OptionTable()
       {"--pad", "N", "N background columns between neighbouring sprites instead of 1\n(0 to 65535)",
        "spritestrip --pad 4 sheet.png",
        Valued([](Options& o, const std::string& v) { o.pad = static_cast<int32_t>(Number("--pad", v, 0, MAX_PAD)); })},
+      {"--max-pixels", "N",
+       "refuse a sheet whose result would hold more than N pixels, or whose\n"
+       "sprites' boxes would add up to more, or that gives more than N sprites\n"
+       "(1 to 268435456, the default; at most 16777216 sprites)",
+       "spritestrip --max-pixels 16777216 untrusted/*.png",
+       Valued([](Options& o, const std::string& v) {
+         o.cut.limits = ResultLimits::AtMost(Number("--max-pixels", v, 1, MAX_IMAGE_PIXELS));
+       })},
       {"--transparent", "", "make every background-coloured pixel of the results fully transparent",
        "spritestrip --transparent --background 255,0,255 a.png", Flag(&Options::transparent)},
       {"--compression", "fast|default|best",

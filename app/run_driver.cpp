@@ -54,8 +54,10 @@ void CutOneSheet(const std::string& path, PixmapRef image, const Options& option
   const int32_t sheetWidth = image->width, sheetHeight = image->height;
 
   std::vector<Timg> sprites;
+  StripTally strip(options.pad, options.cut.limits.pixels);
   StartProgress("cutting " + FileNamePart(path));
   CutSprites(colour, std::move(image), CutOptionsFor(options, colour), [&](Timg sprite, const PixelRect& viewBox) {
+    strip.Add(sprite.w, sprite.h);
     PrintLine(SpriteLine(viewBox));
     UpdateProgress(sprite.y, sheetHeight);
     sprites.push_back(std::move(sprite));
@@ -133,6 +135,7 @@ int RunDriver(const std::vector<std::string>& files, const Options& options)
   EnableProgress(options.progress == Options::Progress::Always ||
                  (options.progress == Options::Progress::WhenTerminal && isatty(STDERR_FILENO)));
   OutputFiles output(prefix);
+  output.ProtectInputs(files);
   int status = 0;
   int32_t imageNumber = 0;
   for (const std::string& path : files) {
@@ -146,7 +149,13 @@ int RunDriver(const std::vector<std::string>& files, const Options& options)
     }
     ++imageNumber;
     PrintLine(u"Bild \"" + ShownName(FileNamePart(path)) + u"\" (" + IntToText(imageNumber) + u")");
-    CutOneSheet(path, std::move(read.image), options, output);
+    try {
+      CutOneSheet(path, std::move(read.image), options, output);
+    } catch (const TResultTooLarge& refusal) {
+      EraseProgress();
+      ReportLine(Quoted(FileNamePart(path)) + ": " + refusal.what() + "; nothing written");
+      status = 1;
+    }
   }
   return output.failed() ? 1 : status;
 }

@@ -1,86 +1,213 @@
 #include "app/sheet_files.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
+#include "console/path_names.h"
 #include "console/standard_error.h"
 #include "image/file_stream.h"
 
 namespace {
 
-// Removes the temporary file unless it has been renamed into place.
-class TemporaryFile {
-public:
-  explicit TemporaryFile(std::string path) : _path(std::move(path)) {}
-  ~TemporaryFile()
-  {
-    if (!_path.empty())
-      std::remove(_path.c_str());
-  }
-  void Release() { _path.clear(); }
+// The temporary file being written, for the signal handler: a fixed buffer
+// and a flag, as nothing else may be touched there.
+char g_temporaryPath[PATH_MAX + 1];
+volatile sig_atomic_t g_temporaryLive = 0;
 
-private:
-  std::string _path;
-};
+constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-// Opens a new, uniquely named file next to target. Created with the usual
-// permissions (0666 less the umask), as the result itself would be.
-std::FILE* CreateTemporary(const std::string& target, std::string& tempPath)
+// Removes the temporary file, then lets the signal end the process as it
+// would have: the default action, raised again once the handler returns.
+extern "C" void RemoveTemporaryAndDie(int signal)
 {
-  const auto slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    tempPath = dir + "." + name + "." + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
-    const int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      if (std::FILE* file = fdopen(fd, "wb"))
-        return file;
-      close(fd);
-      std::remove(tempPath.c_str());
-      return nullptr;
-    }
-    if (errno != EEXIST)
-      return nullptr;
-  }
-  return nullptr;
+  if (g_temporaryLive)
+    unlink(g_temporaryPath);
+  struct sigaction action{};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  raise(signal);
 }
 
-// Gives the reason when the file could not be written, or nothing.
-std::string WriteFileAtomically(std::string target, const std::function<bool(TStream&)>& write)
+void InstallSignalHandlers()
 {
-  for (char& c : target)
-    if (c == '\\')
-      c = '/';
+  static bool installed = false;
+  if (installed)
+    return;
+  installed = true;
+  for (int signal : ENDING_SIGNALS) {
+    struct sigaction old{};
+    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+      continue; // started under nohup or the like: stays ignored
+    struct sigaction action{};
+    action.sa_handler = RemoveTemporaryAndDie;
+    sigfillset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+  }
+}
 
-  std::string tempPath;
-  std::FILE* file = CreateTemporary(target, tempPath);
-  if (!file)
-    return std::strerror(errno);
-  TemporaryFile temporary(tempPath);
-  auto stream = TCStream::CreateWithCStream(file, TCStream::MODE_WRITE);
-  if (!write(*stream))
-    return "the encoder failed";
-  stream->Close(); // raises TStreamWriteException when the last bytes are refused
-  if (std::rename(tempPath.c_str(), target.c_str()) != 0)
-    return std::strerror(errno);
-  temporary.Release();
-  return {};
+// Holds the ending signals back while the handler's record changes.
+class SignalsHeld {
+public:
+  SignalsHeld()
+  {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : ENDING_SIGNALS)
+      sigaddset(&set, signal);
+    sigprocmask(SIG_BLOCK, &set, &_old);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &_old, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+  sigset_t _old;
+};
+
+// A new temporary file ".ssXXXXXX" beside its target, short enough for any
+// name the target may have; removed unless it has been renamed into place.
+class TemporaryFile {
+public:
+  explicit TemporaryFile(const std::string& target)
+  {
+    const auto slash = target.rfind('/');
+    const std::string path = (slash == std::string::npos ? "" : target.substr(0, slash + 1)) + ".ssXXXXXX";
+    if (path.size() > PATH_MAX) {
+      errno = ENAMETOOLONG;
+      return;
+    }
+    SignalsHeld held;
+    std::memcpy(g_temporaryPath, path.c_str(), path.size() + 1);
+    _fd = mkostemp(g_temporaryPath, O_CLOEXEC);
+    if (_fd >= 0)
+      g_temporaryLive = 1;
+  }
+  ~TemporaryFile()
+  {
+    if (_fd < 0)
+      return;
+    const int saved = errno;
+    close(_fd);
+    SignalsHeld held;
+    if (g_temporaryLive)
+      unlink(g_temporaryPath);
+    g_temporaryLive = 0;
+    errno = saved;
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  // The descriptor; -1 (errno set) when the file could not be made.
+  int fd() const { return _fd; }
+  // Renames the file to target; false (errno set) when that fails.
+  bool RenameTo(const std::string& target)
+  {
+    SignalsHeld held;
+    if (std::rename(g_temporaryPath, target.c_str()) != 0)
+      return false;
+    g_temporaryLive = 0;
+    return true;
+  }
+
+private:
+  int _fd = -1;
+};
+
+std::string NormalAbsolute(const std::string& path)
+{
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return (error ? std::filesystem::path(path) : absolute).lexically_normal().string();
 }
 
 } // namespace
 
+OutputFiles::OutputFiles(std::string prefix) : _prefix(std::move(prefix))
+{
+  const mode_t mask = umask(0);
+  umask(mask);
+  _newMode = 0666 & ~mask;
+  InstallSignalHandlers();
+}
+
+void OutputFiles::ProtectInputs(const std::vector<std::string>& paths)
+{
+  for (const std::string& path : paths) {
+    const std::string words = Quoted(path) + ", named on the command line";
+    struct stat status;
+    if (stat(path.c_str(), &status) == 0)
+      _byInode.emplace(std::make_pair(status.st_dev, status.st_ino), words);
+    else
+      _byPath.emplace(NormalAbsolute(path), words);
+  }
+}
+
+std::string OutputFiles::Conflict(const std::string& path) const
+{
+  struct stat status;
+  if (stat(path.c_str(), &status) == 0) {
+    const auto found = _byInode.find({status.st_dev, status.st_ino});
+    return found == _byInode.end() ? std::string() : found->second;
+  }
+  const auto found = _byPath.find(NormalAbsolute(path));
+  return found == _byPath.end() ? std::string() : found->second;
+}
+
+std::string OutputFiles::WriteFileAtomically(const std::string& target, const std::function<bool(TStream&)>& write)
+{
+  TemporaryFile temporary(target);
+  if (temporary.fd() < 0)
+    return std::strerror(errno);
+  // A replaced file keeps its permissions; a new one gets the usual ones.
+  struct stat old;
+  const mode_t mode = stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? old.st_mode & 07777 : _newMode;
+  if (fchmod(temporary.fd(), mode) != 0)
+    return std::strerror(errno);
+  const int fd = dup(temporary.fd());
+  std::FILE* file = fd < 0 ? nullptr : fdopen(fd, "wb");
+  if (!file) {
+    const int saved = errno;
+    if (fd >= 0)
+      close(fd);
+    return std::strerror(saved);
+  }
+  auto stream = TCStream::CreateWithCStream(file, TCStream::MODE_WRITE);
+  try {
+    if (!write(*stream))
+      return "the encoder failed";
+    stream->Close();
+  } catch (const TStreamWriteException&) {
+    if (stream->LastError() == 0)
+      throw; // not this file's bytes that were refused
+    return std::strerror(stream->LastError());
+  }
+  struct stat written;
+  if (fstat(temporary.fd(), &written) != 0)
+    return std::strerror(errno);
+  if (!temporary.RenameTo(target))
+    return std::strerror(errno);
+  _byInode[{written.st_dev, written.st_ino}] = Quoted(target) + ", written earlier in this run";
+  return {};
+}
+
 bool OutputFiles::Write(const std::string& name, const std::function<bool(TStream&)>& write)
 {
-  const std::string problem = WriteFileAtomically(_prefix + name, write);
+  const std::string target = _prefix + name;
+  const std::string conflict = Conflict(target);
+  const std::string problem =
+      conflict.empty() ? WriteFileAtomically(target, write) : "it would replace " + conflict;
   if (problem.empty())
     return true;
-  ReportLine("cannot write " + Quoted(_prefix + name) + ": " + problem);
+  ReportLine("cannot write " + Quoted(target) + ": " + problem);
   _failed = true;
   return false;
 }
@@ -95,5 +222,5 @@ std::function<bool(TStream&)> BytesWriter(const std::string& bytes)
 
 std::string Quoted(const std::string& name)
 {
-  return "\"" + name + "\"";
+  return "\"" + EscapedName(name) + "\"";
 }

@@ -3,34 +3,55 @@
 // file beside its final name and is renamed over it only when whole. A file
 // that cannot be written is reported on standard error and the run goes on.
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/io_stream.h"
 
 // Writes into one directory, given as a prefix ("" or "out/").
 class OutputFiles {
 public:
-  explicit OutputFiles(std::string prefix) : _prefix(std::move(prefix)) {}
+  // Also sets up the removal of a half-written temporary file when the
+  // process is ended by SIGINT, SIGTERM, SIGHUP or SIGQUIT.
+  explicit OutputFiles(std::string prefix);
+
+  // Files named on the command line: none of them is ever written over.
+  void ProtectInputs(const std::vector<std::string>& paths);
 
   // Creates prefix + name through write, which gives false when it fails.
-  // On failure an earlier file of that name stays untouched, no temporary
-  // file is left, a line on standard error names the file and the cause,
-  // and false is given. A stream error (the disk refusing bytes) is raised
-  // as TStreamWriteException after the temporary file is removed.
+  // On failure (the encoder gives up, the disk refuses bytes part-way, the
+  // file would replace an input or a file this run wrote) an earlier file of
+  // that name stays untouched, no temporary file is left, a line on
+  // standard error names the file and the cause, and false is given.
   bool Write(const std::string& name, const std::function<bool(TStream&)>& write);
 
   // Whether any write failed.
   bool failed() const { return _failed; }
 
 private:
+  // Why path must not be written, or nothing.
+  std::string Conflict(const std::string& path) const;
+  // Gives the reason when the file could not be written, or nothing.
+  std::string WriteFileAtomically(const std::string& target, const std::function<bool(TStream&)>& write);
+
   std::string _prefix;
   bool _failed = false;
+  mode_t _newMode = 0644; // 0666 less the umask
+  // Files not to be written over, with the words that name them: existing
+  // ones by device and inode, missing inputs by their normal absolute path.
+  std::map<std::pair<dev_t, ino_t>, std::string> _byInode;
+  std::map<std::string, std::string> _byPath;
 };
 
 // The bytes as one file's whole content.
 std::function<bool(TStream&)> BytesWriter(const std::string& bytes);
 
-// A file name as messages quote it.
+// A file name as messages quote it: in double quotes, control characters
+// escaped (see EscapedName).
 std::string Quoted(const std::string& name);

@@ -26,7 +26,7 @@ int DigitValue(char16_t c, int base)
 
 } // namespace
 
-int32_t TextToInt(const String& text)
+int32_t TextToInt(std::u16string_view text)
 {
   size_t i = 0;
   const size_t n = text.size();

@@ -11,7 +11,7 @@
 // optional sign, then "%" binary, "$" hexadecimal or decimal digits; the first
 // character that does not fit ends the number. 32-bit arithmetic that wraps
 // around ("4294967297" gives 1); no digits give 0.
-int32_t TextToInt(const String& text);
+int32_t TextToInt(std::u16string_view text);
 
 // Decimal digits, "-" for negative values; -2147483648 included.
 String IntToText(int32_t value);

@@ -1,5 +1,7 @@
 #include "image/file_stream.h"
 
+#include <cerrno>
+
 std::shared_ptr<TCStream> TCStream::OpenFile(const std::string& path, bool readable, bool writeable)
 {
   const char* mode = "rb";
@@ -11,11 +13,7 @@ std::shared_ptr<TCStream> TCStream::OpenFile(const std::string& path, bool reada
     mode = "wb";
     modeBits = MODE_WRITE;
   }
-  std::string name = path;
-  for (char& c : name)
-    if (c == '\\')
-      c = '/';
-  std::FILE* file = std::fopen(name.c_str(), mode);
+  std::FILE* file = std::fopen(path.c_str(), mode);
   if (!file)
     return nullptr;
   return CreateWithCStream(file, modeBits);
@@ -63,6 +61,8 @@ int32_t TCStream::Write(const void* buffer, int32_t count)
   if (!_cstream || count <= 0)
     return 0;
   auto put = static_cast<int32_t>(std::fwrite(buffer, 1, static_cast<size_t>(count), _cstream));
+  if (put < count)
+    _error = errno;
   _pos += put;
   if (_pos > _size)
     _size = _pos;
@@ -71,8 +71,10 @@ int32_t TCStream::Write(const void* buffer, int32_t count)
 
 void TCStream::Flush()
 {
-  if (_cstream && std::fflush(_cstream) != 0 && (_mode & MODE_WRITE))
+  if (_cstream && std::fflush(_cstream) != 0 && (_mode & MODE_WRITE)) {
+    _error = errno;
     throw TStreamWriteException();
+  }
 }
 
 void TCStream::Close()
@@ -84,6 +86,8 @@ void TCStream::Close()
   _pos = _size = 0;
   // Buffered bytes that the disk refuses surface only here: a failed close
   // of a file being written is a failed write.
-  if (std::fclose(file) != 0 && (_mode & MODE_WRITE))
+  if (std::fclose(file) != 0 && (_mode & MODE_WRITE)) {
+    _error = errno;
     throw TStreamWriteException();
+  }
 }

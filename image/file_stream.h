@@ -14,8 +14,7 @@ public:
   ~TCStream() override;
 
   // readable and writeable: "r+b"; writeable alone: "wb"; otherwise "rb".
-  // Backslashes in the path are taken as forward slashes. nullptr when the
-  // file cannot be opened.
+  // The path is used byte for byte. nullptr when the file cannot be opened.
   static std::shared_ptr<TCStream> OpenFile(const std::string& path, bool readable, bool writeable);
   static std::shared_ptr<TCStream> CreateWithCStream(std::FILE* file, int32_t mode);
 
@@ -28,10 +27,14 @@ public:
   // Flushes and closes the file. For a file being written, bytes the disk
   // refuses at this point raise TStreamWriteException like a failed Write.
   void Close() override;
+  // errno of the last write, flush or close that failed (ENOSPC, EFBIG ...),
+  // or 0.
+  int LastError() const { return _error; }
 
 private:
   int64_t _pos = 0;
   int64_t _size = 0;
   std::FILE* _cstream = nullptr;
   int32_t _mode = 0;
+  int _error = 0;
 };

@@ -91,8 +91,7 @@ ImageRead ReadImage(const std::string& path, const std::function<void(int64_t, i
 
 PixmapRef ReadImageFile(const std::string& path)
 {
-  // "::" would name a protocol handler; the tool has none.
-  if (path.empty() || path.find("::") != std::string::npos)
+  if (path.empty())
     return nullptr;
   std::shared_ptr<TCStream> stream = TCStream::OpenFile(path, true, false);
   if (!stream)

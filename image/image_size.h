@@ -49,6 +49,8 @@ public:
                            std::to_string(MAX_IMAGE_PIXELS) + " this tool takes")
   {
   }
+  // Any other measure of the image past this tool's limit, said in what.
+  explicit TImageTooLarge(const std::string& what) : std::runtime_error(what) {}
 };
 
 inline void RefuseHugeImage(int64_t width, int64_t height)

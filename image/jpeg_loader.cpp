@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -21,6 +22,18 @@
 namespace {
 
 constexpr int32_t JPEG_READ_BUFFER_BYTES = 4096;
+
+// The most scans a file may have. Every scan of a progressive file passes
+// over the whole image, so a small file of many tiny scans would take time
+// out of all proportion to its size; real encoders write about ten.
+constexpr int MAX_JPEG_SCANS = 1000;
+
+// libjpeg calls the monitor as it reads; it stops the decode once the file
+// has shown more scans than MAX_JPEG_SCANS.
+struct TJpegProgress {
+  jpeg_progress_mgr mgr;
+  bool tooManyScans;
+};
 
 struct TJpegErrors {
   jpeg_error_mgr mgr;
@@ -115,6 +128,15 @@ void SkipInputData(j_decompress_ptr cinfo, long count)
 
 void TermSource(j_decompress_ptr) {}
 
+void CountScans(j_common_ptr common)
+{
+  auto cinfo = reinterpret_cast<j_decompress_ptr>(common);
+  if (cinfo->input_scan_number > MAX_JPEG_SCANS) {
+    reinterpret_cast<TJpegProgress*>(cinfo->progress)->tooManyScans = true;
+    FailWith(cinfo, JERR_NOT_COMPILED);
+  }
+}
+
 // One decode: the decompressor with its error and source managers, and the
 // pixmap that receives the scanlines.
 class TJpegRead {
@@ -136,6 +158,7 @@ public:
     _source.mgr.resync_to_restart = jpeg_resync_to_restart;
     _source.mgr.term_source = TermSource;
     _source.stream = &stream;
+    _progress.mgr.progress_monitor = CountScans;
   }
 
   // Safe on a decompressor that was never created: its memory manager is
@@ -146,11 +169,14 @@ public:
   TJpegRead& operator=(const TJpegRead&) = delete;
 
   // The decoded pixmap, or nullptr for anything libjpeg refuses or we cannot
-  // hold.
+  // hold. Raises TImageTooLarge for too many pixels or scans.
   PixmapRef Decode()
   {
-    if (setjmp(_errors.exit))
+    if (setjmp(_errors.exit)) {
+      if (_progress.tooManyScans)
+        throw TImageTooLarge("more than the " + std::to_string(MAX_JPEG_SCANS) + " scans this tool takes");
       return nullptr;
+    }
     if (!ReadScanlines())
       return nullptr;
     return std::move(_pixmap);
@@ -162,6 +188,7 @@ private:
   {
     jpeg_create_decompress(&_cinfo);
     _cinfo.src = &_source.mgr;
+    _cinfo.progress = &_progress.mgr;
     if (jpeg_read_header(&_cinfo, TRUE) != JPEG_HEADER_OK)
       return false;
 
@@ -204,6 +231,7 @@ private:
   jpeg_decompress_struct _cinfo{};
   TJpegErrors _errors{};
   TJpegSource _source{};
+  TJpegProgress _progress{};
   PixmapRef _pixmap;
 };
 

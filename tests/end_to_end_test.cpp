@@ -291,6 +291,46 @@ TEST_F(EndToEnd, ImagesClaimingTooManyPixelsAreRefusedAndTheRunGoesOn)
   EXPECT_TRUE(fs::exists(dir / "a_result.png"));
 }
 
+// A progressive JPEG whose first scan comes again and again: each scan
+// passes over the whole image, so many cost time out of all proportion.
+std::string ManyScanJpeg(int scans)
+{
+  const std::string bytes = ReadFileBytes(DataFile("jpeg/progressive_test.jpg"));
+  const size_t start = bytes.find("\xFF\xDA");
+  size_t end = start + 2;
+  while (!(bytes[end] == '\xFF' && bytes[end + 1] != '\0' && (bytes[end + 1] < '\xD0' || bytes[end + 1] > '\xD7')))
+    ++end;
+  std::string scan = bytes.substr(start, end - start), repeated;
+  for (int i = 0; i < scans; ++i)
+    repeated += scan;
+  return bytes.substr(0, start) + repeated + bytes.substr(end);
+}
+
+TEST_F(EndToEnd, AJpegOfTooManyScansIsRefusedAndTheRunGoesOn)
+{
+  WriteFileBytes(dir / "many.jpg", ManyScanJpeg(1001));
+  EncodePng(dir / "a.png", Sheet({"a"}));
+  RunOptions options;
+  options.prefix = "ulimit -v 3000000; ulimit -t 60;";
+  const RunResult run = RunTool({"many.jpg", "a.png"}, "\n", options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "\"many.jpg\": more than the 1000 scans this tool takes; skipped\n");
+  EXPECT_EQ(run.out, Announcement("a.png", 1) + "sx: 0, sy: 0, ex: 0, ey: 0\r\n");
+}
+
+// Only the first three pieces of an answer matter: a line of millions of
+// commas is read and parsed in memory proportional to the line.
+TEST_F(EndToEnd, AHugeAnswerTakesMemoryInProportion)
+{
+  EncodePng(dir / "a.png", Sheet({"a"}));
+  RunOptions options;
+  options.prefix = "ulimit -v 300000; ulimit -t 60;";
+  const RunResult run = RunTool({"a.png"}, std::string(20'000'000, ',') + "\n", options);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(fs::exists(dir / "a_result.png"));
+}
+
 TEST_F(EndToEnd, AnAllBackgroundSheetWritesNoFile)
 {
   EncodePng(dir / "empty.png", MakeImage(4, 4, MAGENTA));
@@ -316,6 +356,8 @@ TEST_F(EndToEnd, AResultThatCannotBeCreatedIsReportedAndTheRunGoesOn)
   EXPECT_FALSE(HasTemporaryFiles(dir.path()));
 }
 
+// A result cut short by the file size limit is reported with its cause, and
+// the run goes on (it used to end the run with status 255).
 TEST_F(EndToEnd, AWriteThatFailsPartWayKeepsTheEarlierResult)
 {
   // Noise compresses badly, so the result outgrows a 1-block file size limit.
@@ -327,10 +369,12 @@ TEST_F(EndToEnd, AWriteThatFailsPartWayKeepsTheEarlierResult)
   WriteFileBytes(dir / "big_result.png", "earlier result");
   RunOptions options;
   options.prefix = "ulimit -f 2;";
-  const RunResult run = RunTool({"big.png"}, "\n", options);
-  EXPECT_EQ(run.status, 255);
-  EXPECT_EQ(run.err, "Error writing to stream");
+  EncodePng(dir / "a.png", Sheet({"a"}));
+  const RunResult run = RunTool({"big.png", "a.png"}, "\n\n", options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "cannot write \"big_result.png\": File too large\n");
   EXPECT_EQ(ReadFileBytes(dir / "big_result.png"), "earlier result");
+  EXPECT_TRUE(fs::exists(dir / "a_result.png"));
   EXPECT_FALSE(HasTemporaryFiles(dir.path()));
 }
 

@@ -159,9 +159,12 @@ void EncodePng(const fs::path& path, const Image& image, PngLayout layout)
 
 bool HasTemporaryFiles(const fs::path& dir)
 {
-  for (const auto& entry : fs::directory_iterator(dir))
-    if (entry.path().extension() == ".tmp")
+  // ".ssXXXXXX" now; ".tmp" as earlier builds named them.
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() == ".tmp" || (name.size() == 9 && name.rfind(".ss", 0) == 0))
       return true;
+  }
   return false;
 }
 

@@ -1,0 +1,70 @@
+#pragma once
+// How large one sheet's output may grow. The result holds a copy of every
+// sprite, and the cut copies and erases each sprite's whole box, so a small
+// file of nested shapes could ask for work and memory of the cube of its
+// side. The cut counts as it goes and stops as soon as a total passes its
+// limit, before the work is done.
+
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "image/image_size.h"
+
+// The most sprites one sheet may give: their bookkeeping grows with their
+// number, whatever their size.
+inline constexpr int64_t MAX_SPRITES = int64_t{1} << 24;
+
+struct ResultLimits {
+  // The most pixels the sprites' boxes (copied or only erased) may add up
+  // to, and the most pixels the result may hold.
+  int64_t pixels = MAX_IMAGE_PIXELS;
+  int64_t sprites = MAX_SPRITES;
+
+  // Both limits lowered to at most maxPixels (--max-pixels).
+  static ResultLimits AtMost(int64_t maxPixels)
+  {
+    return {std::min(maxPixels, MAX_IMAGE_PIXELS), std::min(maxPixels, MAX_SPRITES)};
+  }
+};
+
+// Raised while a sheet is cut, when a total passes its limit. Not a stream
+// error: the caller reports it and goes on with the next sheet.
+class TResultTooLarge : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+
+  static TResultTooLarge Pixels(int64_t reached, int64_t limit)
+  {
+    return TResultTooLarge("the result would reach " + std::to_string(reached) + " pixels, more than the " +
+                           std::to_string(limit) + " this tool makes");
+  }
+  static TResultTooLarge Sprites(int64_t reached, int64_t limit)
+  {
+    return TResultTooLarge("the sheet would give " + std::to_string(reached) + " sprites, more than the " +
+                           std::to_string(limit) + " this tool takes");
+  }
+};
+
+// The strip's size as sprites join it: the sum of their widths and the
+// gaps between them, times the tallest.
+class StripTally {
+public:
+  StripTally(int32_t gap, int64_t limit) : _gap(gap), _limit(limit) {}
+
+  // Throws TResultTooLarge once the strip would hold more than the limit.
+  void Add(int32_t w, int32_t h)
+  {
+    _width += (_width > 0 ? _gap : 0) + int64_t{w};
+    _height = std::max(_height, int64_t{h});
+    if (_width * _height > _limit)
+      throw TResultTooLarge::Pixels(_width * _height, _limit);
+  }
+
+private:
+  int64_t _gap;
+  int64_t _limit;
+  int64_t _width = 0;
+  int64_t _height = 0;
+};
