@@ -10,6 +10,7 @@
 
 #include "app/background.h"
 #include "app/cut.h"
+#include "app/layout.h"
 
 struct Options {
   // How each sheet's background is chosen: asked for, unless given.
@@ -22,6 +23,12 @@ struct Options {
   bool transparent = false;
   int32_t pad = 1;
   CutOptions cut;
+  // The layout, its page limits, powers of two and extrusion; its gap is pad.
+  LayoutOptions layout;
+  // Atlas formats asked for by name (--json adds "json-hash").
+  std::vector<std::string> formats;
+  // Also write NAME_preview.png.
+  bool preview = false;
   // Progress on standard error: shown when it is a terminal, unless forced
   // or silenced.
   enum class Progress { WhenTerminal, Always, Never };
