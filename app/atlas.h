@@ -17,6 +17,7 @@ struct AtlasFrame {
 
 struct Atlas {
   std::vector<AtlasFrame> frames;
+  std::string name;   // the sheet's name without its extension
   std::string image;  // the result's file name
   int32_t width = 0;  // the result's size
   int32_t height = 0;
@@ -25,8 +26,40 @@ struct Atlas {
   int32_t sheetHeight = 0;
 };
 
+// Every writer below gives valid UTF-8: bytes of names that are not UTF-8
+// become U+FFFD, and each format escapes what its syntax needs.
+
 // The "JSON hash" layout that game engines load: "frames" keyed by name,
 // each with its "frame" in the result image (and "sheetRect", where it lay
 // in the sheet), then "meta". Names that are not UTF-8 have their stray
 // bytes replaced by U+FFFD, so the file is always valid JSON.
 std::string AtlasJsonHash(const Atlas& atlas);
+
+// The same frames as an array, each with its "filename" ("JSON array").
+std::string AtlasJsonArray(const Atlas& atlas);
+
+// A Godot 4 text resource (format=3): a SpriteFrames with one AtlasTexture
+// per frame and one animation named after the sheet, frames in order.
+std::string AtlasGodot(const Atlas& atlas);
+
+// The libGDX texture-packer text format (.atlas): the page, then every
+// region with its place and size.
+std::string AtlasLibGdx(const Atlas& atlas);
+
+// The Sparrow/Starling TextureAtlas XML.
+std::string AtlasStarling(const Atlas& atlas);
+
+// CSS: one class per frame showing its part of the image through
+// background-position.
+std::string AtlasCss(const Atlas& atlas);
+
+// Each format once: its name for --format, the ending of its file (after
+// NAME_result), the engines that read it and its writer.
+struct AtlasFormat {
+  const char* name;
+  const char* ending;
+  const char* readers;
+  std::string (*write)(const Atlas&);
+};
+const std::vector<AtlasFormat>& AtlasFormats();
+const AtlasFormat* AtlasFormatNamed(const std::string& name);

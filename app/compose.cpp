@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <numeric>
 
 namespace {
 
@@ -13,20 +12,37 @@ void Fill(uint8_t* row, int32_t from, int32_t to, uint32_t word)
     std::memcpy(row + int64_t{x} * 4, &word, 4);
 }
 
+// Copies the word at from to count places starting at to.
+void Repeat(uint8_t* row, int32_t from, int32_t to, int32_t count)
+{
+  uint32_t word;
+  std::memcpy(&word, row + int64_t{from} * 4, 4);
+  Fill(row, to, to + count, word);
+}
+
 } // namespace
 
 // Row by row, so every pixel of the result is written once and in order:
 // the frames crossing a row are kept sorted by their left edge, and the
 // gaps between them are filled with the background.
-PixmapRef ComposeResult(const Layout& layout, std::vector<Timg>& sprites, uint32_t colour)
+PixmapRef ComposeResult(const Layout& layout, int32_t page, std::vector<Timg>& sprites, uint32_t colour)
 {
-  PixmapRef result = TPixmap::Create(layout.width, layout.height, FORMAT_RGBA8888, 4);
+  const PageSize size = layout.pages[static_cast<size_t>(page)];
+  PixmapRef result = TPixmap::Create(size.width, size.height, FORMAT_RGBA8888, 4);
   if (!result)
     throw std::bad_alloc();
   const uint32_t background = RgbaWord(colour);
+  const int32_t e = layout.extrude;
+  // Each frame with its extrusion: the pixels it covers in the page.
+  auto outer = [&](size_t i) {
+    const PixelRect& f = layout.frames[i];
+    return PixelRect{f.x - e, f.y - e, f.w + 2 * e, f.h + 2 * e};
+  };
 
-  std::vector<size_t> byTop(sprites.size());
-  std::iota(byTop.begin(), byTop.end(), size_t{0});
+  std::vector<size_t> byTop;
+  for (size_t i = 0; i < sprites.size(); ++i)
+    if (layout.page[i] == page && layout.frames[i].h > 0)
+      byTop.push_back(i);
   // Frames starting on the same row come left to right, so each joins the
   // end of the crossing list, as in a strip, where every frame starts on row 0.
   std::sort(byTop.begin(), byTop.end(), [&](size_t a, size_t b) {
@@ -37,33 +53,38 @@ PixmapRef ComposeResult(const Layout& layout, std::vector<Timg>& sprites, uint32
 
   std::vector<size_t> crossing; // frames crossing the current row, by left edge
   size_t next = 0;
-  for (int32_t y = 0; y < layout.height; ++y) {
+  for (int32_t y = 0; y < size.height; ++y) {
     // Frames that end above this row are done: their pixels can go.
     std::erase_if(crossing, [&](size_t i) {
-      const PixelRect& f = layout.frames[i];
-      if (y < f.y + f.h)
+      const PixelRect o = outer(i);
+      if (y < o.y + o.h)
         return false;
       sprites[i].p.reset();
       return true;
     });
-    for (; next < byTop.size() && layout.frames[byTop[next]].y <= y; ++next) {
+    for (; next < byTop.size() && outer(byTop[next]).y <= y; ++next) {
       const size_t i = byTop[next];
-      if (layout.frames[i].h > 0)
-        crossing.insert(std::upper_bound(crossing.begin(), crossing.end(), i, byLeft), i);
+      crossing.insert(std::upper_bound(crossing.begin(), crossing.end(), i, byLeft), i);
     }
     uint8_t* row = result->PixelPtr(0, y);
     int32_t x = 0;
     for (size_t i : crossing) {
       const PixelRect& f = layout.frames[i];
-      Fill(row, x, f.x, background);
+      Fill(row, x, f.x - e, background);
       const TPixmap& sprite = *sprites[i].p;
-      ConvertRow(sprite.PixelPtr(0, y - f.y), sprite.format, row + int64_t{f.x} * 4, FORMAT_RGBA8888, f.w);
-      x = f.x + f.w;
+      // Rows above and below the sprite repeat its first and last row.
+      const int32_t from = std::clamp(y - f.y, 0, f.h - 1);
+      ConvertRow(sprite.PixelPtr(0, from), sprite.format, row + int64_t{f.x} * 4, FORMAT_RGBA8888, f.w);
+      if (e > 0) {
+        Repeat(row, f.x, f.x - e, e);
+        Repeat(row, f.x + f.w - 1, f.x + f.w, e);
+      }
+      x = f.x + f.w + e;
     }
-    Fill(row, x, layout.width, background);
+    Fill(row, x, size.width, background);
   }
-  for (Timg& t : sprites)
-    t.p.reset();
+  for (size_t i : byTop)
+    sprites[i].p.reset();
   return result;
 }
 

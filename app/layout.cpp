@@ -1,29 +1,96 @@
 #include "app/layout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <numeric>
 
-Layout LayOutStrip(const std::vector<SpriteSize>& sizes, const LayoutOptions& options)
-{
-  std::vector<size_t> order(sizes.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return sizes[a].h > sizes[b].h; });
+namespace {
 
-  Layout layout;
-  layout.frames.resize(sizes.size());
-  int64_t x = 0;
-  for (size_t i : order) {
-    if (x > 0)
-      x += options.gap;
-    if (x + sizes[i].w > INT32_MAX)
-      throw std::bad_alloc();
-    layout.frames[i] = {static_cast<int32_t>(x), 0, sizes[i].w, sizes[i].h};
-    x += sizes[i].w;
+struct LayoutEntry {
+  const char* name;
+  LayoutKind kind;
+  Layout (*layOut)(const std::vector<SpriteSize>&, const LayoutOptions&);
+};
+
+// Every layout, once: the options take their names from here.
+constexpr LayoutEntry LAYOUTS[] = {
+    {"strip", LayoutKind::Strip, LayOutStrip},
+    {"rows", LayoutKind::Rows, LayOutRows},
+    {"packed", LayoutKind::Packed, LayOutPacked},
+};
+
+// The largest power of two not above n (n > 0).
+int32_t FloorPowerOfTwo(int32_t n)
+{
+  int32_t p = 1;
+  while (p <= n / 2)
+    p *= 2;
+  return p;
+}
+
+int32_t CeilPowerOfTwo(int32_t n)
+{
+  int64_t p = 1;
+  while (p < n)
+    p *= 2;
+  if (p > INT32_MAX)
+    throw std::bad_alloc();
+  return static_cast<int32_t>(p);
+}
+
+} // namespace
+
+Layout LayOut(const std::vector<SpriteSize>& sizes, const LayoutOptions& options)
+{
+  LayoutOptions inner = options;
+  if (options.pot) {
+    // Pages are rounded up afterwards, so the limits must be powers of two.
+    if (inner.maxWidth > 0)
+      inner.maxWidth = FloorPowerOfTwo(inner.maxWidth);
+    if (inner.maxHeight > 0)
+      inner.maxHeight = FloorPowerOfTwo(inner.maxHeight);
   }
-  layout.width = static_cast<int32_t>(x);
-  layout.height = order.empty() ? 0 : sizes[order.front()].h;
+  const int64_t grow = int64_t{2} * options.extrude;
+  std::vector<SpriteSize> boxes;
+  boxes.reserve(sizes.size());
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    const int64_t w = sizes[i].w + grow, h = sizes[i].h + grow;
+    if ((inner.maxWidth > 0 && w > inner.maxWidth) || (inner.maxHeight > 0 && h > inner.maxHeight))
+      throw LayoutTooSmall("sprite " + std::to_string(i) + " (" + std::to_string(w) + " x " + std::to_string(h) +
+                           " with extrusion) is larger than a page of " + std::to_string(inner.maxWidth) + " x " +
+                           std::to_string(inner.maxHeight));
+    if (w > INT32_MAX || h > INT32_MAX)
+      throw std::bad_alloc();
+    boxes.push_back({static_cast<int32_t>(w), static_cast<int32_t>(h)});
+  }
+
+  const auto entry = std::find_if(std::begin(LAYOUTS), std::end(LAYOUTS),
+                                  [&](const LayoutEntry& e) { return e.kind == options.kind; });
+  Layout layout = entry->layOut(boxes, inner);
+  for (PixelRect& f : layout.frames)
+    f = {f.x + options.extrude, f.y + options.extrude, f.w - 2 * options.extrude, f.h - 2 * options.extrude};
+  layout.extrude = options.extrude;
+  if (options.pot)
+    for (PageSize& page : layout.pages)
+      page = {CeilPowerOfTwo(page.width), CeilPowerOfTwo(page.height)};
   return layout;
+}
+
+std::optional<LayoutKind> LayoutKindNamed(const std::string& name)
+{
+  for (const LayoutEntry& e : LAYOUTS)
+    if (name == e.name)
+      return e.kind;
+  return std::nullopt;
+}
+
+std::string LayoutNames()
+{
+  std::string names;
+  for (size_t i = 0; i < std::size(LAYOUTS); ++i)
+    names += (i == 0 ? "" : i + 1 == std::size(LAYOUTS) ? " or " : ", ") + std::string(LAYOUTS[i].name);
+  return names;
 }
 
 std::vector<SpriteSize> SizesOf(const std::vector<Timg>& sprites)
@@ -33,4 +100,23 @@ std::vector<SpriteSize> SizesOf(const std::vector<Timg>& sprites)
   for (const Timg& t : sprites)
     sizes.push_back({t.w, t.h});
   return sizes;
+}
+
+std::vector<size_t> TallestFirst(const std::vector<SpriteSize>& sizes)
+{
+  std::vector<size_t> order(sizes.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return sizes[a].h > sizes[b].h; });
+  return order;
+}
+
+int64_t NearSquareWidth(const std::vector<SpriteSize>& sizes, int32_t gap)
+{
+  double area = 0;
+  int64_t widest = 0;
+  for (const SpriteSize& s : sizes) {
+    area += static_cast<double>(s.w + gap) * (s.h + gap);
+    widest = std::max<int64_t>(widest, s.w);
+  }
+  return std::max(widest, static_cast<int64_t>(std::ceil(std::sqrt(area))));
 }

@@ -1,9 +1,12 @@
 #pragma once
 // Laying sprites out in the result: a pure function from the sprites' sizes
-// to each sprite's place and the result's size. No pixels are touched, so
-// every layout can be checked on sizes alone.
+// to each sprite's place, its page and the pages' sizes. No pixels are
+// touched, so every layout can be checked on sizes alone.
 
 #include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "app/sprite.h"
@@ -13,22 +16,78 @@ struct SpriteSize {
   int32_t h = 0;
 };
 
+enum class LayoutKind { Strip, Rows, Packed };
+
 struct LayoutOptions {
-  // Background columns between neighbours in the strip.
+  // Strip: background columns between neighbours. Rows and packed: pixels
+  // between sprites across and down, none at the page's edges.
   int32_t gap = 1;
+  LayoutKind kind = LayoutKind::Strip;
+  // Largest page; 0: no limit. Sprites that do not fit one page go on to
+  // further pages.
+  int32_t maxWidth = 0;
+  int32_t maxHeight = 0;
+  // Every page side a power of two.
+  bool pot = false;
+  // Each sprite's edge pixels repeated this many times around it; the frames
+  // stay on the sprites themselves.
+  int32_t extrude = 0;
+};
+
+struct PageSize {
+  int32_t width = 0;
+  int32_t height = 0;
 };
 
 struct Layout {
-  int32_t width = 0;
-  int32_t height = 0;
-  // Each sprite's rectangle in the result, in the order the sizes were given.
+  std::vector<PageSize> pages;
+  // Each sprite's rectangle in its page, and its page, in the order the
+  // sizes were given.
   std::vector<PixelRect> frames;
+  std::vector<int32_t> page;
+  // Edge pixels repeated around every frame (inside its page).
+  int32_t extrude = 0;
 };
 
+// A sprite larger than a page: the sheet cannot be laid out.
+class LayoutTooSmall : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// Lays the sizes out as options say: grows every box by the extrusion, asks
+// the chosen layout for places, and rounds pages up to powers of two when
+// asked. Throws LayoutTooSmall when a sprite is larger than the page, and
+// std::bad_alloc when a page would be larger than a pixmap can be.
+Layout LayOut(const std::vector<SpriteSize>& sizes, const LayoutOptions& options);
+
+// The layouts by name, for the options: "strip", "rows", "packed".
+std::optional<LayoutKind> LayoutKindNamed(const std::string& name);
+std::string LayoutNames(); // "strip, rows or packed"
+
 // One row, tallest first (equal heights keep their order), top-aligned,
-// gap columns between neighbours and none after the last. Throws
-// std::bad_alloc when the row would be wider than a pixmap can be.
+// gap columns between neighbours and none after the last; a new page when
+// the next sprite would pass the width limit.
 Layout LayOutStrip(const std::vector<SpriteSize>& sizes, const LayoutOptions& options);
+
+// Shelves, tallest first: left to right, a new row when the next sprite
+// would pass the width limit (without one, a width near the square root of
+// the sprites' area), a new page when the next row would pass the height
+// limit.
+Layout LayOutRows(const std::vector<SpriteSize>& sizes, const LayoutOptions& options);
+
+// A skyline packer: each sprite, tallest first, goes where its top edge
+// ends lowest. Without a width limit a few widths near the square root of
+// the sprites' area are tried, in height and in area order, and the
+// layout with the fewest pages and least area wins, the rows layout among
+// the candidates.
+Layout LayOutPacked(const std::vector<SpriteSize>& sizes, const LayoutOptions& options);
 
 // The sizes of sprites, in their order.
 std::vector<SpriteSize> SizesOf(const std::vector<Timg>& sprites);
+
+// Shared by the layouts: the order tallest first (stable), and a width near
+// the square root of the boxes' area with gap, never narrower than the
+// widest box.
+std::vector<size_t> TallestFirst(const std::vector<SpriteSize>& sizes);
+int64_t NearSquareWidth(const std::vector<SpriteSize>& sizes, int32_t gap);

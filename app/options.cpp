@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include "app/atlas.h"
+
 #include <CLI/CLI.hpp>
 
 #include <charconv>
@@ -9,6 +11,9 @@ namespace {
 
 // Largest --pad: keeps the result's width arithmetic far from overflow.
 constexpr int64_t MAX_PAD = 65535;
+// Largest page side and extrusion: far beyond any texture a GPU takes.
+constexpr int64_t MAX_PAGE_SIDE = 1 << 20;
+constexpr int64_t MAX_EXTRUDE = 65535;
 
 // A whole number from min to max, all of the text and nothing else.
 std::optional<int64_t> WholeNumber(const std::string& text, int64_t min, int64_t max)
@@ -118,7 +123,9 @@ const std::vector<OptionSpec>& OptionTable()
            o.cut.alphaThreshold = static_cast<int32_t>(Number("--alpha-background", v, 0, 255));
          });
        }},
-      {"--pad", "N", "N background columns between neighbouring sprites instead of 1\n(0 to 65535)",
+      {"--pad", "N",
+       "N background columns between neighbouring sprites instead of 1\n"
+       "(0 to 65535); in rows and packed layouts, across and down",
        "spritestrip --pad 4 sheet.png",
        Valued([](Options& o, const std::string& v) { o.pad = static_cast<int32_t>(Number("--pad", v, 0, MAX_PAD)); })},
       {"--max-pixels", "N",
@@ -129,6 +136,61 @@ const std::vector<OptionSpec>& OptionTable()
        Valued([](Options& o, const std::string& v) {
          o.cut.limits = ResultLimits::AtMost(Number("--max-pixels", v, 1, MAX_IMAGE_PIXELS));
        })},
+      {"--layout", "KIND",
+       "strip (default: one row, tallest first), rows (shelves, tallest first,\n"
+       "a new row at the width limit) or packed (a skyline packer; without a\n"
+       "width limit it picks a near-square width)",
+       "spritestrip --layout packed --background auto hero.png",
+       Valued([](Options& o, const std::string& v) {
+         const auto kind = LayoutKindNamed(v);
+         if (!kind)
+           Refuse("--layout", LayoutNames(), v);
+         o.layout.kind = *kind;
+       })},
+      {"--max-width", "N", "no page wider than N pixels; sprites that do not fit go on further\npages",
+       "spritestrip --layout rows --max-width 512 hero.png",
+       Valued([](Options& o, const std::string& v) {
+         o.layout.maxWidth = static_cast<int32_t>(Number("--max-width", v, 1, MAX_PAGE_SIDE));
+       })},
+      {"--max-size", "WxH",
+       "pages of at most W x H pixels: NAME_result.png, then NAME_result_1.png\n"
+       "... each with its own atlas; a sprite larger than a page is an error",
+       "spritestrip --layout packed --max-size 1024x1024 big.png",
+       Valued([](Options& o, const std::string& v) {
+         const size_t x = v.find('x');
+         const auto w = WholeNumber(v.substr(0, x), 1, MAX_PAGE_SIDE);
+         const auto h = x == std::string::npos ? std::nullopt : WholeNumber(v.substr(x + 1), 1, MAX_PAGE_SIDE);
+         if (!w || !h)
+           Refuse("--max-size", "WxH, each from 1 to " + std::to_string(MAX_PAGE_SIDE), v);
+         o.layout.maxWidth = static_cast<int32_t>(*w);
+         o.layout.maxHeight = static_cast<int32_t>(*h);
+       })},
+      {"--pot", "", "every page side a power of two", "spritestrip --layout packed --pot hero.png",
+       [](CLI::App& app, Options& o, const char* names) {
+         app.add_flag(names, o.layout.pot)->disable_flag_override();
+       }},
+      {"--extrude", "N",
+       "repeat each sprite's edge pixels N times around it (against bleeding\n"
+       "when textures are filtered); frames still name the sprite alone",
+       "spritestrip --layout packed --pad 2 --extrude 1 hero.png",
+       Valued([](Options& o, const std::string& v) {
+         o.layout.extrude = static_cast<int32_t>(Number("--extrude", v, 0, MAX_EXTRUDE));
+       })},
+      {"--format", "F",
+       "also write the atlas as F (may be repeated): json-hash (as --json),\n"
+       "json-array, godot, libgdx, starling or css",
+       "spritestrip --format godot --format libgdx hero.png",
+       [](CLI::App& app, Options& o, const char* names) {
+         app.add_option(names)
+             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+             ->each([&o](const std::string& v) {
+               if (!AtlasFormatNamed(v))
+                 Refuse("--format", "json-hash, json-array, godot, libgdx, starling or css", v);
+               o.formats.push_back(v);
+             });
+       }},
+      {"--preview", "", "also write NAME_preview.png: the sheet with every cut box outlined and\nnumbered",
+       "spritestrip --preview --background auto hero.png", Flag(&Options::preview)},
       {"--transparent", "", "make every background-coloured pixel of the results fully transparent",
        "spritestrip --transparent --background 255,0,255 a.png", Flag(&Options::transparent)},
       {"--compression", "fast|default|best",

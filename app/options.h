@@ -11,6 +11,7 @@
 #include "app/background.h"
 #include "app/cut.h"
 #include "image/png_writer.h"
+#include "app/layout.h"
 
 struct Options {
   // How each sheet's background is chosen: asked for, unless given.
@@ -25,6 +26,12 @@ struct Options {
   CutOptions cut;
   // How results are compressed, and on how many threads.
   PngWriteSettings png;
+  // The layout, its page limits, powers of two and extrusion; its gap is pad.
+  LayoutOptions layout;
+  // Atlas formats asked for by name (--json adds "json-hash").
+  std::vector<std::string> formats;
+  // Also write NAME_preview.png.
+  bool preview = false;
   // Progress on standard error: shown when it is a terminal, unless forced
   // or silenced.
   enum class Progress { WhenTerminal, Always, Never };

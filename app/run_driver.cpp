@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "app/atlas.h"
 #include "app/background.h"
 #include "app/compose.h"
 #include "app/cut.h"
@@ -47,11 +49,25 @@ CutOptions CutOptionsFor(const Options& options, uint32_t colour)
   return cut;
 }
 
-// The stages for one image after it is announced.
-void CutOneSheet(const std::string& path, PixmapRef image, const Options& options, OutputFiles& files)
+// The formats asked for, in the table's order, each once.
+std::vector<const AtlasFormat*> AtlasFormatsOf(const Options& options)
+{
+  std::vector<const AtlasFormat*> formats;
+  for (const AtlasFormat& f : AtlasFormats())
+    if (std::find(options.formats.begin(), options.formats.end(), f.name) != options.formats.end() ||
+        (options.json && std::string(f.name) == "json-hash"))
+      formats.push_back(&f);
+  return formats;
+}
+
+// The stages for one image after it is announced; 1 when the sheet's
+// sprites do not fit its pages, else 0.
+int CutOneSheet(const std::string& path, PixmapRef image, const Options& options, OutputFiles& files)
 {
   const uint32_t colour = ChooseBackground(options, *image);
   const int32_t sheetWidth = image->width, sheetHeight = image->height;
+  // The cut erases the sheet: the preview needs a copy of it.
+  PixmapRef sheet = options.preview ? image->Convert(FORMAT_RGBA8888) : PixmapRef();
 
   std::vector<Timg> sprites;
   StripTally strip(options.pad, options.cut.limits.pixels);
@@ -65,28 +81,42 @@ void CutOneSheet(const std::string& path, PixmapRef image, const Options& option
   EraseProgress();
   if (sprites.empty()) {
     ReportLine(Quoted(FileNamePart(path)) + ": no sprites; nothing written");
-    return;
+    return 0;
   }
 
-  const Layout layout = LayOutStrip(SizesOf(sprites), {options.pad});
+  LayoutOptions layoutOptions = options.layout;
+  layoutOptions.gap = options.pad;
+  Layout layout;
+  try {
+    layout = LayOut(SizesOf(sprites), layoutOptions);
+  } catch (const LayoutTooSmall& error) {
+    ReportLine(Quoted(FileNamePart(path)) + ": " + error.what() + "; nothing written");
+    return 1;
+  }
   const std::string base = BaseNamePart(path);
   if (options.split)
     WriteSplitFiles(files, base, sprites, colour, options.transparent, options.png);
+  if (sheet)
+    WritePreview(files, base, std::move(sheet), sprites, colour);
 
-  PixmapRef result = ComposeResult(layout, sprites, colour);
-  if (options.transparent)
-    MakeTransparent(colour, *result);
-  const std::string resultName = base + "_result.png";
-  StartProgress("writing " + resultName);
-  const bool written = WriteResultPng(files, resultName, *result, options.png);
-  EraseProgress();
-  if (!written)
-    return;
-  result.reset();
-
-  if (options.json)
-    WriteAtlasJson(files, base,
-                   DescribeAtlas({base, resultName, FileNamePart(path), sheetWidth, sheetHeight}, layout, sprites));
+  const std::vector<const AtlasFormat*> formats = AtlasFormatsOf(options);
+  for (int32_t page = 0; page < static_cast<int32_t>(layout.pages.size()); ++page) {
+    PixmapRef result = ComposeResult(layout, page, sprites, colour);
+    if (options.transparent)
+      MakeTransparent(colour, *result);
+    const std::string pageName = PageName(base, page);
+    StartProgress("writing " + pageName + ".png");
+    const bool written = WriteResultPng(files, pageName + ".png", *result, options.png);
+    EraseProgress();
+    if (!written)
+      continue;
+    result.reset();
+    WriteAtlasFiles(files, pageName,
+                    DescribeAtlas({base, pageName + ".png", FileNamePart(path), sheetWidth, sheetHeight}, layout,
+                                  page, sprites),
+                    formats);
+  }
+  return 0;
 }
 
 // The line on standard error for an argument that gives no image, and
@@ -150,7 +180,7 @@ int RunDriver(const std::vector<std::string>& files, const Options& options)
     ++imageNumber;
     PrintLine(u"Bild \"" + ShownName(FileNamePart(path)) + u"\" (" + IntToText(imageNumber) + u")");
     try {
-      CutOneSheet(path, std::move(read.image), options, output);
+      status = std::max(status, CutOneSheet(path, std::move(read.image), options, output));
     } catch (const TResultTooLarge& refusal) {
       EraseProgress();
       ReportLine(Quoted(FileNamePart(path)) + ": " + refusal.what() + "; nothing written");

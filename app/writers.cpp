@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/compose.h"
+#include "app/preview.h"
 #include "image/png_writer.h"
 
 std::string FrameName(const std::string& base, size_t index)
@@ -30,17 +31,37 @@ bool WriteResultPng(OutputFiles& files, const std::string& name, const TPixmap& 
   return files.Write(name, [&](TStream& s) { return WritePng(result, s, png); });
 }
 
-Atlas DescribeAtlas(const AtlasSource& source, const Layout& layout, const std::vector<Timg>& sprites)
+Atlas DescribeAtlas(const AtlasSource& source, const Layout& layout, int32_t page, const std::vector<Timg>& sprites)
 {
-  Atlas atlas{{}, source.image, layout.width, layout.height, source.sheet, source.sheetWidth, source.sheetHeight};
-  atlas.frames.reserve(sprites.size());
+  const PageSize size = layout.pages[static_cast<size_t>(page)];
+  Atlas atlas{{}, source.base, source.image, size.width, size.height, source.sheet, source.sheetWidth,
+              source.sheetHeight};
   for (size_t i = 0; i < sprites.size(); ++i)
-    atlas.frames.push_back({FrameName(source.base, i), layout.frames[i], sprites[i].SheetRect()});
+    if (layout.page[i] == page)
+      atlas.frames.push_back({FrameName(source.base, i), layout.frames[i], sprites[i].SheetRect()});
   return atlas;
 }
 
-void WriteAtlasJson(OutputFiles& files, const std::string& base, const Atlas& atlas)
+std::string PageName(const std::string& base, int32_t page)
 {
-  const std::string json = AtlasJsonHash(atlas);
-  files.Write(base + "_result.json", BytesWriter(json));
+  return base + "_result" + (page == 0 ? "" : "_" + std::to_string(page));
+}
+
+void WriteAtlasFiles(OutputFiles& files, const std::string& pageName, const Atlas& atlas,
+                     const std::vector<const AtlasFormat*>& formats)
+{
+  for (const AtlasFormat* format : formats)
+    files.Write(pageName + format->ending, BytesWriter(format->write(atlas)));
+}
+
+void WritePreview(OutputFiles& files, const std::string& base, PixmapRef sheet, const std::vector<Timg>& sprites,
+                  uint32_t colour)
+{
+  PixmapRef preview = sheet->format == FORMAT_RGBA8888 ? sheet : sheet->Convert(FORMAT_RGBA8888);
+  std::vector<PixelRect> rects;
+  rects.reserve(sprites.size());
+  for (const Timg& t : sprites)
+    rects.push_back(t.SheetRect());
+  DrawPreview(*preview, rects, ContrastingColour(colour));
+  files.Write(base + "_preview.png", [&](TStream& s) { return WritePng(*preview, s, PngWriteSettings{}); });
 }

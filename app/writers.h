@@ -31,7 +31,18 @@ struct AtlasSource {
   int32_t sheetWidth = 0;
   int32_t sheetHeight = 0;
 };
-Atlas DescribeAtlas(const AtlasSource& source, const Layout& layout, const std::vector<Timg>& sprites);
+// The atlas of one page of the layout: its frames, named by their sprites'
+// numbers.
+Atlas DescribeAtlas(const AtlasSource& source, const Layout& layout, int32_t page, const std::vector<Timg>& sprites);
 
-// NAME_result.json in the JSON-hash layout.
-void WriteAtlasJson(OutputFiles& files, const std::string& base, const Atlas& atlas);
+// "hero_result" for the first page, "hero_result_1", ... for further ones:
+// the page's image and atlas files are this name with their endings.
+std::string PageName(const std::string& base, int32_t page);
+
+// PAGE.json and the files of the other formats asked for.
+void WriteAtlasFiles(OutputFiles& files, const std::string& pageName, const Atlas& atlas,
+                     const std::vector<const AtlasFormat*>& formats);
+
+// NAME_preview.png: the sheet with every sprite's box outlined and numbered.
+void WritePreview(OutputFiles& files, const std::string& base, PixmapRef sheet, const std::vector<Timg>& sprites,
+                  uint32_t colour);

@@ -71,7 +71,7 @@ TRun CutOnce(const TPixmap& pristine)
   std::vector<Timg> sprites = CutSprites(BACKGROUND_ARGB, std::move(sheet));
   const auto cut = Clock::now();
   run.sprites = static_cast<int64_t>(sprites.size());
-  const PixmapRef strip = ComposeResult(LayOutStrip(SizesOf(sprites), {}), sprites, BACKGROUND_ARGB);
+  const PixmapRef strip = ComposeResult(LayOut(SizesOf(sprites), {}), 0, sprites, BACKGROUND_ARGB);
   const auto stop = Clock::now();
   run.cpu = CpuSeconds() - cpuStart;
   run.cut = std::chrono::duration<double>(cut - start).count();

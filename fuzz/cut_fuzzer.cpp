@@ -86,10 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
   // The strip has no gap after its last sprite, so it needs no trim: its
   // content's box is the whole of it.
-  const Layout layout = LayOutStrip(SizesOf(sprites), {});
-  fuzz::Require(layout.width == stripWidth - 1 && layout.height == stripHeight);
-  const PixmapRef strip = ComposeResult(layout, sprites, colour);
-  fuzz::Require(strip->width == layout.width && strip->height == layout.height);
+  const Layout layout = LayOut(SizesOf(sprites), {});
+  const PageSize page = layout.pages.at(0);
+  fuzz::Require(layout.pages.size() == 1 && page.width == stripWidth - 1 && page.height == stripHeight);
+  const PixmapRef strip = ComposeResult(layout, 0, sprites, colour);
+  fuzz::Require(strip->width == page.width && strip->height == page.height);
   fuzz::CheckPixmap(*strip);
   const Box box = ContentBox(colour, *strip);
   fuzz::Require(box.x0 == 0 && box.y0 == 0 && box.x1 == strip->width - 1 && box.y1 == strip->height - 1);

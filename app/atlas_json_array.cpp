@@ -1,0 +1,15 @@
+#include "app/json_print.h"
+
+std::string AtlasJsonArray(const Atlas& atlas)
+{
+  std::string out = "{\n  \"frames\": [";
+  for (size_t i = 0; i < atlas.frames.size(); ++i) {
+    AtlasJson frame = {{"filename", atlas.frames[i].name}};
+    frame.update(FrameJson(atlas.frames[i]));
+    out += i ? ",\n    " : "\n    ";
+    PrintJson(frame, 2, out);
+  }
+  out += atlas.frames.empty() ? "],\n  \"meta\": " : "\n  ],\n  \"meta\": ";
+  PrintJson(MetaJson(atlas), 1, out);
+  return out + "\n}\n";
+}

@@ -1,0 +1,47 @@
+#include "app/atlas.h"
+#include "app/utf8_text.h"
+
+namespace {
+
+// The format is read line by line, trimmed, and a line with a colon is a
+// field: names lose their control characters and colons to '_', and the
+// white space at either end the reader would trim.
+std::string LibGdxName(const std::string& bytes)
+{
+  std::string out;
+  ForEachCodePoint(ValidUtf8(bytes), [&](char32_t c, std::string_view raw) {
+    if (c < 0x20 || c == 0x7F || c == ':')
+      out += '_';
+    else
+      out += raw;
+  });
+  const size_t first = out.find_first_not_of(' '), last = out.find_last_not_of(' ');
+  if (first == std::string::npos)
+    return std::string(out.size(), '_');
+  return std::string(first, '_') + out.substr(first, last + 1 - first) + std::string(out.size() - last - 1, '_');
+}
+
+std::string Pair(int32_t a, int32_t b)
+{
+  return std::to_string(a) + ", " + std::to_string(b);
+}
+
+} // namespace
+
+std::string AtlasLibGdx(const Atlas& atlas)
+{
+  // The layout every libGDX version reads: a blank line, the page's image
+  // and fields, then each region's name and indented fields.
+  std::string out = "\n" + LibGdxName(atlas.image) + "\n";
+  out += "size: " + Pair(atlas.width, atlas.height) + "\n";
+  out += "format: RGBA8888\nfilter: Nearest, Nearest\nrepeat: none\n";
+  for (const AtlasFrame& f : atlas.frames) {
+    out += LibGdxName(f.name) + "\n";
+    out += "  rotate: false\n";
+    out += "  xy: " + Pair(f.frame.x, f.frame.y) + "\n";
+    out += "  size: " + Pair(f.frame.w, f.frame.h) + "\n";
+    out += "  orig: " + Pair(f.frame.w, f.frame.h) + "\n";
+    out += "  offset: 0, 0\n  index: -1\n";
+  }
+  return out;
+}

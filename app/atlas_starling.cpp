@@ -1,0 +1,43 @@
+#include "app/atlas.h"
+#include "app/utf8_text.h"
+
+namespace {
+
+// An attribute value: markup characters as entities, white space as
+// character references (so readers keep it), and the code points XML 1.0
+// cannot carry at all as U+FFFD.
+std::string XmlAttribute(const std::string& bytes)
+{
+  std::string out = "\"";
+  ForEachCodePoint(ValidUtf8(bytes), [&](char32_t c, std::string_view raw) {
+    switch (c) {
+    case '&': out += "&amp;"; break;
+    case '<': out += "&lt;"; break;
+    case '>': out += "&gt;"; break;
+    case '"': out += "&quot;"; break;
+    case '\t': out += "&#9;"; break;
+    case '\n': out += "&#10;"; break;
+    case '\r': out += "&#13;"; break;
+    default:
+      if (c < 0x20 || c == 0xFFFE || c == 0xFFFF)
+        out += "\xEF\xBF\xBD";
+      else
+        out += raw;
+    }
+  });
+  return out + "\"";
+}
+
+} // namespace
+
+std::string AtlasStarling(const Atlas& atlas)
+{
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out += "<TextureAtlas imagePath=" + XmlAttribute(atlas.image) + " width=\"" + std::to_string(atlas.width) +
+         "\" height=\"" + std::to_string(atlas.height) + "\">\n";
+  for (const AtlasFrame& f : atlas.frames)
+    out += "  <SubTexture name=" + XmlAttribute(f.name) + " x=\"" + std::to_string(f.frame.x) + "\" y=\"" +
+           std::to_string(f.frame.y) + "\" width=\"" + std::to_string(f.frame.w) + "\" height=\"" +
+           std::to_string(f.frame.h) + "\"/>\n";
+  return out + "</TextureAtlas>\n";
+}

@@ -1,0 +1,151 @@
+// The layouts on sizes alone: random sprite sets under every layout and
+// option, and a few exact cases.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "app/layout.h"
+
+namespace {
+
+// A frame with its extrusion, and with the gap the layout keeps after it.
+PixelRect Grown(const PixelRect& f, int32_t by, int32_t right)
+{
+  return {f.x - by, f.y - by, f.w + 2 * by + right, f.h + 2 * by + right};
+}
+
+bool Overlap(const PixelRect& a, const PixelRect& b)
+{
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+bool IsPowerOfTwo(int32_t n)
+{
+  return n > 0 && (n & (n - 1)) == 0;
+}
+
+void CheckLayout(const std::vector<SpriteSize>& sizes, const LayoutOptions& o, const Layout& layout)
+{
+  ASSERT_EQ(layout.frames.size(), sizes.size());
+  ASSERT_EQ(layout.page.size(), sizes.size());
+  EXPECT_EQ(layout.extrude, o.extrude);
+  std::vector<bool> used(layout.pages.size());
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    const PixelRect& f = layout.frames[i];
+    EXPECT_EQ(f.w, sizes[i].w);
+    EXPECT_EQ(f.h, sizes[i].h);
+    ASSERT_GE(layout.page[i], 0);
+    ASSERT_LT(static_cast<size_t>(layout.page[i]), layout.pages.size());
+    used[static_cast<size_t>(layout.page[i])] = true;
+    const PageSize page = layout.pages[static_cast<size_t>(layout.page[i])];
+    const PixelRect outer = Grown(f, o.extrude, 0);
+    EXPECT_TRUE(outer.x >= 0 && outer.y >= 0 && outer.x + outer.w <= page.width && outer.y + outer.h <= page.height)
+        << "sprite " << i;
+  }
+  for (size_t p = 0; p < layout.pages.size(); ++p) {
+    const PageSize page = layout.pages[p];
+    EXPECT_TRUE(used[p]) << "empty page " << p;
+    EXPECT_TRUE(o.maxWidth == 0 || page.width <= o.maxWidth) << page.width;
+    EXPECT_TRUE(o.maxHeight == 0 || page.height <= o.maxHeight) << page.height;
+    EXPECT_TRUE(!o.pot || (IsPowerOfTwo(page.width) && IsPowerOfTwo(page.height)));
+  }
+  // The gap keeps boxes apart across and down (the strip: across only, as
+  // every box starts on row 0).
+  for (size_t i = 0; i < sizes.size(); ++i)
+    for (size_t j = i + 1; j < sizes.size(); ++j) {
+      const bool apart =
+          layout.page[i] != layout.page[j] ||
+          (!Overlap(Grown(layout.frames[i], o.extrude, o.gap), Grown(layout.frames[j], o.extrude, 0)) &&
+           !Overlap(Grown(layout.frames[j], o.extrude, o.gap), Grown(layout.frames[i], o.extrude, 0)));
+      EXPECT_TRUE(apart) << "sprites " << i << " and " << j;
+    }
+}
+
+TEST(Layout, RandomSpriteSetsKeepEveryRuleUnderEveryOption)
+{
+  std::mt19937 random(4242);
+  for (int round = 0; round < 300; ++round) {
+    LayoutOptions o;
+    o.kind = static_cast<LayoutKind>(round % 3);
+    o.gap = static_cast<int32_t>(random() % 4);
+    o.extrude = static_cast<int32_t>(random() % 3);
+    o.pot = random() % 3 == 0;
+    const auto limits = random() % 3; // none, a width, a page
+    std::vector<SpriteSize> sizes(1 + random() % 60);
+    int32_t widest = 0, tallest = 0;
+    for (SpriteSize& s : sizes) {
+      s = {static_cast<int32_t>(1 + random() % 30), static_cast<int32_t>(1 + random() % 30)};
+      widest = std::max(widest, s.w + 2 * o.extrude);
+      tallest = std::max(tallest, s.h + 2 * o.extrude);
+    }
+    if (limits > 0)
+      o.maxWidth = o.pot ? 64 : widest + static_cast<int32_t>(random() % 80);
+    if (limits > 1)
+      o.maxHeight = o.pot ? 64 : tallest + static_cast<int32_t>(random() % 80);
+    SCOPED_TRACE("round " + std::to_string(round));
+    CheckLayout(sizes, o, LayOut(sizes, o));
+  }
+}
+
+TEST(Layout, PackedFillsAtLeastAsWellAsRows)
+{
+  std::mt19937 random(77);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<SpriteSize> sizes(20 + random() % 300);
+    for (SpriteSize& s : sizes)
+      s = {static_cast<int32_t>(2 + random() % 40), static_cast<int32_t>(2 + random() % 40)};
+    auto area = [&](LayoutKind kind) {
+      const PageSize p = LayOut(sizes, {0, kind}).pages.at(0);
+      return int64_t{p.width} * p.height;
+    };
+    EXPECT_LE(area(LayoutKind::Packed), area(LayoutKind::Rows));
+  }
+}
+
+struct ExactCase {
+  const char* what;
+  LayoutOptions options;
+  std::vector<SpriteSize> sizes;
+  std::vector<PageSize> pages;
+  std::vector<PixelRect> frames;
+  std::vector<int32_t> page;
+};
+
+TEST(Layout, ExactCases)
+{
+  const std::vector<SpriteSize> three = {{3, 5}, {4, 9}, {2, 5}};
+  const std::vector<ExactCase> cases = {
+      {"the strip, tallest first", {}, three, {{11, 9}}, {{5, 0, 3, 5}, {0, 0, 4, 9}, {9, 0, 2, 5}}, {0, 0, 0}},
+      {"the strip in pages", {1, LayoutKind::Strip, 8}, three, {{8, 9}, {2, 5}},
+       {{5, 0, 3, 5}, {0, 0, 4, 9}, {0, 0, 2, 5}}, {0, 0, 1}},
+      {"rows with a gap", {2, LayoutKind::Rows, 9}, three, {{9, 16}},
+       {{6, 0, 3, 5}, {0, 0, 4, 9}, {0, 11, 2, 5}}, {0, 0, 0}},
+      {"rows in pages", {2, LayoutKind::Rows, 9, 12}, three, {{9, 9}, {2, 5}},
+       {{6, 0, 3, 5}, {0, 0, 4, 9}, {0, 0, 2, 5}}, {0, 0, 1}},
+      {"rows extruded, as powers of two", {0, LayoutKind::Rows, 0, 0, true, 1}, {{2, 2}, {1, 1}}, {{4, 8}},
+       {{1, 1, 2, 2}, {1, 5, 1, 1}}, {0, 0}},
+      {"packed into the hole beside the tall one", {0, LayoutKind::Packed, 6, 6}, {{4, 6}, {2, 3}, {2, 3}},
+       {{6, 6}}, {{0, 0, 4, 6}, {4, 0, 2, 3}, {4, 3, 2, 3}}, {0, 0, 0}},
+  };
+  for (const ExactCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Layout layout = LayOut(c.sizes, c.options);
+    ASSERT_EQ(layout.pages.size(), c.pages.size());
+    for (size_t p = 0; p < c.pages.size(); ++p)
+      EXPECT_TRUE(layout.pages[p].width == c.pages[p].width && layout.pages[p].height == c.pages[p].height) << p;
+    EXPECT_EQ(layout.frames, c.frames);
+    EXPECT_EQ(layout.page, c.page);
+  }
+}
+
+TEST(Layout, ASpriteLargerThanThePageIsRefused)
+{
+  for (LayoutKind kind : {LayoutKind::Strip, LayoutKind::Rows, LayoutKind::Packed}) {
+    EXPECT_THROW(LayOut({{4, 4}, {9, 2}}, {0, kind, 8}), LayoutTooSmall);
+    EXPECT_THROW(LayOut({{4, 4}}, {0, kind, 8, 8, false, 3}), LayoutTooSmall); // 10 x 10 with extrusion
+    EXPECT_THROW(LayOut({{4, 5}}, {0, kind, 8, 7, true}), LayoutTooSmall);     // pages of 8 x 4
+  }
+}
+
+} // namespace
