@@ -9,6 +9,7 @@
 #include "image/image_size.h"
 #include "image/pixmap_loader.h"
 #include "tests/decoder_fixtures.h"
+#include "tests/fixture_bytes.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -24,8 +25,8 @@ constexpr int32_t RLE4 = 2;
 constexpr int32_t BITFIELDS = 3;
 const std::vector<uint32_t> PLAIN_MASKS = {0x00FF0000, 0x0000FF00, 0x000000FF};
 
-std::string Le16(uint32_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
-std::string Le32(uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
+using test::Le16;
+using test::Le32;
 
 std::string Bgr(uint32_t argb) { return Le32(argb).substr(0, 3); }
 std::string Bgra(uint32_t argb) { return Le32(argb); }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/cut_model.h"
+#include "tests/fixture_bytes.h"
 #include "tests/library_encoders.h"
 #include "tests/test_support.h"
 
@@ -253,19 +254,6 @@ std::string HugeJpeg()
   bytes[frame + 5] = bytes[frame + 7] = '\xFF';
   bytes[frame + 6] = bytes[frame + 8] = '\xDC';
   return bytes.substr(0, bytes.find("\xFF\xDA") + 20);
-}
-
-std::string PngChunk(const std::string& type, const std::string& data)
-{
-  std::string chunk;
-  for (int shift = 24; shift >= 0; shift -= 8)
-    chunk += static_cast<char>(data.size() >> shift);
-  const std::string body = type + data;
-  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
-  chunk += body;
-  for (int shift = 24; shift >= 0; shift -= 8)
-    chunk += static_cast<char>(crc >> shift);
-  return chunk;
 }
 
 // A PNG whose header claims 1,000,000 x 1,000,000 RGBA pixels.

@@ -7,6 +7,7 @@
 #include "image/image_reader.h"
 #include "image/pixmap_loader.h"
 #include "tests/decoder_fixtures.h"
+#include "tests/fixture_bytes.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -25,7 +26,7 @@ constexpr uint8_t TOP_DOWN = 0x20;
 
 constexpr uint32_t A = 0xFF102030, B = 0xFF405060, C = 0xFF708090, D = 0xFFA0B0C0, E = 0xFFD0E0F0;
 
-std::string Le16(uint32_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
+using test::Le16;
 
 std::string TgaHeader(uint8_t type, uint8_t bits, uint16_t width, uint16_t height, uint8_t descriptor = 0,
                       uint8_t idLength = 0, uint8_t colourMapType = 0)
