@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "console/io_stream.h"
+#include "image/image_size.h"
 #include "image/pixmap.h"
 
 // libFuzzer calls this once per input. Under GCC, replay_main.cpp calls it
@@ -72,6 +73,21 @@ inline uint32_t CheckPixmap(const TPixmap& pixmap)
     for (int32_t x = 0; x < pixmap.width; ++x)
       sum += pixmap.ReadPixel(x, y);
   return sum;
+}
+
+// Arbitrary bytes through one decoder alone. Data that ends early is
+// nothing to the chain, and an image past the pixel limit is refused before
+// anything is allocated for it: the driver reports it and goes on.
+template <typename Loader>
+void DecodeAlone(const uint8_t* data, size_t size)
+{
+  Loader loader;
+  try {
+    if (const PixmapRef pixmap = loader.LoadPixmap(std::make_shared<TByteStream>(data, size)))
+      CheckPixmap(*pixmap);
+  } catch (const TStreamReadException&) {
+  } catch (const TImageTooLarge&) {
+  }
 }
 
 // The cut loop prints a line per sprite on standard output; in a fuzzer that

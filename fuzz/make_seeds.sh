@@ -14,7 +14,7 @@ shift
 max_bytes=65536
 
 rm -rf "$out"
-mkdir -p "$out"/{read_image,tga,bmp,cut}
+mkdir -p "$out"/{read_image,tga,bmp,gif,webp,cut}
 
 # copy_images HARNESS PATTERN DIR: files matching PATTERN (case-insensitive)
 # below DIR, named after their path so files of the same name stay apart.
@@ -29,9 +29,11 @@ copy_images() {
 
 for dir in "$root/tests/data" "$@"; do
   [ -d "$dir" ] || continue
-  copy_images read_image '.*\.\(png\|jpe?g\|tga\|bmp\)' "$dir"
+  copy_images read_image '.*\.\(png\|jpe?g\|tga\|bmp\|gif\|webp\)' "$dir"
   copy_images tga '.*\.tga' "$dir"
   copy_images bmp '.*\.bmp' "$dir"
+  copy_images gif '.*\.gif' "$dir"
+  copy_images webp '.*\.webp' "$dir"
 done
 
 # Cut inputs: width, height, format, alignment, background as ARGB
@@ -46,6 +48,6 @@ cut_seed ring_rgb '\x03\x03\x03\x00\xff\x00\xff\xff\x01\x02\x03\x01\x02\x03\x01\
 # 64 x 64 alpha-only, empty: every pixel is content for an opaque colour.
 cut_seed full_alpha '\x40\x40\x01\x07\x00\x00\xff\xff'
 
-for harness in read_image tga bmp cut; do
+for harness in read_image tga bmp gif webp cut; do
   echo "$harness: $(find "$out/$harness" -type f | wc -l) seeds"
 done

@@ -1,5 +1,5 @@
-// Arbitrary bytes through the whole loader chain (TGA, PNG, JPEG, BMP, in
-// that order), as the tool reads every file named on its command line.
+// Arbitrary bytes through the whole loader chain (TGA, PNG, JPEG, BMP, GIF,
+// WebP, in that order), as the tool reads every file named on its command line.
 
 #include "fuzz/fuzz_target.h"
 #include "image/image_reader.h"

@@ -22,7 +22,9 @@ TPixmapLoaderTGA tgaLoader;
 TPixmapLoaderPNG pngLoader;
 TPixmapLoaderJPG jpegLoader;
 TPixmapLoaderBMP bmpLoader;
-const std::array<TPixmapLoader*, 4> kLoaderChain = {&tgaLoader, &pngLoader, &jpegLoader, &bmpLoader};
+TPixmapLoaderGIF gifLoader;
+TPixmapLoaderWebP webpLoader;
+const std::array<TPixmapLoader*, 6> kLoaderChain = {&tgaLoader, &pngLoader, &jpegLoader, &bmpLoader, &gifLoader, &webpLoader};
 
 // A file stream that tells how far reading has come.
 class TProgressStream : public TStreamWrapper {

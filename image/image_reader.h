@@ -8,7 +8,7 @@
 #include "image/pixmap.h"
 
 // Decodes the file at path with the first decoder that accepts it (TGA, PNG,
-// JPEG, BMP, in that order), or gives nullptr: a missing file, an unknown
+// JPEG, BMP, GIF, WebP, in that order), or gives nullptr: a missing file, an unknown
 // format and damaged data all look the same to the caller. An image larger
 // than MAX_IMAGE_PIXELS raises TImageTooLarge (image/image_size.h) instead.
 PixmapRef ReadImageFile(const std::string& path);

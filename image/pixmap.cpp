@@ -12,7 +12,9 @@ TPixmap::~TPixmap()
     FreePixelBlock(pixels, static_cast<size_t>(capacity));
 }
 
-PixmapRef TPixmap::Create(int32_t width, int32_t height, PixelFormat format, int32_t align)
+namespace {
+
+PixmapRef CreateWith(uint8_t* (*allocate)(size_t), int32_t width, int32_t height, PixelFormat format, int32_t align)
 {
   if (width < 0 || height < 0 || format < FORMAT_I8 || format > FORMAT_RGBA8888 || align < 1)
     return nullptr;
@@ -20,7 +22,7 @@ PixmapRef TPixmap::Create(int32_t width, int32_t height, PixelFormat format, int
   const auto size = pitch ? BlockBytes(*pitch, height) : std::nullopt;
   if (!pitch || !size)
     return nullptr;
-  auto* block = AllocatePixelBlock(static_cast<size_t>(*size));
+  auto* block = allocate(static_cast<size_t>(*size));
   if (!block)
     return nullptr;
   auto pixmap = std::make_shared<TPixmap>();
@@ -31,6 +33,18 @@ PixmapRef TPixmap::Create(int32_t width, int32_t height, PixelFormat format, int
   pixmap->format = format;
   pixmap->capacity = *size;
   return pixmap;
+}
+
+} // namespace
+
+PixmapRef TPixmap::Create(int32_t width, int32_t height, PixelFormat format, int32_t align)
+{
+  return CreateWith(AllocatePixelBlock, width, height, format, align);
+}
+
+PixmapRef TPixmap::CreateZeroed(int32_t width, int32_t height, PixelFormat format, int32_t align)
+{
+  return CreateWith(AllocateZeroedBlock, width, height, format, align);
 }
 
 PixmapRef TPixmap::CreateStatic(uint8_t* pixels, int32_t width, int32_t height, int64_t pitch, PixelFormat format)

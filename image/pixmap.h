@@ -34,6 +34,9 @@ public:
   // A pixmap owning fresh, uninitialised memory; rows padded to align bytes.
   // nullptr when the size cannot be represented or allocated.
   static PixmapRef Create(int32_t width, int32_t height, PixelFormat format, int32_t align = 4);
+  // The same with every byte 0: large blocks come that way from the kernel,
+  // so nothing has to be written to clear them.
+  static PixmapRef CreateZeroed(int32_t width, int32_t height, PixelFormat format, int32_t align = 4);
   // A pixmap over memory that stays the caller's to keep alive.
   static PixmapRef CreateStatic(uint8_t* pixels, int32_t width, int32_t height, int64_t pitch, PixelFormat format);
 

@@ -32,3 +32,13 @@ class TPixmapLoaderBMP final : public TPixmapLoader {
 public:
   PixmapRef LoadPixmap(const std::shared_ptr<TStream>& stream) override;
 };
+
+class TPixmapLoaderGIF final : public TPixmapLoader {
+public:
+  PixmapRef LoadPixmap(const std::shared_ptr<TStream>& stream) override;
+};
+
+class TPixmapLoaderWebP final : public TPixmapLoader {
+public:
+  PixmapRef LoadPixmap(const std::shared_ptr<TStream>& stream) override;
+};

@@ -9,20 +9,24 @@
 #include "image/image_size.h"
 #include "image/pixmap_loader.h"
 #include "tests/decoder_fixtures.h"
+#include "tests/fixture_bytes.h"
 #include "tests/test_support.h"
 
 namespace {
 
+using namespace std::string_literals;
 using test::Image;
 
 constexpr uint32_t A = 0xFF102030, B = 0xFF405060, C = 0xFF708090, D = 0xFFA0B0C0;
 constexpr uint32_t BLACK = 0xFF000000;
 
+constexpr int32_t RLE8 = 1;
+constexpr int32_t RLE4 = 2;
 constexpr int32_t BITFIELDS = 3;
 const std::vector<uint32_t> PLAIN_MASKS = {0x00FF0000, 0x0000FF00, 0x000000FF};
 
-std::string Le16(uint32_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
-std::string Le32(uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
+using test::Le16;
+using test::Le32;
 
 std::string Bgr(uint32_t argb) { return Le32(argb).substr(0, 3); }
 std::string Bgra(uint32_t argb) { return Le32(argb); }
@@ -75,6 +79,14 @@ std::string File(const Bmp& b)
   const auto offset = static_cast<uint32_t>(b.dataOffset.value_or(static_cast<int32_t>(14 + info.size() + afterHeaders.size())));
   const auto fileSize = static_cast<uint32_t>(14 + info.size() + afterHeaders.size() + b.rows.size());
   return "BM" + Le32(fileSize) + Le32(0) + Le32(offset) + info + afterHeaders + b.rows;
+}
+
+// An OS/2 1.x file: 12-byte header, 3-byte colour-table entries.
+std::string CoreFile(uint16_t width, uint16_t height, uint16_t bits, const std::string& palette, const std::string& rows)
+{
+  const auto offset = static_cast<uint32_t>(14 + 12 + palette.size());
+  return "BM" + Le32(offset + static_cast<uint32_t>(rows.size())) + Le32(0) + Le32(offset) + Le32(12) + Le16(width) +
+         Le16(height) + Le16(1) + Le16(bits) + palette + rows;
 }
 
 PixmapRef LoadBmp(const std::string& bytes, test::StreamSize size = test::StreamSize::KNOWN)
@@ -180,8 +192,6 @@ TEST(BmpLoader, RefusesWhatItCannotRepresent)
   // only the header checks stand in the way.
   const Bmp valid = Bmp().Rows(Bgr(A) + '\0');
   const std::string zeros(4096, '\0');
-  const std::vector<uint32_t> swappedMasks = {0x000000FF, 0x0000FF00, 0x00FF0000};
-  const std::vector<uint32_t> tenBitMasks = {0x3FF00000, 0x000FFC00, 0x000003FF};
   struct Case {
     const char* name;
     Bmp file;
@@ -190,7 +200,6 @@ TEST(BmpLoader, RefusesWhatItCannotRepresent)
   const Case cases[] = {
     {"0 bits", Bmp(valid).Bits(0)},
     {"2 bits", Bmp(valid).Bits(2)},
-    {"16 bits", Bmp(valid).Bits(16)},
     {"64 bits", Bmp(valid).Bits(64)},
     {"8-bit run-length", Bmp(valid).Bits(8).Compression(1)},
     {"4-bit run-length", Bmp(valid).Bits(4).Compression(2)},
@@ -198,8 +207,12 @@ TEST(BmpLoader, RefusesWhatItCannotRepresent)
     {"embedded PNG", Bmp(valid).Compression(5)},
     {"bit fields with alpha", Bmp(valid).Bits(32).Compression(6, PLAIN_MASKS).Rows(Bgra(A))},
     {"bit fields on 24 bits", Bmp(valid).Compression(BITFIELDS, PLAIN_MASKS)},
-    {"bit fields, red and blue swapped", Bmp(valid).Bits(32).Compression(BITFIELDS, swappedMasks).Rows(Bgra(A))},
-    {"bit fields, 10 bits a channel", Bmp(valid).Bits(32).Compression(BITFIELDS, tenBitMasks).Rows(Bgra(A))},
+    {"16-bit masks past 16 bits", Bmp(valid).Bits(16).Compression(BITFIELDS, {0x1F0000, 0x3E0, 0x1F})},
+    {"overlapping masks", Bmp(valid).Bits(32).Compression(BITFIELDS, {0xFF0000, 0x01FF00, 0xFF}).Rows(Bgra(A))},
+    {"a mask with a gap", Bmp(valid).Bits(32).Compression(BITFIELDS, {0xFF0000, 0xF00F00, 0xFF}).Rows(Bgra(A))},
+    {"run-length rows stored top-down", Bmp(valid).Size(1, -1).Bits(8).Compression(RLE8).Colours(1, Entry(A)).Rows("\0\1"s)},
+    {"run-length with 4-bit codes on 8 bits", Bmp(valid).Bits(8).Compression(RLE4).Colours(1, Entry(A)).Rows("\0\1"s)},
+    {"OS/2 2.x 16-byte header", Bmp(valid).InfoSize(16)},
     {"OS/2 1.x header size", Bmp(valid).InfoSize(12)},
     {"header size 39", Bmp(valid).InfoSize(39)},
     {"offset inside the headers", Bmp(valid).Offset(50)},
@@ -227,6 +240,90 @@ TEST(BmpLoader, RefusesWhatItCannotRepresent)
 
 // A file that may hold the rows of an image past the tool's pixel limit is
 // reported as too large; one that is too short for them is no image at all.
+// 16-bit pixels and bit fields: each channel's bits widened or narrowed to
+// 8 with rounding; without an alpha mask the pixels are opaque.
+TEST(BmpLoader, PixelsReadThroughMasks)
+{
+  const std::vector<uint32_t> swappedMasks = {0x000000FF, 0x0000FF00, 0x00FF0000};
+  const std::vector<uint32_t> tenBitMasks = {0x3FF00000, 0x000FFC00, 0x000003FF};
+  const std::vector<uint32_t> masks565 = {0xF800, 0x07E0, 0x001F};
+  const std::vector<uint32_t> masks4444 = {0x0F00, 0x00F0, 0x000F, 0xF000};
+  const DecodeCase cases[] = {
+    {"16 bits: 5-5-5, the top bit unused", Bmp().Size(2, 1).Bits(16).Rows(Le16(0x7C00) + Le16(0x83FF)),
+     FORMAT_BGR888, {0xFFFF0000, 0xFF00FFFF}},
+    {"16 bits, 1 x 1", Bmp().Bits(16).Rows(Bgr(A) + '\0'), FORMAT_BGR888, {0xFF420884}},
+    {"16-bit bit fields, 5-6-5", Bmp().Size(2, 1).Bits(16).Compression(BITFIELDS, masks565).Rows(Le16(0x07E0) + Le16(0x0821)),
+     FORMAT_BGR888, {0xFF00FF00, 0xFF080408}},
+    {"16-bit bit fields with alpha in a V5 header",
+     Bmp().Size(2, 1).Bits(16).Compression(BITFIELDS, masks4444).InfoSize(124).Rows(Le16(0x0F00) + Le16(0x8123)),
+     FORMAT_BGRA8888, {0x00FF0000, 0x88112233}},
+    {"bit fields, red and blue swapped", Bmp().Bits(32).Compression(BITFIELDS, swappedMasks).Rows(Bgra(A)),
+     FORMAT_BGR888, {0xFF302010}},
+    {"bit fields, 10 bits a channel", Bmp().Bits(32).Compression(BITFIELDS, tenBitMasks).Rows(Le32(0x3FF803FF)),
+     FORMAT_BGR888, {0xFFFF80FF}},
+    {"bit fields without a blue mask", Bmp().Bits(32).Compression(BITFIELDS, {0xFF0000, 0xFF00, 0}).Rows(Bgra(A)),
+     FORMAT_BGR888, {0xFF102000}},
+    {"plain bit fields with an alpha mask", Bmp().Size(2, 1).Bits(32).Compression(BITFIELDS, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}).InfoSize(108).Rows(Bgra(0x80102030) + Bgra(0)),
+     FORMAT_BGRA8888, {0x80102030, 0}},
+  };
+  for (const DecodeCase& c : cases)
+    ExpectDecodes(c);
+}
+
+// Run-length codes: a run, an escape (end of line, end of bitmap, delta) or
+// indices given as they are. Pixels the codes skip are transparent (0).
+TEST(BmpLoader, RunLengthRows)
+{
+  const std::string palette = Entries({A, B, C, D});
+  const Bmp rle8 = Bmp().Size(4, 2).Bits(8).Compression(RLE8).Colours(4, palette);
+  const Bmp rle4 = Bmp().Size(5, 2).Bits(4).Compression(RLE4).Colours(4, palette);
+  const uint32_t _ = 0;
+  const DecodeCase cases[] = {
+    {"runs, bottom row first", Bmp(rle8).Rows("\x04\x01\x00\x00\x04\x02\x00\x01"s), FORMAT_BGRA8888,
+     {C, C, C, C, B, B, B, B}},
+    {"end of line and end of bitmap skip pixels", Bmp(rle8).Rows("\x01\x03\x00\x00\x02\x02\x00\x01"s),
+     FORMAT_BGRA8888, {C, C, _, _, D, _, _, _}},
+    {"delta moves right and up", Bmp(rle8).Rows("\x01\x01\x00\x02\x02\x01\x01\x03\x00\x01"s), FORMAT_BGRA8888,
+     {_, _, _, D, B, _, _, _}},
+    {"absolute indices, odd count padded", Bmp(rle8).Rows("\x00\x03\x01\x02\x03\x00\x01\x00\x00\x01"s),
+     FORMAT_BGRA8888, {_, _, _, _, B, C, D, A}},
+    {"a run past the row's end is cut there", Bmp(rle8).Rows("\x09\x01\x00\x00\x01\x02\x00\x01"s), FORMAT_BGRA8888,
+     {C, _, _, _, B, B, B, B}},
+    {"the last row ends the data without an end of bitmap", Bmp(rle8).Rows("\x04\x00\x00\x00\x04\x01\x00\x00"s),
+     FORMAT_BGRA8888, {B, B, B, B, A, A, A, A}},
+    {"4-bit runs alternate their nibbles", Bmp(rle4).Rows("\x05\x12\x00\x00\x03\x30\x00\x01"s), FORMAT_BGRA8888,
+     {D, A, D, _, _, B, C, B, C, B}},
+    {"4-bit absolute indices, odd count padded", Bmp(rle4).Rows("\x00\x03\x12\x30\x01\x00\x00\x01"s),
+     FORMAT_BGRA8888, {_, _, _, _, _, B, C, D, A, _}},
+  };
+  for (const DecodeCase& c : cases)
+    ExpectDecodes(c);
+  // Data that ends before the last row or an end of bitmap.
+  EXPECT_FALSE(LoadBmp(File(Bmp(rle8).Rows("\x04\x01\x00\x00"s))));
+  EXPECT_FALSE(LoadBmp(File(Bmp(rle8).Rows("\x00\x03\x01\x02"s))));
+}
+
+TEST(BmpLoader, OS2CoreHeaders)
+{
+  const std::string palette = Bgr(A) + Bgr(B) + Bgr(C);
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<uint32_t> pixels;
+  };
+  const Case cases[] = {
+    {"8-bit, a table of 3 entries: the rest are black", CoreFile(3, 1, 8, palette, "\x02\x00\x05\x00"s), {C, A, BLACK}},
+    {"24-bit", CoreFile(1, 2, 24, "", Bgr(A) + '\0' + Bgr(B) + '\0'), {B, A}},
+    {"1-bit", CoreFile(2, 1, 1, Bgr(A) + Bgr(B), "\x40\0\0\0"s), {A, B}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PixmapRef pixmap = LoadBmp(c.file);
+    ASSERT_TRUE(pixmap);
+    EXPECT_EQ(test::ImageOf(*pixmap).argb, c.pixels);
+  }
+}
+
 TEST(BmpLoader, ImagesPastThePixelLimit)
 {
   const std::string file = File(Bmp().Bits(1).Size(16385, 16384).Colours(2, Entries({A, B})));
@@ -256,9 +353,11 @@ TEST(BmpLoader, RealFilesStoringOnePictureDecodeAlike)
 {
   const std::vector<std::vector<std::string>> groups = {
     {"g/pal8.bmp", "g/pal8topdown.bmp", "g/pal8v4.bmp", "g/pal8v5.bmp", "q/pal8os2v2.bmp", "q/pal8offs.bmp",
-     "q/pal8oversizepal.bmp"},
-    {"g/rgb24.bmp", "g/rgb24pal.bmp"},
+     "q/pal8oversizepal.bmp", "g/pal8os2.bmp", "q/pal8os2sp.bmp"},
+    {"g/rgb24.bmp", "g/rgb24pal.bmp", "g/rgb32bf.bmp", "q/rgb32-xbgr.bmp"},
     {"g/rgb32.bmp", "g/rgb32bfdef.bmp"},
+    {"g/rgb16.bmp", "g/rgb16bfdef.bmp", "q/rgb16faketrns.bmp"},
+    {"q/rgba32-1.bmp", "q/rgba32h56.bmp"},
   };
   for (const auto& group : groups) {
     const PixmapRef first = ReadDataFile("bmpsuite/" + group[0]);
@@ -273,6 +372,29 @@ TEST(BmpLoader, RealFilesStoringOnePictureDecodeAlike)
       EXPECT_TRUE(test::ImageOf(*other) == test::ImageOf(*first));
     }
   }
+  // Run-length files: opaque where their data gives a pixel, 0 where it
+  // skips one (none in the g/ files).
+  for (const auto& [packed, plain] : {std::pair{"g/pal8rle.bmp", "g/pal8.bmp"}, {"g/pal4rle.bmp", "g/pal4.bmp"},
+                                      {"q/pal8rletrns.bmp", "g/pal8.bmp"}, {"q/pal4rletrns.bmp", "g/pal4.bmp"}}) {
+    SCOPED_TRACE(packed);
+    const PixmapRef pixmap = ReadDataFile(std::string("bmpsuite/") + packed);
+    ASSERT_TRUE(pixmap);
+    EXPECT_EQ(pixmap->format, FORMAT_BGRA8888);
+    Image expected = test::ImageOf(*ReadDataFile(std::string("bmpsuite/") + plain));
+    const Image decoded = test::ImageOf(*pixmap);
+    int skipped = 0;
+    for (size_t i = 0; i < expected.argb.size(); ++i)
+      if (decoded.argb[i] == 0)
+        expected.argb[i] = 0, ++skipped;
+    EXPECT_TRUE(decoded == expected);
+    EXPECT_EQ(skipped, packed[0] == 'q' ? 416 : 0);
+  }
+  // 5-6-5 bits: the same picture as 5-5-5 but for green.
+  const Image bits555 = test::ImageOf(*ReadDataFile("bmpsuite/g/rgb16.bmp"));
+  const Image bits565 = test::ImageOf(*ReadDataFile("bmpsuite/g/rgb16-565.bmp"));
+  ASSERT_EQ(bits555.argb.size(), bits565.argb.size());
+  for (size_t i = 0; i < bits555.argb.size(); ++i)
+    ASSERT_EQ(bits555.argb[i] & 0xFFFF00FF, bits565.argb[i] & 0xFFFF00FF) << i;
   // The 32-bit files hold the 24-bit picture with fourth bytes of 0.
   Image opaque = test::ImageOf(*ReadDataFile("bmpsuite/g/rgb24.bmp"));
   Image transparent = test::ImageOf(*ReadDataFile("bmpsuite/g/rgb32.bmp"));
@@ -283,8 +405,7 @@ TEST(BmpLoader, RealFilesStoringOnePictureDecodeAlike)
 
 TEST(BmpLoader, RealFilesItDoesNotReadGiveNothing)
 {
-  for (const char* name : {"g/rgb32bf.bmp", "g/rgb16.bmp", "g/pal8rle.bmp", "g/pal8os2.bmp", "b/badwidth.bmp",
-                           "b/reallybig.bmp"}) {
+  for (const char* name : {"b/badwidth.bmp", "b/reallybig.bmp"}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(ReadDataFile(std::string("bmpsuite/") + name));
   }
@@ -298,8 +419,13 @@ TEST(BmpLoader, CutOffFilesGiveNothingOrTheWholeImage)
     File(Bmp().Size(5, 2).Bits(4).Colours(3, Entries({A, B, C})).Gap("gap").Rows(
       std::string("\x01\x20\x10\0\x22\x11\x00\0", 8))),
     File(Bmp().Size(2, 2).Rows(Bgr(A) + Bgr(B) + std::string(2, '\0') + Bgr(C) + Bgr(D) + std::string(2, '\0'))),
+    File(Bmp().Size(4, 3).Bits(8).Compression(RLE8).Colours(2, Entries({A, B})).Rows(
+      "\x02\x01\x00\x02\x01\x01\x00\x03\x00\x01\x01\x00\x00\x01"s)),
+    File(Bmp().Size(3, 2).Bits(4).Compression(RLE4).Colours(2, Entries({A, B})).Rows("\x03\x10\x00\x00\x00\x03\x01\x10\x00\x01"s)),
+    File(Bmp().Size(2, 1).Bits(16).Compression(BITFIELDS, {0xF800, 0x07E0, 0x001F}).Rows(Le16(0x1234) + Le16(0xFEDC))),
+    CoreFile(2, 2, 8, Bgr(A) + Bgr(B), "\x01\x00\0\0\x00\x01\0\0"s),
   };
-  for (const char* name : {"g/pal1.bmp", "g/pal4.bmp", "g/pal8v5.bmp"})
+  for (const char* name : {"g/pal1.bmp", "g/pal4.bmp", "g/pal8v5.bmp", "g/pal4rle.bmp", "q/pal8os2sp.bmp"})
     files.push_back(test::ReadFileBytes(test::DataFile(std::string("bmp/bmpsuite/") + name)));
   TPixmapLoaderBMP loader;
   for (const std::string& file : files) {

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/cut_model.h"
+#include "tests/fixture_bytes.h"
+#include "tests/library_encoders.h"
 #include "tests/test_support.h"
 
 namespace test {
@@ -257,19 +259,6 @@ std::string HugeJpeg()
   return bytes.substr(0, bytes.find("\xFF\xDA") + 20);
 }
 
-std::string PngChunk(const std::string& type, const std::string& data)
-{
-  std::string chunk;
-  for (int shift = 24; shift >= 0; shift -= 8)
-    chunk += static_cast<char>(data.size() >> shift);
-  const std::string body = type + data;
-  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
-  chunk += body;
-  for (int shift = 24; shift >= 0; shift -= 8)
-    chunk += static_cast<char>(crc >> shift);
-  return chunk;
-}
-
 // A PNG whose header claims 1,000,000 x 1,000,000 RGBA pixels.
 std::string HugePng()
 {
@@ -329,6 +318,40 @@ TEST_F(EndToEnd, AHugeAnswerTakesMemoryInProportion)
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(fs::exists(dir / "a_result.png"));
+}
+
+// The same sheet as PNG, GIF and lossless WebP cuts into the same strip.
+TEST_F(EndToEnd, GifAndWebPSheetsCutLikeThePng)
+{
+  const std::vector<uint32_t> colours = {MAGENTA, 0xFF102030, 0xFF405060, 0xFFA0B0C0};
+  const std::vector<std::string> rows = {"..1..2", ".11..2", "......", "3333.."};
+  Image sheet = MakeImage(6, 4, MAGENTA);
+  GifFrame frame{0, 0, 6, 4, {}};
+  for (size_t y = 0; y < rows.size(); ++y)
+    for (size_t x = 0; x < rows[y].size(); ++x) {
+      const int index = rows[y][x] == '.' ? 0 : rows[y][x] - '0';
+      frame.indices.push_back(static_cast<uint8_t>(index));
+      sheet.argb[y * 6 + x] = colours[static_cast<size_t>(index)];
+    }
+  EncodePng(dir / "sheet.png", sheet);
+  WriteFileBytes(dir / "sheet.gif", EncodeGif(6, 4, colours, {frame}));
+  WriteFileBytes(dir / "sheet.webp", EncodeWebP(sheet, WebPKind::Lossless));
+  // Each result is sheet_result.png in out/: read before the next run.
+  const fs::path out = dir / "out";
+  std::string pngLines;
+  Image pngStrip;
+  for (const char* name : {"sheet.png", "sheet.gif", "sheet.webp"}) {
+    SCOPED_TRACE(name);
+    const RunResult run = RunTool({"--background", "255,0,255", "--out", out.string(), (dir / name).string()}, "");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string lines = run.out.substr(run.out.find("\r\n") + 2); // after the announcement
+    const Image strip = DecodePng(out / "sheet_result.png");
+    if (pngLines.empty())
+      pngLines = lines, pngStrip = strip;
+    EXPECT_EQ(lines, pngLines);
+    EXPECT_EQ(strip, pngStrip);
+  }
+  EXPECT_EQ(std::count(pngLines.begin(), pngLines.end(), '\n'), 3); // three sprites
 }
 
 TEST_F(EndToEnd, AnAllBackgroundSheetWritesNoFile)

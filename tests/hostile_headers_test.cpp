@@ -12,13 +12,11 @@
 #include "image/image_size.h"
 #include "image/pixmap_loader.h"
 #include "tests/decoder_fixtures.h"
+#include "tests/fixture_bytes.h"
 
 namespace {
 
-std::string Le32(uint32_t v)
-{
-  return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
-}
+using test::Le32;
 
 // A 24-bit BMP header (14 + 40 bytes) and nothing after it: enough for an
 // image 0 pixels wide, whose rows take 0 bytes.

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/fixture_bytes.h"
 #include "tests/test_support.h"
 
 // The address sanitizer reserves terabytes of address space at start, so no
@@ -25,17 +26,6 @@
 namespace test {
 namespace {
 
-std::string Be32(uint32_t v)
-{
-  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
-}
-
-std::string Chunk(const std::string& type, const std::string& data)
-{
-  const std::string body = type + data;
-  const auto crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
-  return Be32(static_cast<uint32_t>(data.size())) + body + Be32(crc);
-}
 
 // An 8-bit PNG whose pixels are all 0: black for grey (colour type 0),
 // transparent black for RGBA (6). Neither is the default background, so
@@ -61,7 +51,7 @@ std::string ZeroPng(uint32_t side, uint8_t colourType)
   }
   deflateEnd(&z);
   const std::string header = Be32(side) + Be32(side) + std::string{8, static_cast<char>(colourType), 0, 0, 0};
-  return std::string("\x89PNG\r\n\x1A\n", 8) + Chunk("IHDR", header) + Chunk("IDAT", compressed) + Chunk("IEND", "");
+  return std::string("\x89PNG\r\n\x1A\n", 8) + PngChunk("IHDR", header) + PngChunk("IDAT", compressed) + PngChunk("IEND", "");
 }
 
 struct MemoryCase {

@@ -7,20 +7,26 @@
 #include "image/image_reader.h"
 #include "image/pixmap_loader.h"
 #include "tests/decoder_fixtures.h"
+#include "tests/fixture_bytes.h"
 #include "tests/test_support.h"
 
 namespace {
 
+using namespace std::string_literals;
 using test::Image;
 using test::LoadBytes;
 
+constexpr uint8_t MAPPED = 1;
 constexpr uint8_t TRUE_COLOUR = 2;
+constexpr uint8_t GREY = 3;
+constexpr uint8_t MAPPED_RLE = 9;
 constexpr uint8_t TRUE_COLOUR_RLE = 10;
+constexpr uint8_t GREY_RLE = 11;
 constexpr uint8_t TOP_DOWN = 0x20;
 
 constexpr uint32_t A = 0xFF102030, B = 0xFF405060, C = 0xFF708090, D = 0xFFA0B0C0, E = 0xFFD0E0F0;
 
-std::string Le16(uint32_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
+using test::Le16;
 
 std::string TgaHeader(uint8_t type, uint8_t bits, uint16_t width, uint16_t height, uint8_t descriptor = 0,
                       uint8_t idLength = 0, uint8_t colourMapType = 0)
@@ -34,6 +40,15 @@ std::string TgaHeader(uint8_t type, uint8_t bits, uint16_t width, uint16_t heigh
   h += static_cast<char>(bits);
   h += static_cast<char>(descriptor);
   return h;
+}
+
+// A colour-mapped header: 8-bit indices into length entries of entryBits
+// each, the first of them for index first.
+std::string MappedHeader(uint8_t type, uint16_t first, uint16_t length, uint8_t entryBits, uint16_t width,
+                         uint16_t height, uint8_t descriptor = 0)
+{
+  std::string h = TgaHeader(type, 8, width, height, descriptor, 0, 1);
+  return h.substr(0, 3) + Le16(first) + Le16(length) + static_cast<char>(entryBits) + h.substr(8);
 }
 
 // A 24-bit pixel as stored: blue, green, red.
@@ -143,6 +158,7 @@ TEST(TgaLoader, RowOrderFollowsTheDescriptor)
   const std::string plain = Bgr(A) + Bgr(B) + Bgr(C) + Bgr(D);
   const std::string packed = RawPacket({A, B, C}) + RunPacket(1, D);
   const std::vector<uint32_t> storedTopFirst = {A, B, C, D}, storedBottomFirst = {C, D, A, B};
+  const std::vector<uint32_t> mirroredTopFirst = {B, A, D, C}, mirroredBottomFirst = {D, C, B, A};
   struct Case {
     uint8_t descriptor;
     std::vector<uint32_t> pixels; // top row first
@@ -150,10 +166,10 @@ TEST(TgaLoader, RowOrderFollowsTheDescriptor)
   const Case cases[] = {
     {0x00, storedBottomFirst},
     {0x08, storedBottomFirst}, // an alpha-bit count changes nothing
-    {0x10, storedBottomFirst}, // right-to-left is not honoured
+    {0x10, mirroredBottomFirst}, // bit 4: each row stored right to left
     {0x20, storedTopFirst},
     {0x28, storedTopFirst},
-    {0x30, storedTopFirst},
+    {0x30, mirroredTopFirst},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "descriptor " << int{c.descriptor});
@@ -162,6 +178,51 @@ TEST(TgaLoader, RowOrderFollowsTheDescriptor)
     ASSERT_TRUE(plainPixmap && packedPixmap);
     EXPECT_EQ(PixelsOf(plainPixmap), c.pixels);
     EXPECT_EQ(PixelsOf(packedPixmap), c.pixels);
+  }
+}
+
+TEST(TgaLoader, ColourMappedAndGreyPixels)
+{
+  const uint32_t BLACK = 0xFF000000;
+  std::string longMap;
+  for (int i = 0; i < 300; ++i)
+    longMap += Bgr(i == 1 ? B : A);
+  struct Case {
+    const char* name;
+    std::string header;
+    std::string data; // colour map, then pixels
+    int32_t format;
+    std::vector<uint32_t> pixels;
+  };
+  const Case cases[] = {
+    {"24-bit entries", MappedHeader(MAPPED, 0, 2, 24, 3, 1, TOP_DOWN), Bgr(A) + Bgr(B) + "\x01\x00\x01"s,
+     FORMAT_RGB888, {B, A, B}},
+    {"32-bit entries keep their alpha", MappedHeader(MAPPED, 0, 2, 32, 2, 1, TOP_DOWN),
+     "\x10\x20\x30\x00\x40\x50\x60\x80\x00\x01"s, FORMAT_RGBA8888, {0x00302010, 0x80605040}},
+    {"16-bit entries: the top bit makes them transparent", MappedHeader(MAPPED, 0, 2, 16, 2, 1, TOP_DOWN),
+     Le16(0x7C00) + Le16(0x801F) + "\x00\x01"s, FORMAT_RGBA8888, {0xFFF80000, 0x000000F8}},
+    {"15-bit entries", MappedHeader(MAPPED, 0, 1, 15, 1, 1, TOP_DOWN), Le16(0xFFFF) + std::string(1, '\0'),
+     FORMAT_RGB888, {0xFFF8F8F8}},
+    {"first entry for index 2: indices outside the map are black", MappedHeader(MAPPED, 2, 2, 24, 4, 1, TOP_DOWN),
+     Bgr(A) + Bgr(B) + "\x02\x03\x01\x04", FORMAT_RGB888, {A, B, BLACK, BLACK}},
+    {"first entry past every index", MappedHeader(MAPPED, 300, 1, 24, 1, 1, TOP_DOWN), Bgr(A) + "\x2C",
+     FORMAT_RGB888, {BLACK}},
+    {"entries no index reaches are skipped", MappedHeader(MAPPED, 0, 300, 24, 2, 1, TOP_DOWN),
+     longMap + "\x01\xFF", FORMAT_RGB888, {B, A}},
+    {"run-length indices", MappedHeader(MAPPED_RLE, 0, 2, 24, 3, 2), Bgr(A) + Bgr(B) + "\x83\x01\x01\x00\x01"s,
+     FORMAT_RGB888, {B, A, B, B, B, B}},
+    {"grey", TgaHeader(GREY, 8, 3, 1, TOP_DOWN), "\x00\x80\xFF"s, FORMAT_I8, {BLACK, 0xFF808080, 0xFFFFFFFF}},
+    {"run-length grey", TgaHeader(GREY_RLE, 8, 2, 2), "\x81\x10\x01\x20\x30", FORMAT_I8,
+     {0xFF202020, 0xFF303030, 0xFF101010, 0xFF101010}},
+    {"grey with an unused colour map", MappedHeader(GREY, 0, 1, 24, 1, 1),
+     Bgr(A) + "\x40", FORMAT_I8, {0xFF404040}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PixmapRef pixmap = LoadTga(c.header + c.data);
+    ASSERT_TRUE(pixmap);
+    EXPECT_EQ(pixmap->format, c.format);
+    EXPECT_EQ(PixelsOf(pixmap), c.pixels);
   }
 }
 
@@ -195,12 +256,26 @@ TEST(TgaLoader, HeaderTest)
     {"grey", TgaHeader(3, 24, 1, 1), false},
     {"colour-mapped run-length", TgaHeader(9, 24, 1, 1), false},
     {"grey run-length", TgaHeader(11, 24, 1, 1), false},
+    {"8-bit grey", TgaHeader(GREY, 8, 1, 1), true},
+    {"8-bit grey run-length", TgaHeader(GREY_RLE, 8, 1, 1), true},
+    {"16-bit grey", TgaHeader(GREY, 16, 1, 1), false},
+    {"8-bit indices, 24-bit map", MappedHeader(MAPPED, 0, 1, 24, 1, 1), true},
+    {"8-bit indices, 15-bit map, run-length", MappedHeader(MAPPED_RLE, 0, 1, 15, 1, 1), true},
+    {"8-bit indices, no colour-map type", MappedHeader(MAPPED, 0, 1, 24, 1, 1).replace(1, 1, 1, '\0'), false},
+    {"8-bit indices, empty map", MappedHeader(MAPPED, 0, 0, 24, 1, 1), false},
+    {"8-bit indices, 8-bit map entries", MappedHeader(MAPPED, 0, 1, 8, 1, 1), false},
+    {"16-bit indices", MappedHeader(MAPPED, 0, 1, 24, 1, 1).replace(16, 1, 1, '\x10'), false},
+    {"true colour with an unused map", MappedHeader(TRUE_COLOUR, 0, 1, 24, 1, 1).replace(16, 1, 1, '\x18'), true},
+    {"colour-map type 2", TgaHeader(TRUE_COLOUR, 24, 1, 1, 0, 0, 2), false},
+    {"type 17", TgaHeader(17, 8, 1, 1), false},
     // Other formats' first two bytes over an otherwise valid header: the
     // first is taken as an image ID length, the second is no "no colour map".
     {"PNG", "\x89P" + valid.substr(2), false},
     {"JPEG", "\xFF\xD8" + valid.substr(2), false},
     {"BMP", "BM" + valid.substr(2), false},
     {"DOS/Windows executable", "MZ" + valid.substr(2), false},
+    {"GIF", "GI" + valid.substr(2), false},
+    {"WebP", "RI" + valid.substr(2), false},
     {"ELF executable", "\x7F" "E" + valid.substr(2), false},
   };
   for (const Case& c : cases) {
@@ -244,6 +319,13 @@ TEST(TgaLoader, DecodesRealFilesLikeTheirReferences)
     {"image-rs/bottom_left.tga", "image-rs/bottom_left.png"},
     {"tinytga/chessboard_uncompressed.tga", "tinytga/chessboard_uncompressed.png"},
     {"tinytga/chessboard_rle.tga", "tinytga/chessboard_uncompressed.png"},
+    {"image-rs/top_right.tga", "image-rs/top_right.png"},
+    {"image-rs/bottom_right.tga", "image-rs/bottom_right.png"},
+    {"image-rs/cmap_offset.tga", "image-rs/cmap_offset.png"},
+    {"pillow/200x32_p_bl_raw.tga", "pillow/200x32_p.png"},
+    {"pillow/200x32_p_tl_rle.tga", "pillow/200x32_p.png"},
+    {"pillow/200x32_l_bl_rle.tga", "pillow/200x32_l.png"},
+    {"pillow/200x32_l_tl_raw.tga", "pillow/200x32_l.png"},
   };
   for (const auto& [tga, png] : files) {
     SCOPED_TRACE(tga);
@@ -274,15 +356,51 @@ TEST(TgaLoader, DecodesARealSixteenBitFile)
   EXPECT_EQ(transparent, 8);
 }
 
+// One 9 x 5 picture stored as every image type: the colour-mapped files give
+// the pixels of the true-colour one with entries of the same depth.
+TEST(TgaLoader, RealFilesStoringOnePictureDecodeAlike)
+{
+  const std::vector<std::vector<const char*>> groups = {
+    {"tinytga/type2_16bpp_bl.tga", "tinytga/type1_16bpp_bl.tga", "tinytga/type9_16bpp_tl.tga"},
+    {"tinytga/type2_24bpp_bl.tga", "tinytga/type1_24bpp_tl.tga", "tinytga/type9_24bpp_bl.tga"},
+    {"tinytga/type3_bl.tga", "tinytga/type11_tl.tga"},
+  };
+  for (const auto& group : groups) {
+    const PixmapRef first = ReadImageFile(test::DataFile(std::string("tga/") + group[0]).string());
+    ASSERT_TRUE(first) << group[0];
+    for (const char* name : group) {
+      SCOPED_TRACE(name);
+      const PixmapRef other = ReadImageFile(test::DataFile(std::string("tga/") + name).string());
+      ASSERT_TRUE(other);
+      EXPECT_EQ(other->format, first->format);
+      EXPECT_TRUE(test::ImageOf(*other) == test::ImageOf(*first));
+    }
+  }
+  // 15-bit map entries, and 16-bit pixels beside an unused map. Their
+  // references scale 5-bit channels; the top five bits are ours.
+  for (const char* name : {"b5-cmap", "b5-unused-cmap"}) {
+    SCOPED_TRACE(name);
+    const PixmapRef pixmap = ReadImageFile(test::DataFile(std::string("tga/image-rs/") + name + ".tga").string());
+    ASSERT_TRUE(pixmap);
+    Image reference = test::DecodePng(test::DataFile(std::string("tga/image-rs/") + name + ".png"));
+    for (uint32_t& pixel : reference.argb)
+      pixel &= 0xFFF8F8F8;
+    EXPECT_TRUE(test::ImageOf(*pixmap) == reference);
+  }
+}
+
 TEST(TgaLoader, CutOffFilesGiveNothingOrTheWholeImage)
 {
   std::vector<std::string> files = {
     TgaHeader(TRUE_COLOUR, 16, 2, 2) + Le16(0x7FFF) + Le16(0xFFFF) + Le16(0x7C00) + Le16(0x001F),
     TgaHeader(TRUE_COLOUR_RLE, 24, 3, 2, 0, 2) + "id" + RawPacket({A, B, C, D}) + RunPacket(2, E),
     TgaHeader(TRUE_COLOUR_RLE, 24, 2, 1) + RunPacket(5, A),
+    MappedHeader(MAPPED_RLE, 1, 3, 32, 3, 2, 0x10) + Bgr(A) + '\xFF' + Bgr(B) + '\x80' + Bgr(C) + '\0' +
+      "\x02\x01\x02\x03\x82\x00"s,
   };
   for (const char* name : {"image-rs/b5-attrib.tga", "image-rs/top_left.tga", "tinytga/chessboard_rle.tga",
-                           "tinytga/chessboard_uncompressed.tga"})
+                           "tinytga/chessboard_uncompressed.tga", "image-rs/cmap_offset.tga", "tinytga/type11_tl.tga",
+                           "image-rs/top_right.tga"})
     files.push_back(test::ReadFileBytes(test::DataFile(std::string("tga/") + name)));
   TPixmapLoaderTGA loader;
   for (const std::string& file : files) {

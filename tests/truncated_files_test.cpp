@@ -51,6 +51,7 @@ PixmapRef ReadBytes(const std::string& bytes, int64_t failAt = -1)
 
 // Files of every format that decode whole, with a few of each format's
 // variants: interlaced, palette, grey, 16-bit, run-length, bottom-up rows,
+// rows stored right to left, colour maps, bit fields, OS/2 headers,
 // progressive, a gap before the pixel data.
 const char* const FILES[] = {
   "png/basn6a08.png", "png/basi0g01.png", "png/basn3p08.png", "png/s35i3p04.png",
@@ -59,10 +60,13 @@ const char* const FILES[] = {
   "jpeg/truncated_app14.jpg",
   "tga/pillow/200x32_rgb_tl_rle.tga", "tga/pillow/200x32_rgba_bl_rle.tga", "tga/pillow/200x32_rgb_bl_raw.tga",
   "tga/pillow/200x32_rgba_tl_raw.tga", "tga/image-rs/bottom_left.tga", "tga/image-rs/b5-attrib.tga",
-  "tga/tinytga/chessboard_rle.tga",
+  "tga/tinytga/chessboard_rle.tga", "tga/pillow/200x32_p_tl_rle.tga", "tga/image-rs/cmap_offset.tga",
+  "tga/pillow/200x32_l_bl_rle.tga", "tga/image-rs/top_right.tga",
   "bmp/bmpsuite/g/pal8.bmp", "bmp/bmpsuite/g/pal8topdown.bmp", "bmp/bmpsuite/g/pal1.bmp", "bmp/bmpsuite/g/pal4.bmp",
   "bmp/bmpsuite/g/rgb24.bmp", "bmp/bmpsuite/g/rgb32.bmp", "bmp/bmpsuite/g/rgb32bfdef.bmp",
-  "bmp/bmpsuite/q/pal8offs.bmp", "bmp/bmpsuite/q/pal8os2v2.bmp",
+  "bmp/bmpsuite/q/pal8offs.bmp", "bmp/bmpsuite/q/pal8os2v2.bmp", "bmp/bmpsuite/g/pal8rle.bmp",
+  "bmp/bmpsuite/q/pal4rletrns.bmp", "bmp/bmpsuite/g/pal8os2.bmp", "bmp/bmpsuite/g/rgb16-565.bmp",
+  "bmp/bmpsuite/q/rgba32-1.bmp",
 };
 
 class TruncatedFile : public testing::TestWithParam<const char*> {

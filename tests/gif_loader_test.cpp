@@ -1,0 +1,98 @@
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "image/image_reader.h"
+#include "image/image_size.h"
+#include "image/pixmap_loader.h"
+#include "tests/decoder_fixtures.h"
+#include "tests/library_encoders.h"
+
+namespace {
+
+using test::GifFrame;
+
+constexpr uint32_t A = 0xFF102030, B = 0xFF405060, C = 0xFF708090, D = 0xFFA0B0C0, _ = 0;
+
+PixmapRef LoadGif(const std::string& bytes)
+{
+  TPixmapLoaderGIF loader;
+  return test::LoadBytes(loader, bytes);
+}
+
+TEST(GifLoader, FirstImageOnTheScreen)
+{
+  const std::vector<uint32_t> colours = {A, B, C, D};
+  struct Case {
+    const char* name;
+    int width, height;
+    std::vector<GifFrame> frames;
+    std::vector<uint32_t> pixels; // top row first
+  };
+  const Case cases[] = {
+    {"one image filling the screen", 2, 2, {{0, 0, 2, 2, {0, 1, 2, 3}}}, {A, B, C, D}},
+    {"the transparent index", 2, 1, {{0, 0, 2, 1, {2, 1}, false, 2}}, {_, B}},
+    {"an image smaller than the screen: the rest is transparent", 3, 2, {{1, 1, 2, 1, {3, 0}}},
+     {_, _, _, _, D, A}},
+    {"an image reaching past the screen is cut there", 2, 1, {{1, 0, 2, 2, {1, 2, 3, 0}}}, {_, B}},
+    {"interlaced rows", 1, 5, {{0, 0, 1, 5, {0, 1, 2, 3, 0}, true}}, {A, B, C, D, A}},
+    {"only the first image of an animation", 1, 1, {{0, 0, 1, 1, {1}}, {0, 0, 1, 1, {2}}}, {B}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PixmapRef pixmap = LoadGif(test::EncodeGif(c.width, c.height, colours, c.frames));
+    ASSERT_TRUE(pixmap);
+    EXPECT_EQ(pixmap->format, FORMAT_RGBA8888);
+    EXPECT_EQ(test::ImageOf(*pixmap).argb, c.pixels);
+  }
+}
+
+TEST(GifLoader, WhatItDoesNotRead)
+{
+  const std::string good = test::EncodeGif(1, 1, {A, B}, {{0, 0, 1, 1, {1}}});
+  std::string noImage = good.substr(0, 13 + 6) + ";"; // screen, map, trailer
+  std::string damaged = good;
+  damaged[damaged.size() - 4] = '\xFF'; // inside the image data
+  const std::string cases[] = {
+    "", "GIF89", "GIF88a" + good.substr(6), "PNG", noImage, good.substr(0, good.size() - 5),
+  };
+  for (const std::string& file : cases) {
+    SCOPED_TRACE(file.size());
+    EXPECT_FALSE(LoadGif(file));
+  }
+}
+
+TEST(GifLoader, ScreensPastThePixelLimit)
+{
+  // A 65535 x 65535 screen with a 1 x 1 image.
+  std::string file = test::EncodeGif(1, 1, {A, B}, {{0, 0, 1, 1, {1}}});
+  file[6] = file[7] = file[8] = file[9] = '\xFF';
+  TPixmapLoaderGIF loader;
+  EXPECT_THROW(loader.LoadPixmap(std::make_shared<test::TMemoryStream>(file)), TImageTooLarge);
+}
+
+TEST(GifLoader, CutOffFilesGiveNothingOrTheWholeImage)
+{
+  std::vector<uint8_t> ramp;
+  for (int i = 0; i < 64; ++i)
+    ramp.push_back(static_cast<uint8_t>(i % 4));
+  TPixmapLoaderGIF loader;
+  for (const std::string& file : {test::EncodeGif(8, 8, {A, B, C, D}, {{0, 0, 8, 8, ramp, true, 3}}),
+                                  test::EncodeGif(4, 4, {A, B}, {{1, 1, 2, 2, {1, 0, 0, 1}}})}) {
+    SCOPED_TRACE(file.size());
+    test::ExpectPrefixesGiveNothingOrTheWhole(loader, file);
+  }
+}
+
+TEST(GifLoader, ReadImageFileFindsGifFilesThroughTheChain)
+{
+  test::TempDir dir;
+  test::WriteFileBytes(dir / "a.gif", test::EncodeGif(2, 1, {A, B}, {{0, 0, 2, 1, {1, 0}}}));
+  const PixmapRef pixmap = ReadImageFile((dir / "a.gif").string());
+  ASSERT_TRUE(pixmap);
+  EXPECT_EQ(test::ImageOf(*pixmap).argb, (std::vector<uint32_t>{B, A}));
+}
+
+} // namespace
