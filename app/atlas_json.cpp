@@ -64,12 +64,15 @@ std::string AtlasJsonHash(const Atlas& atlas)
   std::string out = "{\n  \"frames\": {";
   for (size_t i = 0; i < atlas.frames.size(); ++i) {
     const AtlasFrame& f = atlas.frames[i];
-    // Sprites are cut to their box, so each fills its own source rectangle.
+    // Sprites are cut to their box, so each fills its own source rectangle;
+    // a trimmed grid frame's source is its cell.
+    const bool trimmed = f.cell.w > 0;
+    const PixelRect source = trimmed ? f.cell : PixelRect{f.sheet.x, f.sheet.y, f.frame.w, f.frame.h};
     const Json frame = {{"frame", Rect(f.frame)},
                         {"rotated", false},
-                        {"trimmed", false},
-                        {"spriteSourceSize", Rect({0, 0, f.frame.w, f.frame.h})},
-                        {"sourceSize", Size(f.frame.w, f.frame.h)},
+                        {"trimmed", trimmed},
+                        {"spriteSourceSize", Rect({f.sheet.x - source.x, f.sheet.y - source.y, f.frame.w, f.frame.h})},
+                        {"sourceSize", Size(source.w, source.h)},
                         {"sheetRect", Rect(f.sheet)}};
     out += i ? ",\n    " : "\n    ";
     out += Scalar(f.name) + ": ";

@@ -10,6 +10,7 @@
 
 #include "app/background.h"
 #include "app/cut.h"
+#include "app/grid_cut.h"
 
 struct Options {
   // How each sheet's background is chosen: asked for, unless given.
@@ -22,6 +23,8 @@ struct Options {
   bool transparent = false;
   int32_t pad = 1;
   CutOptions cut;
+  // Fixed cells instead of groups when cellWidth > 0.
+  GridOptions grid;
   // Progress on standard error: shown when it is a terminal, unless forced
   // or silenced.
   enum class Progress { WhenTerminal, Always, Never };

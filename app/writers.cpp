@@ -35,7 +35,7 @@ Atlas DescribeAtlas(const AtlasSource& source, const Layout& layout, const std::
   Atlas atlas{{}, source.image, layout.width, layout.height, source.sheet, source.sheetWidth, source.sheetHeight};
   atlas.frames.reserve(sprites.size());
   for (size_t i = 0; i < sprites.size(); ++i)
-    atlas.frames.push_back({FrameName(source.base, i), layout.frames[i], sprites[i].SheetRect()});
+    atlas.frames.push_back({FrameName(source.base, i), layout.frames[i], sprites[i].SheetRect(), sprites[i].cell});
   return atlas;
 }
 
