@@ -13,6 +13,7 @@ struct AtlasFrame {
   std::string name;
   PixelRect frame; // in the result image
   PixelRect sheet; // in the original sheet
+  PixelRect cell;  // the grid cell it was trimmed from, in the sheet; w == 0 when untrimmed
 };
 
 struct Atlas {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "app/content_rule.h"
 #include "image/pixel_memory.h"
 
 namespace {
@@ -80,12 +81,12 @@ class SheetCutter {
 public:
   SheetCutter(PixmapRef sheet, uint32_t colour, const CutOptions& options)
       : _sheet(std::move(sheet)),
-        _background(RgbaWord(colour)),
-        _alphaShift(static_cast<uint32_t>(__builtin_ctz(RgbaWord(0xFF000000)))),
-        _alphaThreshold(options.alphaThreshold),
-        _tolerance(options.tolerance),
+        _rule(colour, options.alphaThreshold, options.tolerance),
+        _background(_rule.background()),
         _minArea(options.minArea),
         _limits(options.limits),
+        _exact(options.exact),
+        _mergeReach(options.merge < 0 ? -1 : options.merge + 1),
         _x1(_sheet->width),
         _y1(_sheet->height),
         _visited(_sheet->width, _sheet->height)
@@ -104,47 +105,55 @@ public:
   Timg ExtractSprite(PixelRect& viewBox);
 
 private:
-  bool IsContent(int32_t x, int32_t y) const
-  {
-    const uint32_t word = LoadWord(Pixel(x, y));
-    if (word == _background || static_cast<int32_t>((word >> _alphaShift) & 0xFF) <= _alphaThreshold)
-      return false;
-    return _tolerance == 0 || !WithinTolerance(word);
-  }
-  // Every channel within the tolerance of the background's.
-  bool WithinTolerance(uint32_t word) const
-  {
-    for (int shift = 0; shift < 32; shift += 8) {
-      const int a = static_cast<int>((word >> shift) & 0xFF), b = static_cast<int>((_background >> shift) & 0xFF);
-      if (a - b > _tolerance || b - a > _tolerance)
-        return false;
-    }
-    return true;
-  }
+  bool IsContent(int32_t x, int32_t y) const { return _rule.IsContent(Pixel(x, y)); }
   // A content pixel no fill has reached yet.
   bool IsFree(int32_t x, int32_t y) const { return IsContent(x, y) && !_visited.Test(x, y); }
   uint8_t* Pixel(int32_t x, int32_t y) const { return _sheet->pixels + y * _sheet->pitch + int64_t{x} * 4; }
   // Queues the start of every run of free pixels in row y from x = from to to.
   void QueueRuns(int32_t y, int32_t from, int32_t to);
+  // An inclusive box and the number of content pixels in it.
+  struct TGroup {
+    int32_t sx, sy, ex, ey;
+    int64_t area;
+  };
+  // Fills the group of free pixels at (x, y), marking it visited; with
+  // --exact, also keeps its runs.
+  template <bool EightConnected>
+  TGroup FillGroup(int32_t x, int32_t y);
+  // Takes every group with a pixel within the merge distance of the box of
+  // a group already taken, starting from first, and so on; grows the box
+  // [_sx, _ex] x [_sy, _ey] over them. Returns their area.
+  template <bool EightConnected>
+  int64_t MergeNeighbours(const TGroup& first);
   // Copies the box [_sx, _ex] x [_sy, _ey] (unless copy is false), then
   // paints it with the background colour.
   PixmapRef CopyAndEraseBox(bool copy);
+  // The same for the kept runs alone: the rest of the copy is background,
+  // and the rest of the sheet stays.
+  PixmapRef CopyAndEraseRuns(bool copy);
+
+  // One row's stretch of a group's pixels, inclusive.
+  struct TRun {
+    int32_t y, left, right;
+  };
 
   PixmapRef _sheet;
+  ContentRule _rule;
   uint32_t _background;
-  uint32_t _alphaShift;     // where the alpha byte sits in a loaded word
-  int32_t _alphaThreshold;  // -1 when alpha alone makes nothing background
-  int32_t _tolerance;
   int64_t _minArea;
   ResultLimits _limits;
   int64_t _boxPixels = 0; // every box's area so far: the copies and the erase work
   int64_t _kept = 0;
+  bool _exact;
+  int32_t _mergeReach; // how far past a box a pixel may lie and join; -1: no merging
   int32_t _x0 = 0, _y0 = 0, _x1, _y1;
   // Where each side's scan resumes: every pixel of the side's current line
   // before the cursor is known to be background.
   int32_t _topCursor = 0, _bottomCursor = 0, _leftCursor = 0, _rightCursor = 0;
   VisitedBits _visited;
   std::vector<TPos> _pending; // starts of runs still to fill
+  std::vector<TRun> _runs;    // with --exact, the runs of the sprite being cut
+  std::vector<TGroup> _merged; // groups whose surroundings are still to search
   SpriteArena _sprites;
   int32_t _sx = 0, _sy = 0, _ex = 0, _ey = 0;
 };
@@ -205,13 +214,10 @@ void SheetCutter::QueueRuns(int32_t y, int32_t from, int32_t to)
 // for the runs that touch it. The group, and so its box, is the same as any
 // other fill order gives.
 template <bool EightConnected>
-Timg SheetCutter::ExtractSprite(PixelRect& viewBox)
+SheetCutter::TGroup SheetCutter::FillGroup(int32_t x, int32_t y)
 {
-  // TrimView left the top scan on the leftmost content pixel of the top row.
-  _sx = _ex = _topCursor;
-  _sy = _ey = _y0;
-  _pending.push_back({_topCursor, _y0});
-  int64_t area = 0;
+  TGroup group{x, y, x, y, 0};
+  _pending.push_back({x, y});
   while (!_pending.empty()) {
     const TPos p = _pending.back();
     _pending.pop_back();
@@ -222,19 +228,62 @@ Timg SheetCutter::ExtractSprite(PixelRect& viewBox)
       --left;
     while (right + 1 < _x1 && IsFree(right + 1, p.y))
       ++right;
-    for (int32_t x = left; x <= right; ++x)
-      _visited.Set(x, p.y);
-    area += right - left + 1;
-    _sx = std::min(_sx, left);
-    _ex = std::max(_ex, right);
-    _sy = std::min(_sy, p.y);
-    _ey = std::max(_ey, p.y);
+    for (int32_t i = left; i <= right; ++i)
+      _visited.Set(i, p.y);
+    if (_exact)
+      _runs.push_back({p.y, left, right});
+    group.area += right - left + 1;
+    group.sx = std::min(group.sx, left);
+    group.ex = std::max(group.ex, right);
+    group.sy = std::min(group.sy, p.y);
+    group.ey = std::max(group.ey, p.y);
     // With corners connecting, the runs one pixel beyond either end touch too.
     const int32_t from = EightConnected ? std::max(left - 1, _x0) : left;
     const int32_t to = EightConnected ? std::min(right + 1, _x1 - 1) : right;
     QueueRuns(p.y - 1, from, to);
     QueueRuns(p.y + 1, from, to);
   }
+  return group;
+}
+
+// Each taken group's surroundings are searched once. A group found there is
+// taken whole, so its own surroundings are searched in turn.
+template <bool EightConnected>
+int64_t SheetCutter::MergeNeighbours(const TGroup& first)
+{
+  int64_t area = 0;
+  _merged.push_back(first);
+  while (!_merged.empty()) {
+    const TGroup box = _merged.back();
+    _merged.pop_back();
+    const int32_t left = std::max(box.sx - _mergeReach, _x0), right = std::min(box.ex + _mergeReach, _x1 - 1);
+    const int32_t top = std::max(box.sy - _mergeReach, _y0), bottom = std::min(box.ey + _mergeReach, _y1 - 1);
+    for (int32_t y = top; y <= bottom; ++y)
+      for (int32_t x = left; x <= right; ++x) {
+        if (!IsFree(x, y))
+          continue;
+        const TGroup group = FillGroup<EightConnected>(x, y);
+        area += group.area;
+        _sx = std::min(_sx, group.sx);
+        _ex = std::max(_ex, group.ex);
+        _sy = std::min(_sy, group.sy);
+        _ey = std::max(_ey, group.ey);
+        _merged.push_back(group);
+      }
+  }
+  return area;
+}
+
+template <bool EightConnected>
+Timg SheetCutter::ExtractSprite(PixelRect& viewBox)
+{
+  // TrimView left the top scan on the leftmost content pixel of the top row.
+  _runs.clear();
+  const TGroup seed = FillGroup<EightConnected>(_topCursor, _y0);
+  _sx = seed.sx, _sy = seed.sy, _ex = seed.ex, _ey = seed.ey;
+  int64_t area = seed.area;
+  if (_mergeReach >= 0)
+    area += MergeNeighbours<EightConnected>(seed);
 
   const bool keep = area >= _minArea;
   // Counted before the box is copied and erased, so a sheet of nested
@@ -245,7 +294,7 @@ Timg SheetCutter::ExtractSprite(PixelRect& viewBox)
   if (keep && ++_kept > _limits.sprites)
     throw TResultTooLarge::Sprites(_kept, _limits.sprites);
   viewBox = {_sx - _x0, _sy - _y0, _ex - _sx + 1, _ey - _sy + 1};
-  PixmapRef pixels = CopyAndEraseBox(keep);
+  PixmapRef pixels = _exact ? CopyAndEraseRuns(keep) : CopyAndEraseBox(keep);
   return keep ? Timg::Create(std::move(pixels), _sx, _sy) : Timg{};
 }
 
@@ -260,6 +309,27 @@ PixmapRef SheetCutter::CopyAndEraseBox(bool copy)
     if (sprite)
       std::memcpy(sprite->PixelPtr(0, y), row, static_cast<size_t>(w) * 4);
     for (int32_t x = 0; x < w; ++x, row += 4)
+      std::memcpy(row, &_background, 4);
+  }
+  return sprite;
+}
+
+PixmapRef SheetCutter::CopyAndEraseRuns(bool copy)
+{
+  const int32_t w = _ex - _sx + 1, h = _ey - _sy + 1;
+  PixmapRef sprite = copy ? _sprites.Create(w, h) : nullptr;
+  if (sprite)
+    for (int32_t y = 0; y < h; ++y) {
+      uint8_t* row = sprite->PixelPtr(0, y);
+      for (int32_t x = 0; x < w; ++x, row += 4)
+        std::memcpy(row, &_background, 4);
+    }
+  for (const TRun& run : _runs) {
+    uint8_t* row = Pixel(run.left, run.y);
+    const int32_t n = run.right - run.left + 1;
+    if (sprite)
+      std::memcpy(sprite->PixelPtr(run.left - _sx, run.y - _sy), row, static_cast<size_t>(n) * 4);
+    for (int32_t x = 0; x < n; ++x, row += 4)
       std::memcpy(row, &_background, 4);
   }
   return sprite;

@@ -27,11 +27,21 @@ struct CutOptions {
   // A pixel whose every channel differs from the background's by at most
   // this counts as background.
   int32_t tolerance = 0;
-  // Groups of fewer content pixels are erased but neither reported nor kept.
+  // Sprites of fewer content pixels are erased but neither reported nor kept.
   int64_t minArea = 0;
   // The sum of every box's area (kept or dropped) and the number of kept
   // sprites may not pass these: TResultTooLarge is raised first.
   ResultLimits limits;
+  // A sprite holds its own groups' pixels alone: the rest of its box is
+  // background, and only those pixels are erased from the sheet, so other
+  // groups reaching into the box stay whole for their own turn.
+  bool exact = false;
+  // -1: every group is a sprite of its own. Otherwise a group joins the
+  // sprite when one of its pixels has at most merge pixels between it and
+  // the box of a group already in it, horizontally and vertically (0: the
+  // pixel touches or lies in that box); the sprite's box is the union of
+  // theirs, and its area, for minArea, the sum of theirs.
+  int32_t merge = -1;
 };
 
 // Receives each kept sprite in extraction order, with its box in the

@@ -24,12 +24,15 @@ bool IsFlat(const AtlasJson& value)
 
 AtlasJson FrameJson(const AtlasFrame& f)
 {
-  // Sprites are cut to their box, so each fills its own source rectangle.
+  // Sprites are cut to their box, so each fills its own source rectangle;
+  // a grid frame trimmed to its content has its cell as the source.
+  const bool trimmed = f.cell.w > 0;
+  const PixelRect source = trimmed ? f.cell : PixelRect{f.sheet.x, f.sheet.y, f.frame.w, f.frame.h};
   return {{"frame", Rect(f.frame)},
           {"rotated", false},
-          {"trimmed", false},
-          {"spriteSourceSize", Rect({0, 0, f.frame.w, f.frame.h})},
-          {"sourceSize", Size(f.frame.w, f.frame.h)},
+          {"trimmed", trimmed},
+          {"spriteSourceSize", Rect({f.sheet.x - source.x, f.sheet.y - source.y, f.frame.w, f.frame.h})},
+          {"sourceSize", Size(source.w, source.h)},
           {"sheetRect", Rect(f.sheet)}};
 }
 

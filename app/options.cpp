@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -14,6 +15,10 @@ constexpr int64_t MAX_PAD = 65535;
 // Largest page side and extrusion: far beyond any texture a GPU takes.
 constexpr int64_t MAX_PAGE_SIDE = 1 << 20;
 constexpr int64_t MAX_EXTRUDE = 65535;
+// Largest --merge distance, and the largest grid cell side, offset and gap:
+// more than any sheet the tool can read is wide.
+constexpr int64_t MAX_MERGE = 65535;
+constexpr int64_t MAX_GRID = 1 << 30;
 
 // A whole number from min to max, all of the text and nothing else.
 std::optional<int64_t> WholeNumber(const std::string& text, int64_t min, int64_t max)
@@ -37,6 +42,21 @@ int64_t Number(const std::string& name, const std::string& value, int64_t min, i
   if (!n)
     Refuse(name, "a whole number from " + std::to_string(min) + " to " + std::to_string(max), value);
   return *n;
+}
+
+// "WxH" or "X,Y": two whole numbers from min to MAX_GRID around separator.
+std::pair<int32_t, int32_t> NumberPair(const std::string& name, const std::string& value, char separator,
+                                       int64_t min)
+{
+  const size_t at = value.find(separator);
+  const auto a = WholeNumber(value.substr(0, at), min, MAX_GRID);
+  const auto b = at == std::string::npos ? std::nullopt : WholeNumber(value.substr(at + 1), min, MAX_GRID);
+  if (!a || !b)
+    Refuse(name,
+           std::string("two whole numbers from ") + std::to_string(min) + " to " + std::to_string(MAX_GRID) +
+               " joined by \"" + separator + "\"",
+           value);
+  return {static_cast<int32_t>(*a), static_cast<int32_t>(*b)};
 }
 
 // One option: its names, the value it takes, what it does with an example,
@@ -105,6 +125,50 @@ const std::vector<OptionSpec>& OptionTable()
       {"--min-area", "N", "drop groups of fewer than N pixels (specks, noise): they are erased\nbut not reported or kept",
        "spritestrip --min-area 4 scan.png",
        Valued([](Options& o, const std::string& v) { o.cut.minArea = Number("--min-area", v, 0, INT64_MAX); })},
+      {"--exact", "",
+       "each sprite holds only its own group's pixels (the rest of its box is\n"
+       "background) and only those are erased, so neighbours reaching into its\n"
+       "box come out whole in their own turn",
+       "spritestrip --exact --background auto items.png",
+       [](CLI::App& app, Options& o, const char* names) {
+         app.add_flag(names, o.cut.exact)->disable_flag_override();
+       }},
+      {"--merge", "N",
+       "groups with at most N pixels between them and the box of a group of the\n"
+       "sprite, across and down, join it: a dotted i, a detached shadow (0 to\n"
+       "65535; 0 joins what touches)",
+       "spritestrip --merge 2 font.png",
+       Valued([](Options& o, const std::string& v) {
+         o.cut.merge = static_cast<int32_t>(Number("--merge", v, 0, MAX_MERGE));
+       })},
+      {"--grid", "WxH",
+       "cut fixed W x H cells, left to right and top to bottom, instead of\n"
+       "groups; cells holding only background are skipped, and cells reaching\n"
+       "past the sheet's edge dropped",
+       "spritestrip --grid 320x200 --background 0,0,0 anim.png",
+       Valued([](Options& o, const std::string& v) {
+         std::tie(o.grid.cellWidth, o.grid.cellHeight) = NumberPair("--grid", v, 'x', 1);
+       })},
+      {"--grid-offset", "X,Y", "where the first --grid cell starts (default 0,0)",
+       "spritestrip --grid 16x16 --grid-offset 1,1 tiles.png",
+       Valued([](Options& o, const std::string& v) {
+         std::tie(o.grid.offsetX, o.grid.offsetY) = NumberPair("--grid-offset", v, ',', 0);
+       })},
+      {"--grid-gap", "X,Y", "columns and rows between neighbouring --grid cells (default 0,0)",
+       "spritestrip --grid 16x16 --grid-gap 1,1 tiles.png",
+       Valued([](Options& o, const std::string& v) {
+         std::tie(o.grid.gapX, o.grid.gapY) = NumberPair("--grid-gap", v, ',', 0);
+       })},
+      {"--keep-empty", "", "keep --grid cells that hold only background",
+       "spritestrip --grid 32x32 --keep-empty walk.png",
+       [](CLI::App& app, Options& o, const char* names) {
+         app.add_flag(names, o.grid.keepEmpty)->disable_flag_override();
+       }},
+      {"--trim", "", "narrow each --grid frame to its content; the atlas keeps the cell as\nits source",
+       "spritestrip --grid 32x32 --trim --json walk.png",
+       [](CLI::App& app, Options& o, const char* names) {
+         app.add_flag(names, o.grid.trim)->disable_flag_override();
+       }},
       {"--tolerance", "N",
        "a pixel whose every channel differs from the background colour by at\n"
        "most N (0 to 255) counts as background: JPEG or dithered backgrounds",
@@ -240,6 +304,23 @@ std::string ShownNames(const char* names)
   return shown;
 }
 
+// Options that make no sense together; empty when there are none. A grid
+// cuts cells, not groups, so nothing that shapes groups goes with it, and
+// the grid's own options need a grid.
+std::string Conflict(const CLI::App& app, const Options& o)
+{
+  const bool grid = o.grid.cellWidth > 0;
+  for (const char* name : {"--exact", "--merge", "--min-area"})
+    if (grid && app.count(name) > 0)
+      return std::string("--grid cuts cells, not groups: it does not go with ") + name;
+  if (grid && o.cut.eightConnected)
+    return "--grid cuts cells, not groups: it does not go with --connect 8";
+  for (const char* name : {"--grid-offset", "--grid-gap", "--keep-empty", "--trim"})
+    if (!grid && app.count(name) > 0)
+      return std::string(name) + " needs --grid";
+  return "";
+}
+
 std::string OneLine(std::string text)
 {
   for (char& c : text)
@@ -277,8 +358,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
       line.error += " (see --help)";
     return line;
   }
-  if (version)
+  if (version) {
     line.action = CommandLine::Action::Version;
+    return line;
+  }
+  line.error = Conflict(app, line.options);
+  if (!line.error.empty())
+    line.action = CommandLine::Action::UsageError;
   return line;
 }
 

@@ -12,6 +12,7 @@
 #include "app/cut.h"
 #include "image/png_writer.h"
 #include "app/layout.h"
+#include "app/grid_cut.h"
 
 struct Options {
   // How each sheet's background is chosen: asked for, unless given.
@@ -32,6 +33,8 @@ struct Options {
   std::vector<std::string> formats;
   // Also write NAME_preview.png.
   bool preview = false;
+  // Fixed cells instead of groups when cellWidth > 0.
+  GridOptions grid;
   // Progress on standard error: shown when it is a terminal, unless forced
   // or silenced.
   enum class Progress { WhenTerminal, Always, Never };

@@ -9,6 +9,7 @@
 #include "app/background.h"
 #include "app/compose.h"
 #include "app/cut.h"
+#include "app/grid_cut.h"
 #include "app/layout.h"
 #include "app/options.h"
 #include "app/sheet_files.h"
@@ -23,7 +24,8 @@
 namespace {
 
 // "sx: 3, sy: 0, ex: 9, ey: 12": a sprite's box, inclusive, in the
-// coordinates of what was left of the sheet when it was cut.
+// coordinates of what was left of the sheet when it was cut (a grid cell's
+// in the sheet's own).
 String SpriteLine(const PixelRect& box)
 {
   return u"sx: " + IntToText(box.x) + u", sy: " + IntToText(box.y) + u", ex: " + IntToText(box.x + box.w - 1) +
@@ -72,12 +74,22 @@ int CutOneSheet(const std::string& path, PixmapRef image, const Options& options
   std::vector<Timg> sprites;
   StripTally strip(options.pad, options.cut.limits.pixels);
   StartProgress("cutting " + FileNamePart(path));
-  CutSprites(colour, std::move(image), CutOptionsFor(options, colour), [&](Timg sprite, const PixelRect& viewBox) {
+  const SpriteSink keep = [&](Timg sprite, const PixelRect& box) {
     strip.Add(sprite.w, sprite.h);
-    PrintLine(SpriteLine(viewBox));
+    PrintLine(SpriteLine(box));
     UpdateProgress(sprite.y, sheetHeight);
     sprites.push_back(std::move(sprite));
-  });
+  };
+  if (options.grid.cellWidth > 0) {
+    const int64_t dropped = CutGrid(colour, image, options.grid, CutOptionsFor(options, colour), keep);
+    image.reset();
+    EraseProgress();
+    if (dropped > 0)
+      ReportLine(Quoted(FileNamePart(path)) + ": " + std::to_string(dropped) +
+                 (dropped == 1 ? " cell reaches" : " cells reach") + " past the sheet's edge; dropped");
+  } else {
+    CutSprites(colour, std::move(image), CutOptionsFor(options, colour), keep);
+  }
   EraseProgress();
   if (sprites.empty()) {
     ReportLine(Quoted(FileNamePart(path)) + ": no sprites; nothing written");

@@ -20,11 +20,14 @@ struct Timg {
   int32_t h = 0;
   int32_t x = 0;
   int32_t y = 0;
+  // For a frame trimmed out of a grid cell: that cell in the sheet;
+  // w == 0 for every other sprite.
+  PixelRect cell{};
 
   static Timg Create(PixmapRef pixmap, int32_t x = 0, int32_t y = 0)
   {
     const int32_t w = pixmap->width, h = pixmap->height;
-    return Timg{std::move(pixmap), w, h, x, y};
+    return Timg{std::move(pixmap), w, h, x, y, {}};
   }
 
   PixelRect SheetRect() const { return {x, y, w, h}; }

@@ -38,7 +38,7 @@ Atlas DescribeAtlas(const AtlasSource& source, const Layout& layout, int32_t pag
               source.sheetHeight};
   for (size_t i = 0; i < sprites.size(); ++i)
     if (layout.page[i] == page)
-      atlas.frames.push_back({FrameName(source.base, i), layout.frames[i], sprites[i].SheetRect()});
+      atlas.frames.push_back({FrameName(source.base, i), layout.frames[i], sprites[i].SheetRect(), sprites[i].cell});
   return atlas;
 }
 

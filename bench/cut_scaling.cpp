@@ -8,6 +8,9 @@
 // standard output sent to /dev/null. The table, in Markdown, goes to
 // standard error.
 //
+// Every sheet is cut in each mode: the default, --exact, --merge 0, both,
+// and a --grid of the sheet's own cells.
+//
 // Usage: bench_cut_scaling [SIDE...]   (default 1024 2048 4096 8192)
 
 #include <algorithm>
@@ -24,6 +27,7 @@
 
 #include "app/compose.h"
 #include "app/cut.h"
+#include "app/grid_cut.h"
 #include "app/layout.h"
 #include "bench/sheet_art.h"
 
@@ -61,14 +65,33 @@ double CpuSeconds()
   return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-TRun CutOnce(const TPixmap& pristine)
+struct TMode {
+  const char* name;
+  CutOptions cut;
+  bool grid = false;
+};
+
+const TMode MODES[] = {
+    {"default", {}},
+    {"--exact", {.exact = true}},
+    {"--merge 0", {.merge = 0}},
+    {"--exact --merge 0", {.exact = true, .merge = 0}},
+    {"--grid 32x32", {}, true},
+};
+
+TRun CutOnce(const TPixmap& pristine, const TMode& mode)
 {
   using Clock = std::chrono::steady_clock;
   PixmapRef sheet = pristine.Copy(); // not timed: the loop erases its sheet
   TRun run;
   const double cpuStart = CpuSeconds();
   const auto start = Clock::now();
-  std::vector<Timg> sprites = CutSprites(BACKGROUND_ARGB, std::move(sheet));
+  std::vector<Timg> sprites;
+  if (mode.grid)
+    CutGrid(BACKGROUND_ARGB, sheet, {.cellWidth = CELL, .cellHeight = CELL}, mode.cut,
+            [&](Timg sprite, const PixelRect&) { sprites.push_back(std::move(sprite)); });
+  else
+    sprites = CutSprites(BACKGROUND_ARGB, std::move(sheet), mode.cut);
   const auto cut = Clock::now();
   run.sprites = static_cast<int64_t>(sprites.size());
   const PixmapRef strip = ComposeResult(LayOut(SizesOf(sprites), {}), 0, sprites, BACKGROUND_ARGB);
@@ -85,7 +108,7 @@ TRun CutOnce(const TPixmap& pristine)
 // sheet per process, so all the memory it cuts into is fresh; in one long
 // process the small sheets would reuse heap memory that earlier runs had
 // already faulted in, which makes them look cheaper than they are.
-TRun CutInChild(const TPixmap& pristine)
+TRun CutInChild(const TPixmap& pristine, const TMode& mode)
 {
   int channel[2];
   if (pipe(channel) != 0)
@@ -95,7 +118,7 @@ TRun CutInChild(const TPixmap& pristine)
     throw std::runtime_error("fork failed");
   if (child == 0) {
     close(channel[0]);
-    const TRun run = CutOnce(pristine);
+    const TRun run = CutOnce(pristine, mode);
     const bool sent = write(channel[1], &run, sizeof run) == static_cast<ssize_t>(sizeof run);
     _exit(sent ? 0 : 1);
   }
@@ -127,26 +150,32 @@ int main(int argc, char** argv)
       sides.push_back(std::atoi(argv[i]));
   }
 
-  std::fprintf(stderr, "| sheet | sprites | strip | runs | cut ms | assembly ms | total ms | CPU ms | ns per sheet pixel | vs first |\n");
-  std::fprintf(stderr, "| ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n");
+  std::fprintf(stderr, "| mode | sheet | sprites | strip | runs | cut ms | assembly ms | total ms | CPU ms | ns per sheet pixel | vs first | cut vs default |\n");
+  std::fprintf(stderr, "| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n");
   double first = 0;
   for (const int32_t side : sides) {
     const PixmapRef pristine = ToPixmap(DrawCellSheet(side, CELL, static_cast<uint64_t>(side)));
-    std::vector<double> cut, assemble, total, cpu;
-    TRun run;
-    for (int32_t i = 0; i < RunsFor(side); ++i) {
-      run = CutInChild(*pristine);
-      cut.push_back(run.cut);
-      assemble.push_back(run.assemble);
-      total.push_back(run.cut + run.assemble);
-      cpu.push_back(run.cpu);
+    double defaultCut = 0;
+    for (const TMode& mode : MODES) {
+      std::vector<double> cut, assemble, total, cpu;
+      TRun run;
+      for (int32_t i = 0; i < RunsFor(side); ++i) {
+        run = CutInChild(*pristine, mode);
+        cut.push_back(run.cut);
+        assemble.push_back(run.assemble);
+        total.push_back(run.cut + run.assemble);
+        cpu.push_back(run.cpu);
+      }
+      const double perPixel = Median(total) * 1e9 / (double(side) * side);
+      if (first == 0)
+        first = perPixel;
+      if (defaultCut == 0)
+        defaultCut = Median(cut);
+      std::fprintf(stderr, "| %s | %d² | %lld | %d × %d | %zu | %.1f | %.1f | %.1f | %.1f | %.2f | %.2f | %.2f |\n",
+                   mode.name, side, static_cast<long long>(run.sprites), run.stripWidth, run.stripHeight, total.size(),
+                   Median(cut) * 1e3, Median(assemble) * 1e3, Median(total) * 1e3, Median(cpu) * 1e3, perPixel,
+                   perPixel / first, Median(cut) / defaultCut);
     }
-    const double perPixel = Median(total) * 1e9 / (double(side) * side);
-    if (first == 0)
-      first = perPixel;
-    std::fprintf(stderr, "| %d² | %lld | %d × %d | %zu | %.1f | %.1f | %.1f | %.1f | %.2f | %.2f |\n", side,
-                 static_cast<long long>(run.sprites), run.stripWidth, run.stripHeight, total.size(), Median(cut) * 1e3,
-                 Median(assemble) * 1e3, Median(total) * 1e3, Median(cpu) * 1e3, perPixel, perPixel / first);
   }
   return 0;
 }

@@ -112,4 +112,42 @@ TEST(CommandLine, UsageErrors)
   }
 }
 
+TEST(CommandLine, CutModes)
+{
+  const auto line = ParseCommandLine(Args({"--exact", "--merge", "3", "a.png"}));
+  ASSERT_EQ(line.action, CommandLine::Action::Run) << line.error;
+  EXPECT_TRUE(line.options.cut.exact);
+  EXPECT_EQ(line.options.cut.merge, 3);
+  EXPECT_EQ(ParseCommandLine(Args({"a.png"})).options.cut.merge, -1);
+
+  const auto grid = ParseCommandLine(
+      Args({"--grid", "320x200", "--grid-offset", "4,5", "--grid-gap=1,2", "--keep-empty", "--trim", "--connect", "4"}));
+  ASSERT_EQ(grid.action, CommandLine::Action::Run) << grid.error;
+  const GridOptions& g = grid.options.grid;
+  EXPECT_EQ(std::vector<int32_t>({g.cellWidth, g.cellHeight, g.offsetX, g.offsetY, g.gapX, g.gapY}),
+            std::vector<int32_t>({320, 200, 4, 5, 1, 2}));
+  EXPECT_TRUE(g.keepEmpty && g.trim);
+}
+
+TEST(CommandLine, RefusedCutModes)
+{
+  const std::vector<std::vector<const char*>> cases = {
+      {"--merge", "-1"}, {"--merge", "65536"}, {"--merge"}, {"--exact=1"},
+      {"--grid", "0x5"}, {"--grid", "5"}, {"--grid", "5x"}, {"--grid", "5x5x5"}, {"--grid", "5,5"},
+      {"--grid-offset", "1"}, {"--grid-gap", "-1,0"},
+      {"--grid", "8x8", "--exact"}, {"--grid", "8x8", "--merge", "0"}, {"--grid", "8x8", "--connect", "8"},
+      {"--grid", "8x8", "--min-area", "2"},
+      {"--grid-offset", "1,1"}, {"--grid-gap", "1,1"}, {"--keep-empty"}, {"--trim"},
+  };
+  for (const auto& words : cases) {
+    std::vector<std::string> args{"spritestrip"};
+    args.insert(args.end(), words.begin(), words.end());
+    args.push_back("a.png");
+    const auto line = ParseCommandLine(args);
+    EXPECT_EQ(line.action, CommandLine::Action::UsageError) << words[0] << " " << words.back();
+    EXPECT_FALSE(line.error.empty());
+    EXPECT_EQ(line.error.find('\n'), std::string::npos);
+  }
+}
+
 } // namespace

@@ -1,0 +1,27 @@
+#pragma once
+// The grid cut: fixed cells in row-major order instead of groups, for
+// animation frames that must stay aligned.
+
+#include <cstdint>
+
+#include "app/cut.h"
+
+struct GridOptions {
+  int32_t cellWidth = 0; // 0: no grid
+  int32_t cellHeight = 0;
+  int32_t offsetX = 0; // where the first cell starts
+  int32_t offsetY = 0;
+  int32_t gapX = 0; // columns and rows between neighbouring cells
+  int32_t gapY = 0;
+  bool keepEmpty = false; // keep cells holding only background
+  bool trim = false;      // narrow each frame to its content
+};
+
+// Hands every cell that lies wholly on the sheet to the sink, left to right
+// and top to bottom, with the cell's box in sheet coordinates. Content is
+// what the cut takes for content (colour, alphaThreshold, tolerance). A
+// trimmed frame remembers its cell; an empty cell kept under trim stays
+// whole, as there is nothing to narrow it to. Returns how many cells were dropped
+// because they reach past the sheet's right or bottom edge.
+int64_t CutGrid(uint32_t colour, const PixmapRef& sheet, const GridOptions& grid, const CutOptions& options,
+                const SpriteSink& sink);

@@ -1,0 +1,199 @@
+// --exact, --merge and --grid, run as a user runs them.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tests/cut_modes_model.h"
+#include "tests/test_support.h"
+
+namespace test {
+namespace {
+
+constexpr uint32_t MAGENTA = 0xFFFF00FF;
+constexpr uint32_t INK = 0xFF000000;
+
+void Fill(Image& image, int x0, int y0, int w, int h, uint32_t colour)
+{
+  for (int y = y0; y < y0 + h; ++y)
+    for (int x = x0; x < x0 + w; ++x)
+      image.argb[static_cast<size_t>(y) * image.width + x] = colour;
+}
+
+class CutModes : public ::testing::Test {
+protected:
+  TempDir dir;
+  fs::path tool = InstallTool(dir.path());
+
+  RunResult Cut(const Image& sheet, std::vector<std::string> args)
+  {
+    EncodePng(dir / "sheet.png", sheet);
+    args.insert(args.begin(), {"--background", "255,0,255"});
+    args.push_back("sheet.png");
+    RunOptions options;
+    options.closeInput = true;
+    return RunProgram(tool, args, options);
+  }
+};
+
+TEST_F(CutModes, RandomSheetsMatchTheModel)
+{
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    ModesModelOptions model;
+  } modes[] = {
+      {"exact", {"--exact"}, {true, -1, false}},
+      {"exact 8", {"--exact", "--connect", "8"}, {true, -1, true}},
+      {"merge 0", {"--merge", "0"}, {false, 0, false}},
+      {"merge 2, 8", {"--merge", "2", "--connect", "8"}, {false, 2, true}},
+      {"exact merge 0", {"--exact", "--merge", "0"}, {true, 0, false}},
+      {"exact merge 1", {"--exact", "--merge", "1"}, {true, 1, false}},
+  };
+  std::mt19937 random(4242);
+  for (const auto& mode : modes)
+    for (int round = 0; round < 6; ++round) {
+      SCOPED_TRACE(std::string(mode.name) + ", round " + std::to_string(round));
+      Image sheet = MakeImage(1 + static_cast<int>(random() % 40), 1 + static_cast<int>(random() % 30), MAGENTA);
+      for (auto& pixel : sheet.argb)
+        if (random() % 10 < 2)
+          pixel = 0xFF000000 | (random() % 3 * 0x404040u);
+      fs::remove(dir / "sheet_result.png");
+      const RunResult run = Cut(sheet, mode.args);
+      const auto [lines, strip] = CutModesModel(sheet, MAGENTA, mode.model);
+      ASSERT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.out, "Bild \"sheet.png\" (1)\r\n" + lines);
+      if (strip.width == 0)
+        EXPECT_FALSE(fs::exists(dir / "sheet_result.png"));
+      else
+        EXPECT_EQ(DecodePng(dir / "sheet_result.png"), strip);
+    }
+}
+
+// A hook reaching into a box's box: the default swallows its tip, --exact
+// leaves both whole.
+TEST_F(CutModes, ExactKeepsANeighbourReachingIntoTheBoxWhole)
+{
+  Image sheet = MakeImage(9, 7, MAGENTA);
+  Fill(sheet, 0, 0, 5, 1, 0xFF111111); // a frame open at the bottom right
+  Fill(sheet, 0, 0, 1, 5, 0xFF111111);
+  Fill(sheet, 4, 0, 1, 2, 0xFF111111);
+  Fill(sheet, 2, 3, 6, 1, 0xFF222222); // a bar reaching into it
+  Fill(sheet, 2, 6, 1, 1, 0xFF333333); // a speck for a third sprite
+  const RunResult run = Cut(sheet, {"--exact", "--split"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "Bild \"sheet.png\" (1)\r\n"
+                     "sx: 0, sy: 0, ex: 4, ey: 4\r\n"
+                     "sx: 0, sy: 0, ex: 5, ey: 0\r\n"
+                     "sx: 0, sy: 0, ex: 0, ey: 0\r\n");
+  Image frame = MakeImage(5, 5, MAGENTA);
+  Fill(frame, 0, 0, 5, 1, 0xFF111111);
+  Fill(frame, 0, 0, 1, 5, 0xFF111111);
+  Fill(frame, 4, 0, 1, 2, 0xFF111111);
+  EXPECT_EQ(DecodePng(dir / "sheet_0000.png"), frame);
+  EXPECT_EQ(DecodePng(dir / "sheet_0001.png"), MakeImage(6, 1, 0xFF222222));
+}
+
+// A dotted i and a figure over a detached shadow each come out as one sprite.
+TEST_F(CutModes, MergeKeepsDetachedPartsTogether)
+{
+  Image sheet = MakeImage(14, 12, MAGENTA);
+  Fill(sheet, 1, 1, 2, 2, 0xFF111111); // the dot
+  Fill(sheet, 1, 5, 2, 6, 0xFF111111); // the stem, two rows below
+  Fill(sheet, 7, 1, 4, 6, 0xFF222222); // a figure
+  Fill(sheet, 6, 9, 6, 2, 0xFF333333); // its shadow, two rows below
+  const RunResult run = Cut(sheet, {"--merge", "2", "--split"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "Bild \"sheet.png\" (1)\r\n"
+                     "sx: 0, sy: 0, ex: 1, ey: 9\r\n"
+                     "sx: 0, sy: 0, ex: 5, ey: 9\r\n");
+  Image i = MakeImage(2, 10, MAGENTA), figure = MakeImage(6, 10, MAGENTA);
+  Fill(i, 0, 0, 2, 2, 0xFF111111);
+  Fill(i, 0, 4, 2, 6, 0xFF111111);
+  Fill(figure, 1, 0, 4, 6, 0xFF222222);
+  Fill(figure, 0, 8, 6, 2, 0xFF333333);
+  EXPECT_EQ(DecodePng(dir / "sheet_0000.png"), i);
+  EXPECT_EQ(DecodePng(dir / "sheet_0001.png"), figure);
+  // One row further apart, the parts are sprites of their own.
+  const std::string apart = Cut(sheet, {"--merge", "1"}).out;
+  EXPECT_EQ(std::count(apart.begin(), apart.end(), '\n'), 1 + 4);
+}
+
+// Four 3 x 2 cells at (1, 1) with a gap of 1, 1, on a 10 x 7 sheet: the
+// third column of cells reaches past the right edge.
+Image GridSheet()
+{
+  Image sheet = MakeImage(10, 7, MAGENTA);
+  Fill(sheet, 2, 1, 2, 1, INK);        // cell 0, 0
+  Fill(sheet, 5, 4, 1, 1, 0xFF00FF00); // cell 1, 1
+  Fill(sheet, 8, 0, 1, 7, INK);        // between the cells
+  return sheet;
+}
+
+TEST_F(CutModes, GridCutsCellsInRowMajorOrder)
+{
+  const char* head = "Bild \"sheet.png\" (1)\r\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string lines;
+    int frames;
+  } cases[] = {
+      {{}, "sx: 1, sy: 1, ex: 3, ey: 2\r\nsx: 5, sy: 4, ex: 7, ey: 5\r\n", 2},
+      {{"--keep-empty"},
+       "sx: 1, sy: 1, ex: 3, ey: 2\r\nsx: 5, sy: 1, ex: 7, ey: 2\r\n"
+       "sx: 1, sy: 4, ex: 3, ey: 5\r\nsx: 5, sy: 4, ex: 7, ey: 5\r\n",
+       4},
+      {{"--trim"}, "sx: 1, sy: 1, ex: 3, ey: 2\r\nsx: 5, sy: 4, ex: 7, ey: 5\r\n", 2},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"--grid", "3x2", "--grid-offset", "1,1", "--grid-gap", "1,1", "--split"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    for (const char* name : {"sheet_0000.png", "sheet_0001.png", "sheet_0002.png", "sheet_0003.png"})
+      fs::remove(dir / name);
+    const RunResult run = Cut(GridSheet(), args);
+    SCOPED_TRACE(args.back());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, head + c.lines);
+    EXPECT_EQ(run.err, "\"sheet.png\": 2 cells reach past the sheet's edge; dropped\n");
+    EXPECT_TRUE(fs::exists(dir / ("sheet_000" + std::to_string(c.frames - 1) + ".png")));
+    EXPECT_FALSE(fs::exists(dir / ("sheet_000" + std::to_string(c.frames) + ".png")));
+  }
+  Image first = MakeImage(3, 2, MAGENTA);
+  Fill(first, 1, 0, 2, 1, INK);
+  Cut(GridSheet(), {"--grid", "3x2", "--grid-offset", "1,1", "--grid-gap", "1,1", "--split"});
+  EXPECT_EQ(DecodePng(dir / "sheet_0000.png"), first);
+}
+
+TEST_F(CutModes, TrimmedGridFramesNameTheirCellInTheAtlas)
+{
+  const RunResult run = Cut(GridSheet(), {"--grid", "3x2", "--grid-offset", "1,1", "--grid-gap", "1,1", "--trim",
+                                          "--json", "--transparent"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string json = ReadFileBytes(dir / "sheet_result.json");
+  const std::string frames = json.substr(0, json.find("\n  \"meta\""));
+  EXPECT_EQ(frames, "{\n  \"frames\": {\n"
+                    "    \"sheet_0000\": {\n"
+                    "      \"frame\": {\"x\": 0, \"y\": 0, \"w\": 2, \"h\": 1},\n"
+                    "      \"rotated\": false,\n"
+                    "      \"trimmed\": true,\n"
+                    "      \"spriteSourceSize\": {\"x\": 1, \"y\": 0, \"w\": 2, \"h\": 1},\n"
+                    "      \"sourceSize\": {\"w\": 3, \"h\": 2},\n"
+                    "      \"sheetRect\": {\"x\": 2, \"y\": 1, \"w\": 2, \"h\": 1}\n"
+                    "    },\n"
+                    "    \"sheet_0001\": {\n"
+                    "      \"frame\": {\"x\": 3, \"y\": 0, \"w\": 1, \"h\": 1},\n"
+                    "      \"rotated\": false,\n"
+                    "      \"trimmed\": true,\n"
+                    "      \"spriteSourceSize\": {\"x\": 0, \"y\": 0, \"w\": 1, \"h\": 1},\n"
+                    "      \"sourceSize\": {\"w\": 3, \"h\": 2},\n"
+                    "      \"sheetRect\": {\"x\": 5, \"y\": 4, \"w\": 1, \"h\": 1}\n"
+                    "    }\n"
+                    "  },");
+  Image strip = MakeImage(4, 1, 0);
+  Fill(strip, 0, 0, 2, 1, INK);
+  strip.argb[3] = 0xFF00FF00;
+  EXPECT_EQ(DecodePng(dir / "sheet_result.png"), strip);
+}
+
+} // namespace
+} // namespace test
