@@ -58,11 +58,11 @@ public:
   void Feed(const uint8_t* data, int64_t size, std::vector<uint8_t>& out)
   {
     while (size > 0) {
-      const int64_t part = std::min(size, MAX_CALL_BYTES);
+      const int64_t step = std::min(size, MAX_CALL_BYTES);
       _z.next_in = const_cast<Bytef*>(data);
-      _z.avail_in = static_cast<uInt>(part);
+      _z.avail_in = static_cast<uInt>(step);
       Deflate(Z_NO_FLUSH, out);
-      data += part, size -= part;
+      data += step, size -= step;
     }
   }
 
