@@ -11,7 +11,7 @@
 #      cores (default), and with the fast and best compressions, with times
 #      and file sizes.
 # A full run takes about fifteen minutes. Needs GNU time (Debian package time).
-# "bench/run.sh writer" runs part 3 alone.
+# "bench/run.sh writer" runs the third alone.
 #
 # Usage: bench/run.sh [writer]
 set -euo pipefail

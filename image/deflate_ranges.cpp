@@ -59,11 +59,11 @@ public:
   void Feed(const uint8_t* data, int64_t size, std::vector<uint8_t>& out)
   {
     while (size > 0) {
-      const int64_t part = std::min(size, MAX_CALL_BYTES);
+      const int64_t step = std::min(size, MAX_CALL_BYTES);
       _z.next_in = const_cast<Bytef*>(data);
-      _z.avail_in = static_cast<uInt>(part);
+      _z.avail_in = static_cast<uInt>(step);
       Deflate(Z_NO_FLUSH, out);
-      data += part, size -= part;
+      data += step, size -= step;
     }
   }
 
@@ -140,8 +140,10 @@ void DeflateRange(const TPixmap& pixmap, PngFilter filterType, int32_t level, in
 std::vector<TRowRange> PlanRanges(int32_t rows, int64_t rowBytes, int32_t threads, int64_t minBytes)
 {
   // Counted in rows, so that nothing multiplies to past 64 bits.
-  const int64_t rowsPerRange = std::max<int64_t>(1, (minBytes + rowBytes - 1) / rowBytes);
-  const int64_t count = std::clamp<int64_t>(std::min<int64_t>(ResolveThreads(threads), rows / rowsPerRange), 1, rows);
+  const auto rangesOf = [&](int64_t bytes) { return rows / std::max<int64_t>(1, (bytes + rowBytes - 1) / rowBytes); };
+  const int64_t threadCount = ResolveThreads(threads);
+  const int64_t balanced = std::min(threadCount * BALANCE_RANGES, rangesOf(std::max(minBytes, BALANCE_MIN_BYTES)));
+  const int64_t count = std::clamp<int64_t>(std::max(std::min(threadCount, rangesOf(minBytes)), balanced), 1, rows);
   std::vector<TRowRange> ranges;
   for (int64_t i = 0; i < count; ++i)
     ranges.push_back({static_cast<int32_t>(rows * i / count), static_cast<int32_t>(rows * (i + 1) / count)});

@@ -42,9 +42,9 @@ void TPngChunkWriter::AppendImageData(const uint8_t* data, int64_t size)
 {
   while (size > 0) {
     const int64_t room = IDAT_CHUNK_BYTES - static_cast<int64_t>(_pending.size());
-    const int64_t part = std::min(size, room);
-    _pending.insert(_pending.end(), data, data + part);
-    data += part, size -= part;
+    const int64_t step = std::min(size, room);
+    _pending.insert(_pending.end(), data, data + step);
+    data += step, size -= step;
     if (_pending.size() == IDAT_CHUNK_BYTES) {
       Chunk("IDAT", _pending.data(), IDAT_CHUNK_BYTES);
       _pending.clear();
