@@ -144,22 +144,21 @@ Layout LayOutPacked(const std::vector<SpriteSize>& sizes, const LayoutOptions& o
 {
   const int64_t height = options.maxHeight > 0 ? options.maxHeight : INT64_MAX / 4;
   // Near-square candidates, the likeliest first; a width limit only caps
-  // them. With a page limit the page's width is the one candidate.
+  // them, and is a candidate itself: sprites that fill several pages pack
+  // best on pages as wide as allowed.
   std::vector<int64_t> widths;
-  if (options.maxWidth > 0 && options.maxHeight > 0) {
-    widths = {options.maxWidth};
-  } else {
-    const int64_t square = NearSquareWidth(sizes, options.gap);
-    int64_t widest = 0;
-    for (const SpriteSize& s : sizes)
-      widest = std::max<int64_t>(widest, s.w);
-    for (const double scale : {1.0, 1.1, 0.9, 1.25, 1.5}) {
-      int64_t w = std::max(widest, static_cast<int64_t>(static_cast<double>(square) * scale));
-      if (options.maxWidth > 0)
-        w = std::min<int64_t>(w, options.maxWidth);
-      widths.push_back(w);
-    }
+  const int64_t square = NearSquareWidth(sizes, options.gap);
+  int64_t widest = 0;
+  for (const SpriteSize& s : sizes)
+    widest = std::max<int64_t>(widest, s.w);
+  for (const double scale : {1.0, 1.1, 0.9, 1.25, 1.5}) {
+    int64_t w = std::max(widest, static_cast<int64_t>(static_cast<double>(square) * scale));
+    if (options.maxWidth > 0)
+      w = std::min<int64_t>(w, options.maxWidth);
+    widths.push_back(w);
   }
+  if (options.maxWidth > 0 && options.maxHeight > 0)
+    widths.push_back(options.maxWidth);
 
   std::vector<size_t> byHeight = TallestFirst(sizes);
   std::stable_sort(byHeight.begin(), byHeight.end(), [&](size_t a, size_t b) {

@@ -44,16 +44,16 @@ int64_t Number(const std::string& name, const std::string& value, int64_t min, i
   return *n;
 }
 
-// "WxH" or "X,Y": two whole numbers from min to MAX_GRID around separator.
+// "WxH" or "X,Y": two whole numbers from min to max around separator.
 std::pair<int32_t, int32_t> NumberPair(const std::string& name, const std::string& value, char separator,
-                                       int64_t min)
+                                       int64_t min, int64_t max = MAX_GRID)
 {
   const size_t at = value.find(separator);
-  const auto a = WholeNumber(value.substr(0, at), min, MAX_GRID);
-  const auto b = at == std::string::npos ? std::nullopt : WholeNumber(value.substr(at + 1), min, MAX_GRID);
+  const auto a = WholeNumber(value.substr(0, at), min, max);
+  const auto b = at == std::string::npos ? std::nullopt : WholeNumber(value.substr(at + 1), min, max);
   if (!a || !b)
     Refuse(name,
-           std::string("two whole numbers from ") + std::to_string(min) + " to " + std::to_string(MAX_GRID) +
+           std::string("two whole numbers from ") + std::to_string(min) + " to " + std::to_string(max) +
                " joined by \"" + separator + "\"",
            value);
   return {static_cast<int32_t>(*a), static_cast<int32_t>(*b)};
@@ -221,13 +221,7 @@ const std::vector<OptionSpec>& OptionTable()
        "... each with its own atlas; a sprite larger than a page is an error",
        "spritestrip --layout packed --max-size 1024x1024 big.png",
        Valued([](Options& o, const std::string& v) {
-         const size_t x = v.find('x');
-         const auto w = WholeNumber(v.substr(0, x), 1, MAX_PAGE_SIDE);
-         const auto h = x == std::string::npos ? std::nullopt : WholeNumber(v.substr(x + 1), 1, MAX_PAGE_SIDE);
-         if (!w || !h)
-           Refuse("--max-size", "WxH, each from 1 to " + std::to_string(MAX_PAGE_SIDE), v);
-         o.layout.maxWidth = static_cast<int32_t>(*w);
-         o.layout.maxHeight = static_cast<int32_t>(*h);
+         std::tie(o.layout.maxWidth, o.layout.maxHeight) = NumberPair("--max-size", v, 'x', 1, MAX_PAGE_SIDE);
        })},
       {"--pot", "", "every page side a power of two", "spritestrip --layout packed --pot hero.png",
        [](CLI::App& app, Options& o, const char* names) {
@@ -376,8 +370,8 @@ std::string VersionText()
 std::string UsageText()
 {
   std::string text = R"(Usage: spritestrip [OPTION]... FILE...
-Cuts every sprite out of each sprite sheet FILE (PNG, JPEG, TGA or BMP) and
-writes them side by side, tallest first, as NAME_result.png.
+Cuts every sprite out of each sprite sheet FILE (PNG, JPEG, TGA, BMP, GIF or
+WebP) and writes them side by side, tallest first, as NAME_result.png.
 
 Without options the tool asks for each sheet's background colour on the
 console (an empty answer means 255,0,255), takes relative paths in the

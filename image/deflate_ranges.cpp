@@ -142,8 +142,8 @@ std::vector<TRowRange> PlanRanges(int32_t rows, int64_t rowBytes, int32_t thread
   // Counted in rows, so that nothing multiplies to past 64 bits.
   const auto rangesOf = [&](int64_t bytes) { return rows / std::max<int64_t>(1, (bytes + rowBytes - 1) / rowBytes); };
   const int64_t threadCount = ResolveThreads(threads);
-  const int64_t balanced = std::min(threadCount * BALANCE_RANGES, rangesOf(std::max(minBytes, BALANCE_MIN_BYTES)));
-  const int64_t count = std::clamp<int64_t>(std::max(std::min(threadCount, rangesOf(minBytes)), balanced), 1, rows);
+  // One thread writes one stream: exactly the bytes of a plain encoder.
+  const int64_t count = std::clamp<int64_t>(std::min(threadCount, rangesOf(minBytes)), 1, rows);
   std::vector<TRowRange> ranges;
   for (int64_t i = 0; i < count; ++i)
     ranges.push_back({static_cast<int32_t>(rows * i / count), static_cast<int32_t>(rows * (i + 1) / count)});

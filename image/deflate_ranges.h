@@ -22,19 +22,10 @@ struct TRowRange {
 // it brings.
 inline constexpr int64_t MIN_RANGE_BYTES = int64_t{512} << 10;
 
-// Large images get up to BALANCE_RANGES ranges per thread, of at least
-// BALANCE_MIN_BYTES each, taken by whichever thread is free: the rows of a
-// strip deflate at very different speeds (the tallest sprites come first,
-// so the top rows hold the most content), and one range per thread would
-// keep one thread busy while the others wait. At this size the extra seams
-// cost far below a tenth of a percent.
-inline constexpr int64_t BALANCE_RANGES = 4;
-inline constexpr int64_t BALANCE_MIN_BYTES = int64_t{4} << 20;
-
 // rows rows of rowBytes filtered bytes each, split for threads threads:
-// ranges of at least minBytes (but never less than one row), one per thread
-// or, for large images, up to BALANCE_RANGES per thread; in order, covering
-// every row. rows must be positive.
+// ranges of at least minBytes (but never less than one row), at most one
+// per thread: every seam between ranges costs bytes, most on data that
+// compresses well. In order, covering every row. rows must be positive.
 std::vector<TRowRange> PlanRanges(int32_t rows, int64_t rowBytes, int32_t threads,
                                   int64_t minBytes = MIN_RANGE_BYTES);
 

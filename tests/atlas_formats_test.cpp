@@ -164,15 +164,6 @@ ReadBack ReadGodot(const std::string& text)
   return back;
 }
 
-Image Crop(const Image& image, int x0, int y0, int w, int h)
-{
-  Image out = MakeImage(w, h, 0);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      out.argb[static_cast<size_t>(y) * w + x] = image.at(x0 + x, y0 + y);
-  return out;
-}
-
 TEST(AtlasFormats, EveryFormatReadsBackToTheFramesOfTheImage)
 {
   TempDir dir;

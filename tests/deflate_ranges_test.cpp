@@ -28,10 +28,9 @@ TEST(DeflateRanges, PlansCoverEveryRowInRangesOfAtLeastTheMinimum)
       {5120, MIN / 512 - 1, 64, 9},           // a little less than ten
       {3, MIN * 4, 8, 3},                     // never more ranges than rows
       {1, 4 * int64_t{INT32_MAX} + 1, 8, 1},  // one row of the widest RGBA image
-      {INT32_MAX, 4 * int64_t{INT32_MAX} + 1, 3, 12}, // sizes past 64 bits when multiplied; balanced
-      {3000, 8192, 2, 5},                     // 24 MB: five ranges of 4 MiB or more for balance
-      {3000, 16384, 2, 8},                    // 48 MB: four ranges per thread
-      {3000, 16384, 3, 11},                   // twelve would be smaller than 4 MiB
+      {INT32_MAX, 4 * int64_t{INT32_MAX} + 1, 3, 3}, // sizes past 64 bits when multiplied
+      {3000, 16384, 2, 2},                    // 48 MB: one range per thread, no more
+      {3000, 16384, 1, 1},                    // one thread: one stream
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.rows) + " rows of " + std::to_string(c.rowBytes) + " on " + std::to_string(c.threads));

@@ -13,15 +13,6 @@ namespace {
 
 constexpr uint32_t MAGENTA = 0xFFFF00FF;
 
-Image Crop(const Image& image, int x0, int y0, int w, int h)
-{
-  Image out = MakeImage(w, h, 0);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      out.argb[static_cast<size_t>(y) * w + x] = image.at(x0 + x, y0 + y);
-  return out;
-}
-
 void Fill(Image& image, int x0, int y0, int w, int h, uint32_t colour)
 {
   for (int y = y0; y < y0 + h; ++y)

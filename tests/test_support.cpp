@@ -111,6 +111,15 @@ Image MakeImage(int width, int height, uint32_t fill)
   return image;
 }
 
+Image Crop(const Image& image, int x0, int y0, int w, int h)
+{
+  Image out = MakeImage(w, h, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      out.argb[static_cast<size_t>(y) * w + x] = image.at(x0 + x, y0 + y);
+  return out;
+}
+
 Image DecodePng(const fs::path& path)
 {
   Image image;

@@ -65,6 +65,8 @@ struct Image {
 };
 
 Image MakeImage(int width, int height, uint32_t fill);
+// The w x h pixels of image whose top left is (x0, y0).
+Image Crop(const Image& image, int x0, int y0, int w, int h);
 
 // Decodes any PNG to ARGB with libpng's simplified API; fails the test when
 // it cannot.
