@@ -19,6 +19,8 @@ constexpr int64_t MAX_EXTRUDE = 65535;
 // more than any sheet the tool can read is wide.
 constexpr int64_t MAX_MERGE = 65535;
 constexpr int64_t MAX_GRID = 1 << 30;
+// Most sheets processed at once.
+constexpr int64_t MAX_JOBS = 64;
 
 // A whole number from min to max, all of the text and nothing else.
 std::optional<int64_t> WholeNumber(const std::string& text, int64_t min, int64_t max)
@@ -271,6 +273,11 @@ const std::vector<OptionSpec>& OptionTable()
        Valued([](Options& o, const std::string& v) {
          o.png.threads = static_cast<int32_t>(Number("--threads", v, 1, 1024));
        })},
+      {"-j,--jobs", "N",
+       "process N sheets at once (1 to 64, default 1; more than one needs\n"
+       "--background); lines, numbers and files are as with one",
+       "spritestrip --jobs 4 --background auto sheets/*.png",
+       Valued([](Options& o, const std::string& v) { o.jobs = static_cast<int32_t>(Number("--jobs", v, 1, MAX_JOBS)); })},
       {"--progress", "", "show progress on standard error even when it is not a terminal",
        "spritestrip --progress --background auto big.png 2>progress.log",
        [](CLI::App& app, Options& o, const char* names) {
@@ -312,6 +319,8 @@ std::string Conflict(const CLI::App& app, const Options& o)
   for (const char* name : {"--grid-offset", "--grid-gap", "--keep-empty", "--trim"})
     if (!grid && app.count(name) > 0)
       return std::string(name) + " needs --grid";
+  if (o.jobs > 1 && o.background.rule == BackgroundChoice::Rule::Ask)
+    return "--jobs above 1 needs --background: the colour answers are read in order";
   return "";
 }
 

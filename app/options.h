@@ -41,6 +41,8 @@ struct Options {
   Progress progress = Progress::WhenTerminal;
   // Silences progress and the lines about readable files that are not images.
   bool quiet = false;
+  // Sheets processed at once (1 to 64); more than one needs --background.
+  int32_t jobs = 1;
 };
 
 struct CommandLine {

@@ -1,9 +1,16 @@
 #include "app/run_driver.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include "app/atlas.h"
 #include "app/background.h"
@@ -15,11 +22,13 @@
 #include "app/sheet_files.h"
 #include "app/writers.h"
 #include "console/dialogue.h"
+#include "console/line_sink.h"
 #include "console/path_names.h"
 #include "console/progress.h"
 #include "console/standard_error.h"
 #include "console/text_ops.h"
 #include "image/image_reader.h"
+#include "image/parallel_jobs.h"
 
 namespace {
 
@@ -159,6 +168,169 @@ bool ReportUnread(const std::string& path, const ImageRead& read, const Options&
   return true;
 }
 
+// "Bild "hero.png" (3)": the line that announces image number number.
+String ImageLine(const std::string& path, int32_t number)
+{
+  return u"Bild \"" + ShownName(FileNamePart(path)) + u"\" (" + IntToText(number) + u")";
+}
+
+// One argument from reading to writing: 1 when it fails the run, else 0.
+// announce is called once the file has turned out to be an image.
+int ProcessSheet(const std::string& path, const Options& options, OutputFiles& output,
+                 const std::function<void()>& announce)
+{
+  StartProgress("reading " + FileNamePart(path));
+  ImageRead read = ReadImage(path, UpdateProgress);
+  EraseProgress();
+  if (!read.image)
+    return ReportUnread(path, read, options) ? 1 : 0;
+  announce();
+  try {
+    return CutOneSheet(path, std::move(read.image), options, output);
+  } catch (const TResultTooLarge& refusal) {
+    EraseProgress();
+    ReportLine(Quoted(FileNamePart(path)) + ": " + refusal.what() + "; nothing written");
+    return 1;
+  }
+}
+
+// What one sheet printed, kept until the sheets before it are printed.
+class SheetLines final : public LineSink {
+public:
+  void Out(const String& line) override { _lines.push_back({Kind::Out, line, {}}); }
+  void Err(std::string_view line) override { _lines.push_back({Kind::Err, {}, std::string(line)}); }
+  // The announcing line, numbered when printed.
+  void Image() { _lines.push_back({Kind::Image, {}, {}}); }
+
+  // Prints every line in order; imageNumber counts the images so far.
+  void Print(const std::string& path, int32_t& imageNumber) const
+  {
+    for (const Line& line : _lines)
+      switch (line.kind) {
+      case Kind::Out: PrintLine(line.text); break;
+      case Kind::Err: ReportLine(line.bytes); break;
+      case Kind::Image: PrintLine(ImageLine(path, ++imageNumber)); break;
+      }
+  }
+
+private:
+  enum class Kind { Out, Err, Image };
+  struct Line {
+    Kind kind;
+    String text;       // Out
+    std::string bytes; // Err
+  };
+  std::vector<Line> _lines;
+};
+
+// Whether sheets of these base names may write files of the same name:
+// every file of a sheet is named base + "_" + something.
+bool NamesMayMeet(const std::string& a, const std::string& b)
+{
+  const auto startsWith = [](const std::string& text, const std::string& start) {
+    return text.size() > start.size() && text.compare(0, start.size(), start) == 0 && text[start.size()] == '_';
+  };
+  return a == b || startsWith(a, b) || startsWith(b, a);
+}
+
+// Processes the sheets jobs at a time. Workers take the next argument when
+// free; the calling thread prints each sheet's lines once the sheets before
+// it are printed, so the output is the one-at-a-time run's. A sheet whose
+// files may be named like an earlier sheet's starts only when that one is
+// done, so the earlier sheet wins any clash, as it would one at a time.
+int RunJobs(const std::vector<std::string>& files, const Options& options, OutputFiles& output)
+{
+  struct Sheet {
+    std::string base;
+    SheetLines lines;
+    int status = 0;
+    std::exception_ptr failure;
+    bool done = false;
+  };
+  const size_t count = files.size();
+  std::vector<Sheet> sheets(count);
+  for (size_t i = 0; i < count; ++i)
+    sheets[i].base = BaseNamePart(files[i]);
+
+  std::mutex guard;
+  std::condition_variable changed;
+  size_t next = 0;
+  bool stop = false;
+
+  const auto work = [&] {
+    // Ending signals go to the printing thread, never to one in the middle
+    // of making a temporary file.
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+      sigaddset(&ending, signal);
+    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+    for (;;) {
+      size_t index;
+      {
+        std::unique_lock lock(guard);
+        if (stop || next == count)
+          return;
+        index = next++;
+        changed.wait(lock, [&] {
+          for (size_t earlier = 0; earlier < index; ++earlier)
+            if (!sheets[earlier].done && NamesMayMeet(sheets[earlier].base, sheets[index].base))
+              return false;
+          return true;
+        });
+      }
+      Sheet& sheet = sheets[index];
+      SetThreadLineSink(&sheet.lines);
+      try {
+        sheet.status = ProcessSheet(files[index], options, output, [&] { sheet.lines.Image(); });
+      } catch (...) {
+        sheet.failure = std::current_exception();
+      }
+      SetThreadLineSink(nullptr);
+      {
+        const std::lock_guard lock(guard);
+        sheet.done = true;
+        if (sheet.failure)
+          stop = true;
+      }
+      changed.notify_all();
+    }
+  };
+  std::vector<std::thread> workers;
+  const size_t threads = std::min<size_t>(static_cast<size_t>(options.jobs), count);
+  for (size_t i = 0; i < threads; ++i)
+    workers.emplace_back(work);
+
+  int status = 0;
+  int32_t imageNumber = 0;
+  std::exception_ptr failure;
+  for (size_t index = 0; index < count && !failure; ++index) {
+    Sheet& sheet = sheets[index];
+    {
+      std::unique_lock lock(guard);
+      changed.wait(lock, [&] { return sheet.done; });
+    }
+    try {
+      sheet.lines.Print(files[index], imageNumber);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    sheet.lines = SheetLines();
+    status = std::max(status, sheet.status);
+    if (sheet.failure && !failure)
+      failure = sheet.failure;
+  }
+  if (failure) {
+    const std::lock_guard lock(guard);
+    stop = true;
+  }
+  for (std::thread& worker : workers)
+    worker.join();
+  if (failure)
+    std::rethrow_exception(failure);
+  return status;
+}
+
 } // namespace
 
 int RunDriver(const std::vector<std::string>& files, const Options& options)
@@ -174,30 +346,23 @@ int RunDriver(const std::vector<std::string>& files, const Options& options)
     prefix = *options.outDir + "/";
   }
 
-  EnableProgress(options.progress == Options::Progress::Always ||
-                 (options.progress == Options::Progress::WhenTerminal && isatty(STDERR_FILENO)));
   OutputFiles output(prefix);
   output.ProtectInputs(files);
   int status = 0;
-  int32_t imageNumber = 0;
-  for (const std::string& path : files) {
-    StartProgress("reading " + FileNamePart(path));
-    ImageRead read = ReadImage(path, UpdateProgress);
-    EraseProgress();
-    if (!read.image) {
-      if (ReportUnread(path, read, options))
-        status = 1;
-      continue;
-    }
-    ++imageNumber;
-    PrintLine(u"Bild \"" + ShownName(FileNamePart(path)) + u"\" (" + IntToText(imageNumber) + u")");
-    try {
-      status = std::max(status, CutOneSheet(path, std::move(read.image), options, output));
-    } catch (const TResultTooLarge& refusal) {
-      EraseProgress();
-      ReportLine(Quoted(FileNamePart(path)) + ": " + refusal.what() + "; nothing written");
-      status = 1;
-    }
+  if (options.jobs > 1) {
+    // Progress lines of several sheets would fight over one line.
+    EnableProgress(false);
+    Options shared = options;
+    if (shared.png.threads == 0)
+      shared.png.threads = std::max(1, ResolveThreads(0) / shared.jobs);
+    status = RunJobs(files, shared, output);
+  } else {
+    EnableProgress(options.progress == Options::Progress::Always ||
+                   (options.progress == Options::Progress::WhenTerminal && isatty(STDERR_FILENO)));
+    int32_t imageNumber = 0;
+    for (const std::string& path : files)
+      status = std::max(status, ProcessSheet(path, options, output,
+                                             [&] { PrintLine(ImageLine(path, ++imageNumber)); }));
   }
   return output.failed() ? 1 : status;
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,10 +18,13 @@
 
 namespace {
 
-// The temporary file being written, for the signal handler: a fixed buffer
-// and a flag, as nothing else may be touched there.
-char g_temporaryPath[PATH_MAX + 1];
-volatile sig_atomic_t g_temporaryLive = 0;
+// The temporary files being written, one slot for each thread writing
+// one, for the signal handler: fixed buffers and flags, as nothing else may
+// be touched there. A slot's path is set while its flag is clear.
+constexpr int TEMPORARY_SLOTS = 128;
+char g_temporaryPath[TEMPORARY_SLOTS][PATH_MAX + 1];
+volatile sig_atomic_t g_temporaryLive[TEMPORARY_SLOTS] = {};
+std::atomic<bool> g_slotTaken[TEMPORARY_SLOTS];
 
 constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
@@ -28,8 +32,9 @@ constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // would have: the default action, raised again once the handler returns.
 extern "C" void RemoveTemporaryAndDie(int signal)
 {
-  if (g_temporaryLive)
-    unlink(g_temporaryPath);
+  for (int slot = 0; slot < TEMPORARY_SLOTS; ++slot)
+    if (g_temporaryLive[slot])
+      unlink(g_temporaryPath[slot]);
   struct sigaction action{};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
@@ -39,10 +44,9 @@ extern "C" void RemoveTemporaryAndDie(int signal)
 
 void InstallSignalHandlers()
 {
-  static bool installed = false;
-  if (installed)
+  static std::atomic<bool> installed = false;
+  if (installed.exchange(true))
     return;
-  installed = true;
   for (int signal : ENDING_SIGNALS) {
     struct sigaction old{};
     if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
@@ -85,22 +89,34 @@ public:
       errno = ENAMETOOLONG;
       return;
     }
+    for (int slot = 0; slot < TEMPORARY_SLOTS && _slot < 0; ++slot)
+      if (!g_slotTaken[slot].exchange(true, std::memory_order_acquire))
+        _slot = slot;
+    if (_slot < 0) {
+      errno = EAGAIN;
+      return;
+    }
     SignalsHeld held;
-    std::memcpy(g_temporaryPath, path.c_str(), path.size() + 1);
-    _fd = mkostemp(g_temporaryPath, O_CLOEXEC);
+    char* buffer = g_temporaryPath[_slot];
+    std::memcpy(buffer, path.c_str(), path.size() + 1);
+    _fd = mkostemp(buffer, O_CLOEXEC);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     if (_fd >= 0)
-      g_temporaryLive = 1;
+      g_temporaryLive[_slot] = 1;
   }
   ~TemporaryFile()
   {
-    if (_fd < 0)
+    if (_slot < 0)
       return;
     const int saved = errno;
-    close(_fd);
-    SignalsHeld held;
-    if (g_temporaryLive)
-      unlink(g_temporaryPath);
-    g_temporaryLive = 0;
+    if (_fd >= 0) {
+      close(_fd);
+      SignalsHeld held;
+      if (g_temporaryLive[_slot])
+        unlink(g_temporaryPath[_slot]);
+      g_temporaryLive[_slot] = 0;
+    }
+    g_slotTaken[_slot].store(false, std::memory_order_release);
     errno = saved;
   }
   TemporaryFile(const TemporaryFile&) = delete;
@@ -112,13 +128,14 @@ public:
   bool RenameTo(const std::string& target)
   {
     SignalsHeld held;
-    if (std::rename(g_temporaryPath, target.c_str()) != 0)
+    if (std::rename(g_temporaryPath[_slot], target.c_str()) != 0)
       return false;
-    g_temporaryLive = 0;
+    g_temporaryLive[_slot] = 0;
     return true;
   }
 
 private:
+  int _slot = -1;
   int _fd = -1;
 };
 
@@ -141,6 +158,7 @@ OutputFiles::OutputFiles(std::string prefix) : _prefix(std::move(prefix))
 
 void OutputFiles::ProtectInputs(const std::vector<std::string>& paths)
 {
+  const std::lock_guard lock(_guard);
   for (const std::string& path : paths) {
     const std::string words = Quoted(path) + ", named on the command line";
     struct stat status;
@@ -153,6 +171,7 @@ void OutputFiles::ProtectInputs(const std::vector<std::string>& paths)
 
 std::string OutputFiles::Conflict(const std::string& path) const
 {
+  const std::lock_guard lock(_guard);
   struct stat status;
   if (stat(path.c_str(), &status) == 0) {
     const auto found = _byInode.find({status.st_dev, status.st_ino});
@@ -195,6 +214,7 @@ std::string OutputFiles::WriteFileAtomically(const std::string& target, const st
     return std::strerror(errno);
   if (!temporary.RenameTo(target))
     return std::strerror(errno);
+  const std::lock_guard lock(_guard);
   _byInode[{written.st_dev, written.st_ino}] = Quoted(target) + ", written earlier in this run";
   return {};
 }

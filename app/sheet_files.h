@@ -7,14 +7,19 @@
 
 #include <cstdint>
 #include <functional>
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "console/io_stream.h"
 
-// Writes into one directory, given as a prefix ("" or "out/").
+// Writes into one directory, given as a prefix ("" or "out/"). Sheets on
+// several threads may share one: the records of files are guarded, and
+// each thread has its own temporary file. Two threads must not write the
+// same name at once (the driver keeps sheets whose names may meet apart).
 class OutputFiles {
 public:
   // Also sets up the removal of a half-written temporary file when the
@@ -32,7 +37,7 @@ public:
   bool Write(const std::string& name, const std::function<bool(TStream&)>& write);
 
   // Whether any write failed.
-  bool failed() const { return _failed; }
+  bool failed() const { return _failed.load(); }
 
 private:
   // Why path must not be written, or nothing.
@@ -41,7 +46,8 @@ private:
   std::string WriteFileAtomically(const std::string& target, const std::function<bool(TStream&)>& write);
 
   std::string _prefix;
-  bool _failed = false;
+  std::atomic<bool> _failed = false;
+  mutable std::mutex _guard; // over the two maps
   mode_t _newMode = 0644; // 0666 less the umask
   // Files not to be written over, with the words that name them: existing
   // ones by device and inode, missing inputs by their normal absolute path.

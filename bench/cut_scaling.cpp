@@ -71,11 +71,21 @@ struct TMode {
   bool grid = false;
 };
 
+// Cut options with exact and merge set, the rest as default (designated
+// initialisers that skip a member are refused by -Wextra -Werror).
+CutOptions ExactMerge(bool exact, int32_t merge)
+{
+  CutOptions cut;
+  cut.exact = exact;
+  cut.merge = merge;
+  return cut;
+}
+
 const TMode MODES[] = {
     {"default", {}},
-    {"--exact", {.exact = true}},
-    {"--merge 0", {.merge = 0}},
-    {"--exact --merge 0", {.exact = true, .merge = 0}},
+    {"--exact", ExactMerge(true, -1)},
+    {"--merge 0", ExactMerge(false, 0)},
+    {"--exact --merge 0", ExactMerge(true, 0)},
     {"--grid 32x32", {}, true},
 };
 

@@ -9,11 +9,13 @@
 #   3. the PNG writer alone on each expected strip: the floor's encoder (libpng
 #      at level 9, one core) against the writer with one thread, with all
 #      cores (default), and with the fast and best compressions, with times
-#      and file sizes.
+#      and file sizes;
+#   4. --jobs 2 over 20 copies of the smallest sheet against the same tool
+#      with --jobs 1 over them, medians of five runs each, timed alternately.
 # A full run takes about fifteen minutes. Needs GNU time (Debian package time).
-# "bench/run.sh writer" runs the third alone.
+# "bench/run.sh writer" runs the third alone, "bench/run.sh jobs" the fourth.
 #
-# Usage: bench/run.sh [writer]
+# Usage: bench/run.sh [writer|jobs]
 set -euo pipefail
 only=${1:-}
 cd "$(dirname "$0")/.."
@@ -44,7 +46,7 @@ echo "- $(nproc) cores, $(lscpu | sed -n 's/^Model name: *//p' | head -1), $(awk
 echo "- load average before the run: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 missed=()
-if [ "$only" != writer ]; then
+if [ -z "$only" ]; then
 echo "## Whole job"
 echo
 echo "| sheet | sprites | strip | runs | tool s | floor s | tool / floor | tool CPU s | floor CPU s | tool peak MiB | sheet + strip as RGBA, MiB | peak / (sheet + strip) | same pixels |"
@@ -124,6 +126,39 @@ first=${perPixel[0]} last=${perPixel[${#perPixel[@]} - 1]}
 [ "$(calc %d "$last < 10")" = 1 ] || missed+=("cut loop: 10 ns per pixel or more")
 fi
 
+if [ -z "$only" ] || [ "$only" = jobs ]; then
+echo
+echo "## Sheets side by side"
+echo
+name=shapes_512
+copies=20
+rm -rf "$out/jobs"
+mkdir -p "$out/jobs/in"
+for ((i = 0; i < copies; ++i)); do cp "$sheets/$name.png" "$out/jobs/in/$(printf 'sheet%02d.png' "$i")"; done
+oneTimes=() twoTimes=()
+for ((run = 0; run < 5; ++run)); do
+  for jobs in 1 2; do
+    rm -rf "$out/jobs/out$jobs"
+    start=$(now)
+    "$build/spritestrip" --jobs "$jobs" -q -b 255,0,255 -o "$out/jobs/out$jobs" "$out/jobs/in"/*.png >"$out/jobs/lines$jobs"
+    if [ "$jobs" = 1 ]; then oneTimes+=("$(calc %.3f "$(now) - $start")"); else twoTimes+=("$(calc %.3f "$(now) - $start")"); fi
+  done
+done
+one=$(median "${oneTimes[@]}")
+two=$(median "${twoTimes[@]}")
+same=no
+cmp -s "$out/jobs/lines1" "$out/jobs/lines2" && diff -r "$out/jobs/out1" "$out/jobs/out2" >/dev/null && same=yes
+echo "$copies copies of $name, --background 255,0,255 --out DIR, medians of five runs:"
+echo
+echo "| sheets | --jobs 1 s | --jobs 2 s | ratio | same lines and files |"
+echo "| ---: | ---: | ---: | ---: | --- |"
+echo "| $copies | $one | $two | $(calc %.3f "$two / $one") | $same |"
+# Target: two at once take at most 0.6 × the time of one at a time.
+[ "$(calc %d "$two <= 0.6 * $one")" = 1 ] || missed+=("--jobs 2 above 0.6 × --jobs 1")
+[ "$same" = yes ] || missed+=("--jobs 2 printed or wrote other than --jobs 1")
+fi
+
+if [ "$only" != jobs ]; then
 echo
 echo "## PNG writer"
 echo
@@ -153,6 +188,7 @@ while read -r -u 3 name width height channels sprites stripWidth stripHeight; do
   [ "$(echo $same)" = yes ] || missed+=("$name: a written file does not decode to the strip")
 done 3<"$sheets/manifest.txt"
 [ "$smallBest" -ge 3 ] || missed+=("best writer at most 0.95 × the floor's size on $smallBest sheets of five, not three")
+fi
 
 echo
 if [ ${#missed[@]} -eq 0 ]; then

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "console/line_sink.h"
 #include "console/progress.h"
 #include "console/standard_io.h"
 #include "console/text_stream.h"
@@ -15,6 +16,10 @@ TTextStream& StandardText()
 
 void PrintLine(const String& text)
 {
+  if (LineSink* sink = ThreadLineSink()) {
+    sink->Out(text);
+    return;
+  }
   EraseProgress();
   TTextStream& out = StandardText();
   out.WriteLine(text);

@@ -1,5 +1,6 @@
 #include "console/standard_error.h"
 
+#include "console/line_sink.h"
 #include "console/progress.h"
 
 #include <unistd.h>
@@ -22,6 +23,10 @@ void WriteStandardError(std::string_view text)
 
 void ReportLine(std::string_view line)
 {
+  if (LineSink* sink = ThreadLineSink()) {
+    sink->Err(line);
+    return;
+  }
   EraseProgress();
   std::string text;
   text.reserve(line.size() + 1);

@@ -9,5 +9,6 @@
 // nothing better can be done with it.
 void WriteStandardError(std::string_view text);
 
-// "spritestrip: " is not added: the line is written as given, with "\n".
+// "spritestrip: " is not added: the line is written as given, with "\n";
+// kept by the thread's line sink instead when it has one.
 void ReportLine(std::string_view line);
