@@ -300,7 +300,7 @@ TEST_F(EndToEnd, AJpegOfTooManyScansIsRefusedAndTheRunGoesOn)
   WriteFileBytes(dir / "many.jpg", ManyScanJpeg(1001));
   EncodePng(dir / "a.png", Sheet({"a"}));
   RunOptions options;
-  options.prefix = "ulimit -v 3000000; ulimit -t 60;";
+  options.prefix = ResourceLimits(3000000);
   const RunResult run = RunTool({"many.jpg", "a.png"}, "\n", options);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "\"many.jpg\": more than the 1000 scans this tool takes; skipped\n");
@@ -313,7 +313,7 @@ TEST_F(EndToEnd, AHugeAnswerTakesMemoryInProportion)
 {
   EncodePng(dir / "a.png", Sheet({"a"}));
   RunOptions options;
-  options.prefix = "ulimit -v 300000; ulimit -t 60;";
+  options.prefix = ResourceLimits(300000);
   const RunResult run = RunTool({"a.png"}, std::string(20'000'000, ',') + "\n", options);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");

@@ -84,7 +84,7 @@ TEST(ResultLimit, SheetsThatWouldMakeHugeResultsAreRefusedAndTheRunGoesOn)
     args.insert(args.end(), {name, "next.png"});
     RunOptions options;
     options.workingDirectory = dir.path();
-    options.prefix = "ulimit -v 3000000; ulimit -t 60;";
+    options.prefix = ResourceLimits(3000000);
     const RunResult run = RunProgram(SPRITESTRIP_BINARY, args, options);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "\"" + name + "\": " + c.message + "; nothing written\n" + c.next);

@@ -95,6 +95,23 @@ RunResult RunProgram(const fs::path& program, const std::vector<std::string>& ar
   return result;
 }
 
+std::string ResourceLimits(long kib, int seconds)
+{
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr bool addressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  constexpr bool addressSanitizer = true;
+#else
+  constexpr bool addressSanitizer = false;
+#endif
+#else
+  constexpr bool addressSanitizer = false;
+#endif
+  const std::string cpu = "ulimit -t " + std::to_string(seconds) + ";";
+  return addressSanitizer ? cpu : "ulimit -v " + std::to_string(kib) + "; " + cpu;
+}
+
 fs::path InstallTool(const fs::path& dir)
 {
   const fs::path target = dir / "spritestrip";

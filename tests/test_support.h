@@ -51,6 +51,12 @@ struct RunOptions {
 // input and collecting standard output, standard error and the status.
 RunResult RunProgram(const fs::path& program, const std::vector<std::string>& args, const RunOptions& options = {});
 
+// Bash words that cap the tool's address space at kib KiB and its CPU time
+// at seconds. The address sanitizer reserves terabytes of address space at
+// start, so under it only the CPU cap is set: the tests still check what the
+// tool does, and the plain build checks the memory it takes.
+std::string ResourceLimits(long kib, int seconds = 60);
+
 // Copies the built spritestrip binary into dir, so that the program's own
 // directory (where results land) is dir. Returns the copy's path.
 fs::path InstallTool(const fs::path& dir);
