@@ -137,11 +137,11 @@ TEST(ManPage, NamesTheDialogueAndEveryExitStatus)
   std::string text;
   for (const std::string& line : page.lines)
     text += line + "\n";
-  for (const char* part :
+  for (const char* expected :
        {"Bild \"hero.png\" (1)\n", "Gib die Hintergrundfarbe ein, Standard (leere Eingabe) ist = \"255,0,255\"\n",
         "|>\n", "sx: 3, sy: 0, ex: 9, ey: 12\n", ".SH EXIT STATUS\n", ".B 0\n", ".B 1\n", ".B 2\n", ".B 255\n",
         ".SH FILES\n", ".SH EXAMPLES\n"})
-    EXPECT_NE(text.find(part), std::string::npos) << part;
+    EXPECT_NE(text.find(expected), std::string::npos) << expected;
 }
 
 } // namespace
