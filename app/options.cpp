@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include "app/atlas.h"
+#include "image/library_versions.h"
 
 #include <CLI/CLI.hpp>
 
@@ -373,7 +374,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
 
 std::string VersionText()
 {
-  return "spritestrip " SPRITESTRIP_VERSION "\n";
+  return "spritestrip " SPRITESTRIP_VERSION "\n" + LibraryVersions() + "\n";
 }
 
 std::string UsageText()
@@ -404,7 +405,7 @@ Options (anywhere among the files; "--" ends them):
   text += R"(  -h, --help
       show this text
   --version
-      show the version
+      show the version, and the libraries' versions on a second line
 
 Exit status: 0 done; 1 a file could not be read, an image was too large or
 a result could not be written; 2 a usage error; 255 the run ended early
