@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/content_rule.h"
+#include "app/sprite_arena.h"
 
 namespace {
 
@@ -30,11 +31,9 @@ PixelRect ContentBox(const TPixmap& sheet, const ContentRule& rule, PixelRect ce
   return sy < 0 ? PixelRect{cell.x, cell.y, 0, 0} : PixelRect{sx, sy, ex - sx + 1, ey - sy + 1};
 }
 
-PixmapRef CopyRect(const TPixmap& sheet, const PixelRect& r)
+PixmapRef CopyRect(const TPixmap& sheet, const PixelRect& r, SpriteArena& arena)
 {
-  PixmapRef copy = TPixmap::Create(r.w, r.h, FORMAT_RGBA8888, 4);
-  if (!copy)
-    throw std::bad_alloc();
+  PixmapRef copy = arena.Create(r.w, r.h);
   for (int32_t y = 0; y < r.h; ++y)
     std::memcpy(copy->PixelPtr(0, y), sheet.PixelPtr(r.x, r.y + y), static_cast<size_t>(r.w) * 4);
   return copy;
@@ -48,6 +47,7 @@ int64_t CutGrid(uint32_t colour, const PixmapRef& original, const GridOptions& g
   const PixmapRef sheet = original->format == FORMAT_RGBA8888 ? original : original->Convert(FORMAT_RGBA8888);
   const ContentRule rule(colour, options.alphaThreshold, options.tolerance);
   const int64_t stepX = int64_t{grid.cellWidth} + grid.gapX, stepY = int64_t{grid.cellHeight} + grid.gapY;
+  SpriteArena frames;
   int64_t dropped = 0;
   for (int64_t y = grid.offsetY; y < sheet->height; y += stepY)
     for (int64_t x = grid.offsetX; x < sheet->width; x += stepX) {
@@ -61,10 +61,10 @@ int64_t CutGrid(uint32_t colour, const PixmapRef& original, const GridOptions& g
         continue;
       Timg frame;
       if (grid.trim && content.w > 0) {
-        frame = Timg::Create(CopyRect(*sheet, content), content.x, content.y);
+        frame = Timg::Create(CopyRect(*sheet, content, frames), content.x, content.y);
         frame.cell = cell;
       } else {
-        frame = Timg::Create(CopyRect(*sheet, cell), cell.x, cell.y);
+        frame = Timg::Create(CopyRect(*sheet, cell, frames), cell.x, cell.y);
       }
       sink(std::move(frame), cell);
     }

@@ -198,7 +198,7 @@ const std::vector<OptionSpec>& OptionTable()
       {"--max-pixels", "N",
        "refuse a sheet whose result would hold more than N pixels, or whose\n"
        "sprites' boxes would add up to more, or that gives more than N sprites\n"
-       "(1 to 268435456, the default; at most 16777216 sprites)",
+       "(1 to 268435456, the default; at most 4194304 sprites)",
        "spritestrip --max-pixels 16777216 untrusted/*.png",
        Valued([](Options& o, const std::string& v) {
          o.cut.limits = ResultLimits::AtMost(Number("--max-pixels", v, 1, MAX_IMAGE_PIXELS));

@@ -12,9 +12,11 @@
 
 #include "image/image_size.h"
 
-// The most sprites one sheet may give: their bookkeeping grows with their
-// number, whatever their size.
-inline constexpr int64_t MAX_SPRITES = int64_t{1} << 24;
+// The most sprites one sheet may give: their bookkeeping (about 250 bytes
+// each, the sprite record, its pixmap and its line) grows with their number,
+// whatever their size. 2^22 of them, as many as 8 x 8 tiles fill the largest
+// sheet, stay near a gigabyte; a checkerboard of single pixels stops there.
+inline constexpr int64_t MAX_SPRITES = int64_t{1} << 22;
 
 struct ResultLimits {
   // The most pixels the sprites' boxes (copied or only erased) may add up
