@@ -64,7 +64,7 @@ std::pair<int32_t, int32_t> NumberPair(const std::string& name, const std::strin
 
 // One option: its names, the value it takes, what it does with an example,
 // and how it lands in Options. The parser and --help both read this table.
-struct OptionSpec {
+struct OptionEntry {
   const char* names;   // "-b,--background"
   const char* value;   // "COLOUR", or "" for a flag
   const char* help;    // lines of the description
@@ -88,9 +88,9 @@ auto Valued(Apply apply)
   };
 }
 
-const std::vector<OptionSpec>& OptionTable()
+const std::vector<OptionEntry>& OptionTable()
 {
-  static const std::vector<OptionSpec> table = {
+  static const std::vector<OptionEntry> table = {
       {"-b,--background", "COLOUR",
        "answer the colour question for every sheet, without asking: R,G,B as\n"
        "at the prompt, #RRGGBB, #RRGGBBAA, \"transparent\", \"auto\" (the most\n"
@@ -342,8 +342,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
   app.set_help_flag("-h,--help");
   bool version = false;
   app.add_flag("--version", version)->disable_flag_override();
-  for (const OptionSpec& spec : OptionTable())
-    spec.declare(app, line.options, spec.names);
+  for (const OptionEntry& entry : OptionTable())
+    entry.declare(app, line.options, entry.names);
   app.add_option("files", line.files);
 
   // The parser takes the arguments last first, without the program's name.
@@ -389,18 +389,18 @@ program's directory and writes its results there.
 
 Options (anywhere among the files; "--" ends them):
 )";
-  for (const OptionSpec& spec : OptionTable()) {
-    std::string head = "  " + ShownNames(spec.names);
-    if (*spec.value)
-      head += (spec.value[0] == '[' ? "" : " ") + std::string(spec.value);
+  for (const OptionEntry& entry : OptionTable()) {
+    std::string head = "  " + ShownNames(entry.names);
+    if (*entry.value)
+      head += (entry.value[0] == '[' ? "" : " ") + std::string(entry.value);
     text += head + "\n";
-    std::string help = spec.help;
+    std::string help = entry.help;
     for (size_t start = 0; start < help.size();) {
       const size_t end = std::min(help.find('\n', start), help.size());
       text += "      " + help.substr(start, end - start) + "\n";
       start = end + 1;
     }
-    text += "        " + std::string(spec.example) + "\n";
+    text += "        " + std::string(entry.example) + "\n";
   }
   text += R"(  -h, --help
       show this text

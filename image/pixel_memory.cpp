@@ -8,17 +8,7 @@ namespace {
 
 // Under AddressSanitizer every block comes from the heap, where it is
 // guarded against overruns; mapped blocks would not be.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool MAP_LARGE_BLOCKS = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool MAP_LARGE_BLOCKS = false;
-#else
-constexpr bool MAP_LARGE_BLOCKS = true;
-#endif
-#else
-constexpr bool MAP_LARGE_BLOCKS = true;
-#endif
+constexpr bool MAP_LARGE_BLOCKS = !ADDRESS_SANITIZER;
 
 bool IsMapped(size_t bytes)
 {

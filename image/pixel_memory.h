@@ -8,6 +8,20 @@
 #include <cstdint>
 #include <memory>
 
+// Whether this build runs under the address sanitizer, which guards heap
+// blocks against overruns and reserves terabytes of address space at start.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool ADDRESS_SANITIZER = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool ADDRESS_SANITIZER = true;
+#else
+inline constexpr bool ADDRESS_SANITIZER = false;
+#endif
+#else
+inline constexpr bool ADDRESS_SANITIZER = false;
+#endif
+
 // Blocks at least this large are mapped, not taken from the heap.
 inline constexpr size_t LARGE_PIXEL_BLOCK = size_t{2} << 20;
 

@@ -9,19 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "image/pixel_memory.h"
 #include "tests/fixture_bytes.h"
 #include "tests/test_support.h"
-
-// The address sanitizer reserves terabytes of address space at start, so no
-// limit on it can be set for the tool built with it; these tests run in the
-// plain build.
-#if defined(__SANITIZE_ADDRESS__)
-#define SPRITESTRIP_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SPRITESTRIP_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 namespace test {
 namespace {
@@ -73,9 +63,10 @@ const MemoryCase CASES[] = {
 
 TEST(OutOfMemory, ASheetTooLargeForTheMemoryLeftEndsTheRunCleanly)
 {
-#ifdef SPRITESTRIP_ADDRESS_SANITIZER
-  GTEST_SKIP() << "an address-space limit cannot be set under the address sanitizer";
-#endif
+  // The address sanitizer reserves terabytes of address space at start, so
+  // no limit on it can be set for the tool built with it.
+  if (ADDRESS_SANITIZER)
+    GTEST_SKIP() << "an address-space limit cannot be set under the address sanitizer";
   TempDir dir;
   const fs::path tool = InstallTool(dir.path());
   for (const MemoryCase& c : CASES) {

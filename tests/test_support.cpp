@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "image/pixel_memory.h"
+
 namespace test {
 
 TempDir::TempDir()
@@ -97,19 +99,8 @@ RunResult RunProgram(const fs::path& program, const std::vector<std::string>& ar
 
 std::string ResourceLimits(long kib, int seconds)
 {
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr bool addressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  constexpr bool addressSanitizer = true;
-#else
-  constexpr bool addressSanitizer = false;
-#endif
-#else
-  constexpr bool addressSanitizer = false;
-#endif
   const std::string cpu = "ulimit -t " + std::to_string(seconds) + ";";
-  return addressSanitizer ? cpu : "ulimit -v " + std::to_string(kib) + "; " + cpu;
+  return ADDRESS_SANITIZER ? cpu : "ulimit -v " + std::to_string(kib) + "; " + cpu;
 }
 
 fs::path InstallTool(const fs::path& dir)
