@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 #include "console/progress.h"
@@ -92,46 +93,49 @@ private:
   z_stream _z{};
 };
 
-// The last WINDOW_BYTES of filtered data before row first.
-std::vector<uint8_t> DictionaryBefore(TPngRowFilter& filter, int32_t first)
-{
-  const int64_t rowBytes = filter.Bytes();
-  const int64_t rows = std::min<int64_t>(first, (WINDOW_BYTES + rowBytes - 1) / rowBytes);
-  std::vector<uint8_t> dictionary;
-  for (auto y = static_cast<int32_t>(first - rows); y < first; ++y) {
-    const int64_t tail = std::min(rowBytes, WINDOW_BYTES);
-    const uint8_t* row = filter.Row(y) + (rowBytes - tail);
-    dictionary.insert(dictionary.end(), row, row + tail);
+// The filtered rows read as one run of bytes, a range at a time.
+class TFilteredBytes {
+public:
+  TFilteredBytes(const TPixmap& pixmap, PngFilter filter) : _filter(pixmap, filter), _rowBytes(_filter.Bytes()) {}
+
+  // Hands [begin, end) to take in pieces of at most one row.
+  template <typename Take>
+  void Read(int64_t begin, int64_t end, Take&& take)
+  {
+    for (int64_t at = begin; at < end;) {
+      const auto y = static_cast<int32_t>(at / _rowBytes);
+      const int64_t offset = at - int64_t{y} * _rowBytes;
+      const int64_t size = std::min(_rowBytes - offset, end - at);
+      take(_filter.Row(y) + offset, size);
+      at += size;
+    }
   }
-  if (static_cast<int64_t>(dictionary.size()) > WINDOW_BYTES)
-    dictionary.erase(dictionary.begin(), dictionary.end() - WINDOW_BYTES);
-  return dictionary;
-}
+
+private:
+  TPngRowFilter _filter;
+  int64_t _rowBytes;
+};
 
 struct TRangeResult {
   std::vector<uint8_t> bytes;
   uLong adler = 1;
-  int64_t length = 0;
 };
 
-void DeflateRange(const TPixmap& pixmap, PngFilter filterType, int32_t level, int strategy, TRowRange range,
-                  bool last, TRangeResult& result)
+void DeflateRange(const TPixmap& pixmap, PngFilter filterType, int32_t level, int strategy, TByteRange range,
+                  bool last, std::atomic<int64_t>& deflated, int64_t total, TRangeResult& result)
 {
-  TPngRowFilter filter(pixmap, filterType);
+  TFilteredBytes filtered(pixmap, filterType);
   TRangeDeflater deflater(level, strategy);
-  deflater.Prime(DictionaryBefore(filter, range.first));
-  const int64_t rowBytes = filter.Bytes();
+  std::vector<uint8_t> dictionary;
+  filtered.Read(std::max<int64_t>(0, range.begin - WINDOW_BYTES), range.begin,
+                [&](const uint8_t* data, int64_t size) { dictionary.insert(dictionary.end(), data, data + size); });
+  deflater.Prime(dictionary);
   result.adler = adler32(0, nullptr, 0);
-  for (int32_t y = range.first; y < range.end; ++y) {
-    const uint8_t* row = filter.Row(y);
-    result.adler = adler32_z(result.adler, row, static_cast<size_t>(rowBytes));
-    deflater.Feed(row, rowBytes, result.bytes);
-    // The ranges are alike in size and run side by side, so the first
-    // one's share stands for the whole.
-    if (range.first == 0)
-      UpdateProgress(y + 1, range.end);
-  }
-  result.length = rowBytes * (range.end - range.first);
+  filtered.Read(range.begin, range.end, [&](const uint8_t* data, int64_t size) {
+    result.adler = adler32_z(result.adler, data, static_cast<size_t>(size));
+    deflater.Feed(data, size, result.bytes);
+    UpdateProgress(deflated += size, total);
+  });
   deflater.End(last ? Z_FINISH : Z_SYNC_FLUSH, result.bytes);
 }
 
@@ -150,6 +154,19 @@ std::vector<TRowRange> PlanRanges(int32_t rows, int64_t rowBytes, int32_t thread
   return ranges;
 }
 
+std::vector<TByteRange> PlanByteRanges(int64_t total, int32_t threads, int64_t minBytes)
+{
+  const int64_t most = int64_t{ResolveThreads(threads)} * RANGES_PER_THREAD;
+  const int64_t count = ResolveThreads(threads) == 1 ? 1 : std::clamp<int64_t>(total / std::max<int64_t>(1, minBytes), 1, most);
+  std::vector<TByteRange> ranges;
+  // total / count * i + total % count * i / count: total * i / count without
+  // multiplying past 64 bits.
+  const auto at = [&](int64_t i) { return total / count * i + total % count * i / count; };
+  for (int64_t i = 0; i < count; ++i)
+    ranges.push_back({at(i), at(i + 1)});
+  return ranges;
+}
+
 TZlibPieces DeflateInRanges(const TPixmap& pixmap, PngFilter filter, int32_t level, int32_t threads,
                             int64_t minBytes)
 {
@@ -157,12 +174,13 @@ TZlibPieces DeflateInRanges(const TPixmap& pixmap, PngFilter filter, int32_t lev
   // libpng's choice: filtered data favours literals and short matches less.
   const int strategy = filter == PngFilter::NONE ? Z_DEFAULT_STRATEGY : Z_FILTERED;
   try {
-    TPngRawRows rawRows(pixmap);
-    const std::vector<TRowRange> ranges = PlanRanges(pixmap.height, rawRows.Bytes() + 1, threads, minBytes);
+    const int64_t total = (TPngRawRows(pixmap).Bytes() + 1) * pixmap.height;
+    const std::vector<TByteRange> ranges = PlanByteRanges(total, threads, minBytes);
     std::vector<TRangeResult> results(ranges.size());
     const auto count = static_cast<int32_t>(ranges.size());
+    std::atomic<int64_t> deflated{0};
     const bool done = RunJobs(count, threads, [&](int32_t i) {
-      DeflateRange(pixmap, filter, level, strategy, ranges[static_cast<size_t>(i)], i + 1 == count,
+      DeflateRange(pixmap, filter, level, strategy, ranges[static_cast<size_t>(i)], i + 1 == count, deflated, total,
                    results[static_cast<size_t>(i)]);
     });
     if (!done)
@@ -175,7 +193,8 @@ TZlibPieces DeflateInRanges(const TPixmap& pixmap, PngFilter filter, int32_t lev
     for (size_t i = 1; i < results.size(); ++i) {
       // Only the length modulo Adler-32's prime matters to the combination;
       // reducing it keeps it within zlib's offset type on every host.
-      adler = adler32_combine(adler, results[i].adler, static_cast<z_off_t>(results[i].length % 65521));
+      const int64_t length = ranges[i].end - ranges[i].begin;
+      adler = adler32_combine(adler, results[i].adler, static_cast<z_off_t>(length % 65521));
     }
     for (TRangeResult& result : results)
       pieces.push_back(std::move(result.bytes));

@@ -1,12 +1,13 @@
 #pragma once
-// One zlib stream deflated on several threads. The filtered rows are split
-// into ranges of whole rows; each range is deflated on its own, primed with
-// the last 32 KiB of filtered bytes before it as preset dictionary (so
-// matches still reach back across the seam), and ended with a sync flush,
-// which closes its last block on a byte boundary without marking it final.
-// The ranges' raw deflate data then simply follow each other; only the last
-// range finishes the stream. The zlib header goes in front, and the Adler-32
-// sums of the ranges, combined, go at the end.
+// One zlib stream deflated on several threads. The filtered rows, read as
+// one run of bytes, are split into ranges (a seam may fall inside a row);
+// each range is deflated on its own, primed with the last 32 KiB of filtered
+// bytes before it as preset dictionary (so matches still reach back across
+// the seam), and ended with a sync flush, which closes its last block on a
+// byte boundary without marking it final. The ranges' raw deflate data then
+// simply follow each other; only the last range finishes the stream. The
+// zlib header goes in front, and the Adler-32 sums of the ranges, combined,
+// go at the end.
 
 #include <cstdint>
 #include <vector>
@@ -22,19 +23,38 @@ struct TRowRange {
 // it brings.
 inline constexpr int64_t MIN_RANGE_BYTES = int64_t{512} << 10;
 
-// rows rows of rowBytes filtered bytes each, split for threads threads:
-// ranges of at least minBytes (but never less than one row), at most one
-// per thread: every seam between ranges costs bytes, most on data that
-// compresses well. In order, covering every row. rows must be positive.
+// rows rows of rowBytes filtered bytes each, split for filtering on threads
+// threads: ranges of at least minBytes (but never less than one row), at
+// most one per thread. In order, covering every row. rows must be positive.
 std::vector<TRowRange> PlanRanges(int32_t rows, int64_t rowBytes, int32_t threads,
                                   int64_t minBytes = MIN_RANGE_BYTES);
+
+// A stretch of the filtered rows' bytes: [begin, end).
+struct TByteRange {
+  int64_t begin;
+  int64_t end;
+};
+
+// Ranges each thread takes in turn. Rows deflate at very different speeds
+// (a strip's tall sprites fill its top rows, its bottom rows are mostly
+// background), so one range per thread leaves one thread working alone at
+// the end; a few smaller ranges each keep both busy, at a cost of some
+// bytes per seam.
+inline constexpr int32_t RANGES_PER_THREAD = 6;
+
+// total filtered bytes split for threads threads: one range for one thread
+// (exactly the bytes of a plain encoder) or when total holds fewer than two
+// ranges of minBytes; otherwise up to RANGES_PER_THREAD ranges per thread,
+// each at least minBytes. In order, covering every byte. total must be
+// positive.
+std::vector<TByteRange> PlanByteRanges(int64_t total, int32_t threads, int64_t minBytes = MIN_RANGE_BYTES);
 
 // The pieces of a complete zlib stream, in order.
 using TZlibPieces = std::vector<std::vector<uint8_t>>;
 
 // pixmap's rows filtered with filter and deflated at zlib level (0-9) on up
-// to threads threads (0: all the hardware has), in ranges of at least
-// minBytes. Empty when memory runs out.
+// to threads threads (0: all the hardware has), in the ranges
+// PlanByteRanges gives. Empty when memory runs out.
 TZlibPieces DeflateInRanges(const TPixmap& pixmap, PngFilter filter, int32_t level, int32_t threads,
                             int64_t minBytes = MIN_RANGE_BYTES);
 

@@ -1,6 +1,7 @@
-// Rows split into ranges deflated apart: the plan covers every row, and the
-// ranges joined give one zlib stream holding exactly the filtered rows of a
-// single range, however many seams there are.
+// Filtered rows split into ranges deflated apart: the plans cover every row
+// and byte, and the ranges joined give one zlib stream holding exactly the
+// filtered rows of a single range, however many seams there are and wherever
+// they fall.
 
 #include "image/deflate_ranges.h"
 
@@ -49,6 +50,37 @@ TEST(DeflateRanges, PlansCoverEveryRowInRangesOfAtLeastTheMinimum)
   }
 }
 
+TEST(DeflateRanges, ByteRangesCoverEveryByteAndKeepBothThreadsBusy)
+{
+  constexpr int64_t MIN = MIN_RANGE_BYTES;
+  constexpr int64_t MOST = 2 * RANGES_PER_THREAD;
+  struct Case {
+    int64_t total;
+    int32_t threads;
+    int64_t ranges;
+  } cases[] = {
+      {1, 8, 1},                     // a tiny image stays on the caller
+      {2 * MIN - 1, 2, 1},           // not two minimum ranges' worth
+      {2 * MIN, 2, 2},
+      {5 * MIN + 3, 2, 5},           // ranges of at least the minimum, uneven by a byte or so
+      {1000 * MIN, 2, MOST},         // a few ranges per thread, no more
+      {1000 * MIN, 1, 1},            // one thread: one stream
+      {INT64_MAX, 2, MOST},          // no product passes 64 bits
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.total) + " bytes on " + std::to_string(c.threads));
+    const std::vector<TByteRange> ranges = PlanByteRanges(c.total, c.threads);
+    ASSERT_EQ(static_cast<int64_t>(ranges.size()), c.ranges);
+    int64_t next = 0;
+    for (const TByteRange& range : ranges) {
+      EXPECT_EQ(range.begin, next);
+      EXPECT_GE(range.end - range.begin, ranges.size() > 1 ? MIN : 1);
+      next = range.end;
+    }
+    EXPECT_EQ(next, c.total);
+  }
+}
+
 TEST(DeflateRanges, JoinedRangesInflateToTheFilteredRowsOfOne)
 {
   struct Case {
@@ -59,8 +91,9 @@ TEST(DeflateRanges, JoinedRangesInflateToTheFilteredRowsOfOne)
       {"gradient 47 x 233, grey", GradientPixmap(47, 233, FORMAT_I8)},
       {"sheet 9001 x 13, RGB: rows wider than the window", SheetPixmap(9001, 13, FORMAT_RGB888)},
   };
-  // Ranges of one row, of several rows, and of more than the 32 KiB window.
-  const int64_t minimums[] = {1, 3000, 40000};
+  // Ranges of a few bytes (seams inside rows), of several rows, and of more
+  // than the 32 KiB window.
+  const int64_t minimums[] = {1, 7, 3000, 40000};
   for (const Case& c : cases) {
     TStringSink single;
     ASSERT_TRUE(WritePng(*c.pixmap, single, {PngCompression::DEFAULT, 1}));
@@ -72,9 +105,7 @@ TEST(DeflateRanges, JoinedRangesInflateToTheFilteredRowsOfOne)
         const TZlibPieces pieces = DeflateInRanges(*c.pixmap, PngFilter::ADAPTIVE, 9, threads, minimum);
         ASSERT_FALSE(pieces.empty());
         // The header, then one piece per range.
-        EXPECT_EQ(pieces.size() - 1, PlanRanges(c.pixmap->height, static_cast<int64_t>(expected.size()) / c.pixmap->height,
-                                                threads, minimum)
-                                         .size());
+        EXPECT_EQ(pieces.size() - 1, PlanByteRanges(static_cast<int64_t>(expected.size()), threads, minimum).size());
         std::string file = std::string("\x89PNG\r\n\x1A\n", 8) + std::string(4, '\0') + "IDAT";
         for (const auto& piece : pieces)
           file.append(piece.begin(), piece.end());
