@@ -85,13 +85,14 @@ int CutOneSheet(const std::string& path, PixmapRef image, const Options& options
   StartProgress("cutting " + FileNamePart(path));
   const SpriteSink keep = [&](Timg sprite, const PixelRect& box) {
     strip.Add(sprite.w, sprite.h);
-    PrintLine(SpriteLine(box));
+    PrintLineBuffered(SpriteLine(box));
     UpdateProgress(sprite.y, sheetHeight);
     sprites.push_back(std::move(sprite));
   };
   if (options.grid.cellWidth > 0) {
     const int64_t dropped = CutGrid(colour, image, options.grid, CutOptionsFor(options, colour), keep);
     image.reset();
+    FlushLines();
     EraseProgress();
     if (dropped > 0)
       ReportLine(Quoted(FileNamePart(path)) + ": " + std::to_string(dropped) +
@@ -99,6 +100,7 @@ int CutOneSheet(const std::string& path, PixmapRef image, const Options& options
   } else {
     CutSprites(colour, std::move(image), CutOptionsFor(options, colour), keep);
   }
+  FlushLines();
   EraseProgress();
   if (sprites.empty()) {
     ReportLine(Quoted(FileNamePart(path)) + ": no sprites; nothing written");
@@ -188,6 +190,7 @@ int ProcessSheet(const std::string& path, const Options& options, OutputFiles& o
   try {
     return CutOneSheet(path, std::move(read.image), options, output);
   } catch (const TResultTooLarge& refusal) {
+    FlushLines();
     EraseProgress();
     ReportLine(Quoted(FileNamePart(path)) + ": " + refusal.what() + "; nothing written");
     return 1;
@@ -207,10 +210,14 @@ public:
   {
     for (const Line& line : _lines)
       switch (line.kind) {
-      case Kind::Out: PrintLine(line.text); break;
-      case Kind::Err: ReportLine(line.bytes); break;
+      case Kind::Out: PrintLineBuffered(line.text); break;
+      case Kind::Err:
+        FlushLines();
+        ReportLine(line.bytes);
+        break;
       case Kind::Image: PrintLine(ImageLine(path, ++imageNumber)); break;
       }
+    FlushLines();
   }
 
 private:

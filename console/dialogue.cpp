@@ -1,11 +1,18 @@
 #include "console/dialogue.h"
 
+#include <cstdint>
 #include <memory>
 
 #include "console/line_sink.h"
 #include "console/progress.h"
 #include "console/standard_io.h"
 #include "console/text_stream.h"
+
+namespace {
+// Lines PrintLineBuffered has left in the buffer, and how many may gather.
+int32_t bufferedLines = 0;
+constexpr int32_t MOST_BUFFERED_LINES = 1024;
+} // namespace
 
 TTextStream& StandardText()
 {
@@ -23,7 +30,28 @@ void PrintLine(const String& text)
   EraseProgress();
   TTextStream& out = StandardText();
   out.WriteLine(text);
+  bufferedLines = 0;
   out.Flush();
+}
+
+void PrintLineBuffered(const String& text)
+{
+  if (LineSink* sink = ThreadLineSink()) {
+    sink->Out(text);
+    return;
+  }
+  StandardText().WriteLine(text);
+  if (++bufferedLines >= MOST_BUFFERED_LINES)
+    FlushLines();
+}
+
+void FlushLines()
+{
+  if (bufferedLines == 0)
+    return;
+  bufferedLines = 0;
+  EraseProgress();
+  StandardText().Flush();
 }
 
 String AskLine(const String& prompt)
@@ -31,6 +59,7 @@ String AskLine(const String& prompt)
   EraseProgress();
   TTextStream& stream = StandardText();
   stream.WriteString(prompt);
+  bufferedLines = 0;
   stream.Flush();
   return stream.ReadLine();
 }

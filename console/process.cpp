@@ -101,13 +101,14 @@ int RunProcess(const std::function<int()>& body, bool enterProgramDirectory)
   }
 
   if (failed) {
-    WriteStandardError(failure);
-    // Like the runtime's normal exit: buffered output still goes out, and
-    // a failure to write it changes nothing.
+    // Like the runtime's normal exit: buffered output still goes out (before
+    // the failure, which came after it), and a failure to write it changes
+    // nothing.
     try {
       StandardText().Flush();
     } catch (...) {
     }
+    WriteStandardError(failure);
     return ERROR_STATUS;
   }
 
