@@ -8,6 +8,7 @@
 
 #include "console/progress.h"
 #include "image/parallel_jobs.h"
+#include "image/pixel_memory.h"
 
 namespace {
 
@@ -173,6 +174,8 @@ TZlibPieces DeflateInRanges(const TPixmap& pixmap, PngFilter filter, int32_t lev
   level = std::clamp(level, 0, 9);
   // libpng's choice: filtered data favours literals and short matches less.
   const int strategy = filter == PngFilter::NONE ? Z_DEFAULT_STRATEGY : Z_FILTERED;
+  // Nothing here needs a large block: blocks kept for reuse go back.
+  ReleaseCachedBlocks();
   try {
     const int64_t total = (TPngRawRows(pixmap).Bytes() + 1) * pixmap.height;
     const std::vector<TByteRange> ranges = PlanByteRanges(total, threads, minBytes);

@@ -2,7 +2,11 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -41,6 +45,79 @@ uint8_t* MapAligned(size_t bytes)
   return aligned;
 }
 
+// Mapped blocks given back, kept for the next large blocks: on some virtual
+// machines the first touch of a fresh page costs far more than writing it
+// again (400 MB/s against 30 GB/s measured here), and a run frees its sheet
+// just before it needs as much again for the result. Spans are whole huge
+// pages; neighbours join.
+class BlockCache {
+public:
+  // A span of exactly size bytes, or nullptr. When none is large enough,
+  // the cache is emptied first, so idle spans never add to a fresh
+  // mapping's memory.
+  uint8_t* Take(size_t size)
+  {
+    std::lock_guard lock(_guard);
+    auto best = _spans.end();
+    for (auto it = _spans.begin(); it != _spans.end(); ++it)
+      if (it->size >= size && (best == _spans.end() || it->size < best->size))
+        best = it;
+    if (best == _spans.end()) {
+      ReleaseLocked();
+      return nullptr;
+    }
+    uint8_t* block = best->start;
+    best->start += size;
+    best->size -= size;
+    if (best->size == 0)
+      _spans.erase(best);
+    return block;
+  }
+
+  void Give(uint8_t* start, size_t size)
+  {
+    std::lock_guard lock(_guard);
+    Span joined{start, size};
+    for (auto it = _spans.begin(); it != _spans.end();) {
+      if (it->start + it->size == joined.start || joined.start + joined.size == it->start) {
+        joined = {std::min(it->start, joined.start), it->size + joined.size};
+        it = _spans.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    _spans.push_back(joined);
+  }
+
+  void Release()
+  {
+    std::lock_guard lock(_guard);
+    ReleaseLocked();
+  }
+
+private:
+  void ReleaseLocked()
+  {
+    for (const Span& span : _spans)
+      munmap(span.start, span.size);
+    _spans.clear();
+  }
+
+  struct Span {
+    uint8_t* start;
+    size_t size;
+  };
+  std::mutex _guard;
+  std::vector<Span> _spans;
+};
+
+BlockCache& Cache()
+{
+  // Never destroyed: blocks may be freed by threads still running at exit.
+  static BlockCache* cache = new BlockCache;
+  return *cache;
+}
+
 thread_local uint64_t failedAllocations = 0;
 
 uint8_t* Counted(uint8_t* block)
@@ -59,8 +136,15 @@ uint64_t FailedPixelAllocations()
 
 uint8_t* AllocatePixelBlock(size_t bytes)
 {
-  if (IsMapped(bytes))
+  if (IsMapped(bytes)) {
+    if (uint8_t* reused = Cache().Take(MappedSize(bytes))) {
+      // As a fresh mapping would: nothing of an earlier image shows through
+      // pixels a decoder leaves unwritten.
+      std::memset(reused, 0, bytes);
+      return reused;
+    }
     return Counted(MapAligned(bytes));
+  }
   // malloc(0) may give nullptr; one byte keeps an empty pixmap valid.
   return Counted(static_cast<uint8_t*>(std::malloc(bytes ? bytes : 1)));
 }
@@ -72,12 +156,17 @@ uint8_t* AllocateZeroedBlock(size_t bytes)
   return Counted(static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1)));
 }
 
+void ReleaseCachedBlocks()
+{
+  Cache().Release();
+}
+
 void FreePixelBlock(uint8_t* block, size_t bytes)
 {
   if (!block)
     return;
   if (IsMapped(bytes))
-    munmap(block, MappedSize(bytes));
+    Cache().Give(block, MappedSize(bytes));
   else
     std::free(block);
 }

@@ -3,6 +3,8 @@
 // and backed by huge pages where the system offers them: the first touch of
 // fresh memory otherwise costs one page fault per 4 KiB, which on some
 // machines takes longer than everything the tool does with the pixels.
+// Large blocks given back are kept and handed out again (cleared) before
+// anything new is mapped, for the same reason.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +35,10 @@ uint8_t* AllocateZeroedBlock(size_t bytes);
 uint64_t FailedPixelAllocations();
 // Gives back a block from either function; bytes as asked for.
 void FreePixelBlock(uint8_t* block, size_t bytes);
+
+// Gives the kept large blocks back to the system: for work that needs no
+// more large blocks, so that idle memory does not add to its own.
+void ReleaseCachedBlocks();
 
 // An owned block from AllocatePixelBlock, for memory that many small pixmaps
 // share: each of them keeps the block alive through its _source.
