@@ -21,7 +21,7 @@ struct TRowRange {
 
 // Filtered data below this stays one range: splitting would cost more than
 // it brings.
-inline constexpr int64_t MIN_RANGE_BYTES = int64_t{512} << 10;
+inline constexpr int64_t MIN_RANGE_BYTES = int64_t{1} << 20;
 
 // rows rows of rowBytes filtered bytes each, split for filtering on threads
 // threads: ranges of at least minBytes (but never less than one row), at
