@@ -20,6 +20,38 @@ void Fill(Image& image, int x0, int y0, int w, int h, uint32_t colour)
       image.argb[static_cast<size_t>(y) * image.width + x] = colour;
 }
 
+// The atlas --json writes for the model's sprites, byte for byte.
+std::string ExpectedAtlas(const ModesModelResult& model, int sheetWidth, int sheetHeight)
+{
+  auto rect = [](int x, int y, int w, int h) {
+    return "{\"x\": " + std::to_string(x) + ", \"y\": " + std::to_string(y) + ", \"w\": " + std::to_string(w) +
+           ", \"h\": " + std::to_string(h) + "}";
+  };
+  auto size = [](int w, int h) { return "{\"w\": " + std::to_string(w) + ", \"h\": " + std::to_string(h) + "}"; };
+  std::string json = "{\n  \"frames\": {";
+  for (size_t i = 0; i < model.frames.size(); ++i) {
+    const ModelFrame& f = model.frames[i];
+    std::string name = std::to_string(i);
+    name = "sheet_" + std::string(4 - std::min<size_t>(4, name.size()), '0') + name;
+    json += std::string(i ? "," : "") + "\n    \"" + name + "\": {\n" +
+            "      \"frame\": " + rect(f.stripX, 0, f.w, f.h) + ",\n" +
+            "      \"rotated\": false,\n"
+            "      \"trimmed\": false,\n"
+            "      \"spriteSourceSize\": " + rect(0, 0, f.w, f.h) + ",\n" +
+            "      \"sourceSize\": " + size(f.w, f.h) + ",\n" +
+            "      \"sheetRect\": " + rect(f.sheetX, f.sheetY, f.w, f.h) + "\n    }";
+  }
+  return json + "\n  },\n  \"meta\": {\n" +
+         "    \"app\": \"spritestrip\",\n"
+         "    \"version\": \"" SPRITESTRIP_VERSION "\",\n"
+         "    \"image\": \"sheet_result.png\",\n"
+         "    \"format\": \"RGBA8888\",\n"
+         "    \"size\": " + size(model.strip.width, model.strip.height) + ",\n" +
+         "    \"scale\": \"1\",\n"
+         "    \"sheet\": \"sheet.png\",\n"
+         "    \"sheetSize\": " + size(sheetWidth, sheetHeight) + "\n  }\n}\n";
+}
+
 class CutModes : public ::testing::Test {
 protected:
   TempDir dir;
@@ -66,14 +98,20 @@ TEST_F(CutModes, RandomSheetsMatchTheModel)
         if (random() % 10 < mode.tenthsInk)
           pixel = 0xFF000000 | (random() % 3 * 0x404040u);
       fs::remove(dir / "sheet_result.png");
-      const RunResult run = Cut(sheet, mode.args);
+      fs::remove(dir / "sheet_result.json");
+      std::vector<std::string> args = mode.args;
+      args.push_back("--json");
+      const RunResult run = Cut(sheet, args);
       const ModesModelResult model = CutModesModel(sheet, MAGENTA, mode.model);
       ASSERT_EQ(run.status, 0) << run.err;
       EXPECT_EQ(run.out, "Bild \"sheet.png\" (1)\r\n" + model.lines);
-      if (model.strip.width == 0)
+      if (model.strip.width == 0) {
         EXPECT_FALSE(fs::exists(dir / "sheet_result.png"));
-      else
+        EXPECT_FALSE(fs::exists(dir / "sheet_result.json"));
+      } else {
         EXPECT_EQ(DecodePng(dir / "sheet_result.png"), model.strip);
+        EXPECT_EQ(ReadFileBytes(dir / "sheet_result.json"), ExpectedAtlas(model, sheet.width, sheet.height));
+      }
     }
 }
 
