@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 #include <queue>
+#include <stdexcept>
 
 #include "app/content_rule.h"
 #include "app/group_boxes.h"
@@ -434,12 +435,19 @@ int64_t SheetCutter::TakeJoinedGroups()
   // the filed group that starts first.
   FileGroupsTo<EightConnected>(_y0);
   for (;;) {
+    // The first group filed must start at the seed; anything else would
+    // mean the groups filed no longer match the sheet, and cutting on
+    // would give wrong sprites or never end.
+    if (_byFirst.empty())
+      throw std::logic_error("the cut lost track of a group");
     const auto [key, id] = _byFirst.top();
     _byFirst.pop();
-    if (_groupBoxes->Holds(id) && key == KeyOf(_groups[id].first)) {
-      _members.assign(1, id);
-      break;
-    }
+    if (!_groupBoxes->Holds(id) || key != KeyOf(_groups[id].first))
+      continue; // gone, or its id given to another group since
+    if (key != KeyOf({_topCursor, _y0}))
+      throw std::logic_error("the cut lost track of a group");
+    _members.assign(1, id);
+    break;
   }
   _groupBoxes->Remove(_members[0]);
   for (size_t i = 0; i < _members.size(); ++i) {
