@@ -2,9 +2,13 @@
 
 #include <new>
 
+#include "image/pixel_memory.h"
+
 GroupBoxes::GroupBoxes(int32_t width, int32_t height, int32_t reach) : _width(width), _height(height)
 {
-  int32_t shift = 4;
+  // Buckets of 4 pixels keep specks and noise few to a bucket; no finer,
+  // so the heads take at most a twelfth of the sheet's RGBA bytes.
+  int32_t shift = 2;
   while ((int64_t{1} << shift) < reach)
     ++shift;
   const int64_t side = std::max(width, height);
@@ -16,7 +20,15 @@ GroupBoxes::GroupBoxes(int32_t width, int32_t height, int32_t reach) : _width(wi
     if ((int64_t{1} << shift) >= side)
       break; // one bucket holds the whole sheet
   }
-  _heads.assign(buckets, -1);
+  _headBytes = buckets * sizeof(int32_t);
+  _heads = reinterpret_cast<int32_t*>(AllocateZeroedBlock(_headBytes));
+  if (!_heads)
+    throw std::bad_alloc();
+}
+
+GroupBoxes::~GroupBoxes()
+{
+  FreePixelBlock(reinterpret_cast<uint8_t*>(_heads), _headBytes);
 }
 
 void GroupBoxes::Add(int32_t id, const TBox& box)
@@ -40,10 +52,11 @@ void GroupBoxes::Add(int32_t id, const TBox& box)
   ++_levels[level].held;
   int32_t slot = id * SLOTS;
   ForEachBucket(_levels[level], box, [&](size_t bucket) {
-    _links[slot] = {-1, _heads[bucket]};
-    if (_heads[bucket] >= 0)
-      _links[_heads[bucket]].prev = slot;
-    _heads[bucket] = slot++;
+    const int32_t head = Head(bucket);
+    _links[slot] = {-1, head};
+    if (head >= 0)
+      _links[head].prev = slot;
+    SetHead(bucket, slot++);
   });
 }
 
@@ -58,7 +71,7 @@ void GroupBoxes::Remove(int32_t id)
     if (link.prev >= 0)
       _links[link.prev].next = link.next;
     else
-      _heads[bucket] = link.next;
+      SetHead(bucket, link.next);
     if (link.next >= 0)
       _links[link.next].prev = link.prev;
   });
@@ -76,7 +89,7 @@ void GroupBoxes::FindOverlapping(const TBox& area, std::vector<int32_t>& found)
     if (level.held == 0)
       continue;
     ForEachBucket(level, area, [&](size_t bucket) {
-      for (int32_t slot = _heads[bucket]; slot >= 0; slot = _links[slot].next) {
+      for (int32_t slot = Head(bucket); slot >= 0; slot = _links[slot].next) {
         const int32_t id = slot / SLOTS;
         if (_seen[id] == _search)
           continue; // met in another bucket already

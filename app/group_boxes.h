@@ -35,6 +35,9 @@ public:
   // Boxes within a width x height sheet. Searches reach at most reach past
   // a box: the finest buckets are no narrower, so a search covers few.
   GroupBoxes(int32_t width, int32_t height, int32_t reach);
+  ~GroupBoxes();
+  GroupBoxes(const GroupBoxes&) = delete;
+  GroupBoxes& operator=(const GroupBoxes&) = delete;
 
   // Holds box under id, which the caller chooses (ids are indexes into the
   // caller's own records, so they should stay small) and may give again
@@ -62,6 +65,9 @@ private:
   static constexpr int32_t SLOTS = 4;
 
   // The buckets of level covering box, clipped to the sheet, row by row.
+  int32_t Head(size_t bucket) const { return _heads[bucket] - 1; }
+  void SetHead(size_t bucket, int32_t slot) { _heads[bucket] = slot + 1; }
+
   template <typename Visit>
   void ForEachBucket(const TLevel& level, const TBox& box, Visit&& visit) const
   {
@@ -74,7 +80,11 @@ private:
 
   int32_t _width, _height;
   std::vector<TLevel> _levels;
-  std::vector<int32_t> _heads; // every bucket's first registration
+  // Every bucket's first registration + 1 (0: none). The block is mapped
+  // lazily, so the fine levels that sheets of large sprites never use cost
+  // nothing.
+  int32_t* _heads = nullptr;
+  size_t _headBytes = 0;
   std::vector<TLink> _links;
   std::vector<TBox> _boxes;
   std::vector<int8_t> _levelOf; // by id; -1: not held
