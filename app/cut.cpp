@@ -1,6 +1,7 @@
 #include "app/cut.h"
 
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <new>
 #include <optional>
@@ -163,8 +164,10 @@ private:
   // Files every group whose first pixel lies in a row up to row.
   template <bool EightConnected>
   void FileGroupsTo(int32_t row);
-  // Files the group; returns its id.
-  int32_t FileGroup(const TGroup& group);
+  // Files the group, which the sweep found or a cut left; returns its id.
+  int32_t FileGroup(const TGroup& group, bool swept);
+  // Takes the seed's group out of the files; returns its id.
+  int32_t TakeSeedGroup();
   // The first x from x on in row y whose pixel is content and not filed,
   // or _x1.
   int32_t NextUnfiled(int32_t x, int32_t y) const;
@@ -212,10 +215,13 @@ private:
   std::optional<GroupBoxes> _groupBoxes; // the boxes of the groups filed and still whole
   std::vector<TGroup> _groups;
   std::vector<int32_t> _freeIds;
-  // Every filed group's first pixel, to find the seed's group: the group
-  // whose first pixel comes first. Entries of groups gone stay until they
-  // come to the top.
-  std::priority_queue<std::pair<int64_t, int32_t>, std::vector<std::pair<int64_t, int32_t>>, std::greater<>> _byFirst;
+  // Every filed group's first pixel and id, to find the seed's group: the
+  // group whose first pixel comes first. The sweep files groups in that
+  // order already; the pieces a cut leaves are filed out of it. Entries of
+  // groups gone stay until they come first.
+  using TFirst = std::pair<int64_t, int32_t>;
+  std::deque<TFirst> _sweptFirsts;
+  std::priority_queue<TFirst, std::vector<TFirst>, std::greater<>> _pieceFirsts;
   int32_t _filedRows = 0;        // rows swept so far
   std::vector<int32_t> _members; // the sprite's groups
   std::vector<int32_t> _found;   // groups a search met
@@ -368,13 +374,13 @@ void SheetCutter::FileGroupsTo(int32_t row)
     const int32_t y = _filedRows;
     for (int32_t x = NextUnfiled(_x0, y); x < _x1; x = NextUnfiled(x, y)) {
       if (!_exact) {
-        FileGroup(FillGroup<EightConnected>(x, y));
+        FileGroup(FillGroup<EightConnected>(x, y), true);
         continue;
       }
       // With --exact a group stays as it is until it is taken whole, so its
       // runs are kept now instead of filling it again then.
       const size_t begin = _runs.size();
-      const int32_t id = FileGroup(FillGroup<EightConnected, true, true>(x, y));
+      const int32_t id = FileGroup(FillGroup<EightConnected, true, true>(x, y), true);
       if (static_cast<size_t>(id) >= _runSpans.size())
         _runSpans.resize(static_cast<size_t>(id) + 1);
       _runSpans[id] = {begin, _runs.size() - begin};
@@ -410,7 +416,7 @@ int32_t SheetCutter::NextUnfiled(int32_t x, int32_t y) const
   return _x1;
 }
 
-int32_t SheetCutter::FileGroup(const TGroup& group)
+int32_t SheetCutter::FileGroup(const TGroup& group, bool swept)
 {
   int32_t id = static_cast<int32_t>(_groups.size());
   if (_freeIds.empty()) {
@@ -421,8 +427,40 @@ int32_t SheetCutter::FileGroup(const TGroup& group)
     _groups[id] = group;
   }
   _groupBoxes->Add(id, BoxOf(group));
-  _byFirst.push({KeyOf(group.first), id});
+  if (swept)
+    _sweptFirsts.push_back({KeyOf(group.first), id});
+  else
+    _pieceFirsts.push({KeyOf(group.first), id});
   return id;
+}
+
+// The seed is the first content pixel in reading order, so its group is the
+// filed group that starts first. Anything else would mean the groups filed
+// no longer match the sheet, and cutting on would give wrong sprites or
+// never end.
+int32_t SheetCutter::TakeSeedGroup()
+{
+  // An entry whose id has since been given to a group starting elsewhere
+  // is as gone as one whose id is free.
+  auto gone = [&](const TFirst& entry) {
+    return !_groupBoxes->Holds(entry.second) || entry.first != KeyOf(_groups[entry.second].first);
+  };
+  while (!_sweptFirsts.empty() && gone(_sweptFirsts.front()))
+    _sweptFirsts.pop_front();
+  while (!_pieceFirsts.empty() && gone(_pieceFirsts.top()))
+    _pieceFirsts.pop();
+  const bool piece = !_pieceFirsts.empty() && (_sweptFirsts.empty() || _pieceFirsts.top() < _sweptFirsts.front());
+  if (!piece && _sweptFirsts.empty())
+    throw std::logic_error("the cut lost track of a group");
+  const TFirst first = piece ? _pieceFirsts.top() : _sweptFirsts.front();
+  if (first.first != KeyOf({_topCursor, _y0}))
+    throw std::logic_error("the cut lost track of a group");
+  if (piece)
+    _pieceFirsts.pop();
+  else
+    _sweptFirsts.pop_front();
+  _groupBoxes->Remove(first.second);
+  return first.second;
 }
 
 // Boxes at most N pixels apart, across and down, join: a box grown by
@@ -431,25 +469,8 @@ int32_t SheetCutter::FileGroup(const TGroup& group)
 template <bool EightConnected>
 int64_t SheetCutter::TakeJoinedGroups()
 {
-  // The seed is the first content pixel in reading order, so its group is
-  // the filed group that starts first.
   FileGroupsTo<EightConnected>(_y0);
-  for (;;) {
-    // The first group filed must start at the seed; anything else would
-    // mean the groups filed no longer match the sheet, and cutting on
-    // would give wrong sprites or never end.
-    if (_byFirst.empty())
-      throw std::logic_error("the cut lost track of a group");
-    const auto [key, id] = _byFirst.top();
-    _byFirst.pop();
-    if (!_groupBoxes->Holds(id) || key != KeyOf(_groups[id].first))
-      continue; // gone, or its id given to another group since
-    if (key != KeyOf({_topCursor, _y0}))
-      throw std::logic_error("the cut lost track of a group");
-    _members.assign(1, id);
-    break;
-  }
-  _groupBoxes->Remove(_members[0]);
+  _members.assign(1, TakeSeedGroup());
   for (size_t i = 0; i < _members.size(); ++i) {
     const TBox box = BoxOf(_groups[_members[i]]);
     // Every box that overlaps the grown one starts in a row filed by now.
@@ -542,7 +563,7 @@ PixmapRef SheetCutter::CopyAndEraseMergedBox(bool copy)
   _freeIds.insert(_freeIds.end(), _gone.begin(), _gone.end());
   for (const TPos p : _ring)
     if (!_visited.Test(p.x, p.y))
-      FileGroup(FillGroup<EightConnected>(p.x, p.y));
+      FileGroup(FillGroup<EightConnected>(p.x, p.y), false);
   return sprite;
 }
 
