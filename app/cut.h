@@ -36,11 +36,13 @@ struct CutOptions {
   // background, and only those pixels are erased from the sheet, so other
   // groups reaching into the box stay whole for their own turn.
   bool exact = false;
-  // -1: every group is a sprite of its own. Otherwise a group joins the
-  // sprite when one of its pixels has at most merge pixels between it and
-  // the box of a group already in it, horizontally and vertically (0: the
-  // pixel touches or lies in that box); the sprite's box is the union of
-  // theirs, and its area, for minArea, the sum of theirs.
+  // -1: every group is a sprite of its own. Otherwise groups whose boxes
+  // have at most merge pixels between them, horizontally and vertically,
+  // are one sprite, and so on from box to box (0: boxes that touch or
+  // overlap, at a corner too): the sprite of the group at the leftmost
+  // content pixel of the top row, among the groups of the sheet as it
+  // stands. Its box is the union of theirs, and its area, for minArea, the
+  // sum of theirs.
   int32_t merge = -1;
 };
 

@@ -137,9 +137,9 @@ const std::vector<OptionEntry>& OptionTable()
          app.add_flag(names, o.cut.exact)->disable_flag_override();
        }},
       {"--merge", "N",
-       "groups with at most N pixels between them and the box of a group of the\n"
-       "sprite, across and down, join it: a dotted i, a detached shadow (0 to\n"
-       "65535; 0 joins what touches)",
+       "groups whose boxes have at most N pixels between them, across and down,\n"
+       "are one sprite, and so on from box to box: a dotted i, a detached shadow\n"
+       "(0 to 65535; 0 joins boxes that touch or overlap)",
        "spritestrip --merge 2 font.png",
        Valued([](Options& o, const std::string& v) {
          o.cut.merge = static_cast<int32_t>(Number("--merge", v, 0, MAX_MERGE));

@@ -2,10 +2,12 @@
 // the driver runs them on every decoded image.
 //
 // Input layout: width and height (each taken modulo 65, so sides of 0 to 64:
-// a BMP may be 0 pixels wide), the pixel format (1 to 6), the row alignment (1 to 16), the
-// background colour as ARGB, least significant byte first, then the pixels
-// row by row as stored. Missing pixel bytes are 0, the transparent black most
-// sheets use as background.
+// a BMP may be 0 pixels wide), the pixel format (1 to 6), a byte whose low
+// four bits are the row alignment (1 to 16) and whose high four the cutting
+// mode (bit 4 --exact, bit 5 --connect 8, bits 6 and 7 --merge N - 1: none
+// or 0 to 2), the background colour as ARGB, least significant byte first,
+// then the pixels row by row as stored. Missing pixel bytes are 0, the
+// transparent black most sheets use as background.
 
 #include <vector>
 
@@ -43,6 +45,40 @@ struct Box {
   int32_t x0, y0, x1, y1; // inclusive; x0 > x1 when there is none
 };
 
+// The cutting mode from the high bits of the alignment byte.
+CutOptions CutMode(uint8_t byte)
+{
+  CutOptions options;
+  options.exact = byte & 0x10;
+  options.eightConnected = byte & 0x20;
+  options.merge = (byte >> 6) - 1;
+  return options;
+}
+
+// Every content pixel of the sheet comes out in exactly one sprite, where
+// it lay: a sprite's pixel is either the background or the sheet's own.
+void CheckPixelsAreTheSheets(uint32_t colour, const TPixmap& sheet, const std::vector<Timg>& sprites)
+{
+  auto at = [&](int32_t x, int32_t y) { return static_cast<size_t>(y) * static_cast<size_t>(sheet.width) + static_cast<size_t>(x); };
+  std::vector<bool> taken(at(0, sheet.height), false);
+  for (const Timg& sprite : sprites) {
+    fuzz::Require(sprite.x >= 0 && sprite.y >= 0 && sprite.x + sprite.w <= sheet.width &&
+                  sprite.y + sprite.h <= sheet.height);
+    for (int32_t y = 0; y < sprite.h; ++y)
+      for (int32_t x = 0; x < sprite.w; ++x) {
+        const uint32_t pixel = sprite.p->ReadPixel(x, y);
+        if (pixel == colour)
+          continue;
+        fuzz::Require(pixel == sheet.ReadPixel(sprite.x + x, sprite.y + y));
+        fuzz::Require(!taken[at(sprite.x + x, sprite.y + y)]);
+        taken[at(sprite.x + x, sprite.y + y)] = true;
+      }
+  }
+  for (int32_t y = 0; y < sheet.height; ++y)
+    for (int32_t x = 0; x < sheet.width; ++x)
+      fuzz::Require(taken[at(x, y)] == (sheet.ReadPixel(x, y) != colour));
+}
+
 Box ContentBox(uint32_t colour, const TPixmap& pixmap)
 {
   Box box{pixmap.width, pixmap.height, -1, -1};
@@ -66,10 +102,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   PixmapRef sheet = MakeSheet(data, size);
   const int32_t width = sheet->width, height = sheet->height;
   const bool uniform = IsUniform(colour, *sheet);
+  // The cut works on RGBA, so content is what differs from the colour there.
+  const PixmapRef original = sheet->format == FORMAT_RGBA8888 ? sheet->Copy() : sheet->Convert(FORMAT_RGBA8888);
+  fuzz::Require(original != nullptr);
 
   // The sheet is consumed: erased in place when it is RGBA already.
-  std::vector<Timg> sprites = CutSprites(colour, std::move(sheet));
+  std::vector<Timg> sprites = CutSprites(colour, std::move(sheet), CutMode(data[3]));
   fuzz::Require(sprites.empty() == uniform);
+  CheckPixelsAreTheSheets(colour, *original, sprites);
   int64_t stripWidth = 0;
   int32_t stripHeight = 0;
   for (const Timg& sprite : sprites) {

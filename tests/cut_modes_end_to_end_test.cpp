@@ -20,6 +20,38 @@ void Fill(Image& image, int x0, int y0, int w, int h, uint32_t colour)
       image.argb[static_cast<size_t>(y) * image.width + x] = colour;
 }
 
+// The atlas --json writes for the model's sprites, byte for byte.
+std::string ExpectedAtlas(const ModesModelResult& model, int sheetWidth, int sheetHeight)
+{
+  auto rect = [](int x, int y, int w, int h) {
+    return "{\"x\": " + std::to_string(x) + ", \"y\": " + std::to_string(y) + ", \"w\": " + std::to_string(w) +
+           ", \"h\": " + std::to_string(h) + "}";
+  };
+  auto size = [](int w, int h) { return "{\"w\": " + std::to_string(w) + ", \"h\": " + std::to_string(h) + "}"; };
+  std::string json = "{\n  \"frames\": {";
+  for (size_t i = 0; i < model.frames.size(); ++i) {
+    const ModelFrame& f = model.frames[i];
+    std::string name = std::to_string(i);
+    name = "sheet_" + std::string(4 - std::min<size_t>(4, name.size()), '0') + name;
+    json += std::string(i ? "," : "") + "\n    \"" + name + "\": {\n" +
+            "      \"frame\": " + rect(f.stripX, 0, f.w, f.h) + ",\n" +
+            "      \"rotated\": false,\n"
+            "      \"trimmed\": false,\n"
+            "      \"spriteSourceSize\": " + rect(0, 0, f.w, f.h) + ",\n" +
+            "      \"sourceSize\": " + size(f.w, f.h) + ",\n" +
+            "      \"sheetRect\": " + rect(f.sheetX, f.sheetY, f.w, f.h) + "\n    }";
+  }
+  return json + "\n  },\n  \"meta\": {\n" +
+         "    \"app\": \"spritestrip\",\n"
+         "    \"version\": \"" SPRITESTRIP_VERSION "\",\n"
+         "    \"image\": \"sheet_result.png\",\n"
+         "    \"format\": \"RGBA8888\",\n"
+         "    \"size\": " + size(model.strip.width, model.strip.height) + ",\n" +
+         "    \"scale\": \"1\",\n"
+         "    \"sheet\": \"sheet.png\",\n"
+         "    \"sheetSize\": " + size(sheetWidth, sheetHeight) + "\n  }\n}\n";
+}
+
 class CutModes : public ::testing::Test {
 protected:
   TempDir dir;
@@ -38,17 +70,24 @@ protected:
 
 TEST_F(CutModes, RandomSheetsMatchTheModel)
 {
+  // Dense sheets are where a merged sprite's box cuts groups that do not
+  // join it; sparse ones where distances above 0 matter.
   const struct {
     const char* name;
     std::vector<std::string> args;
     ModesModelOptions model;
+    unsigned tenthsInk;
   } modes[] = {
-      {"exact", {"--exact"}, {true, -1, false}},
-      {"exact 8", {"--exact", "--connect", "8"}, {true, -1, true}},
-      {"merge 0", {"--merge", "0"}, {false, 0, false}},
-      {"merge 2, 8", {"--merge", "2", "--connect", "8"}, {false, 2, true}},
-      {"exact merge 0", {"--exact", "--merge", "0"}, {true, 0, false}},
-      {"exact merge 1", {"--exact", "--merge", "1"}, {true, 1, false}},
+      {"exact", {"--exact"}, {true, -1, false}, 2},
+      {"exact 8", {"--exact", "--connect", "8"}, {true, -1, true}, 2},
+      {"merge 0", {"--merge", "0"}, {false, 0, false}, 2},
+      {"merge 2, 8", {"--merge", "2", "--connect", "8"}, {false, 2, true}, 2},
+      {"exact merge 0", {"--exact", "--merge", "0"}, {true, 0, false}, 2},
+      {"exact merge 1", {"--exact", "--merge", "1"}, {true, 1, false}, 2},
+      {"merge 0, dense", {"--merge", "0"}, {false, 0, false}, 4},
+      {"merge 1, dense, 8", {"--merge", "1", "--connect", "8"}, {false, 1, true}, 3},
+      {"merge 3, sparse", {"--merge", "3"}, {false, 3, false}, 1},
+      {"exact merge 2, sparse, 8", {"--exact", "--merge", "2", "--connect", "8"}, {true, 2, true}, 1},
   };
   std::mt19937 random(4242);
   for (const auto& mode : modes)
@@ -56,17 +95,23 @@ TEST_F(CutModes, RandomSheetsMatchTheModel)
       SCOPED_TRACE(std::string(mode.name) + ", round " + std::to_string(round));
       Image sheet = MakeImage(1 + static_cast<int>(random() % 40), 1 + static_cast<int>(random() % 30), MAGENTA);
       for (auto& pixel : sheet.argb)
-        if (random() % 10 < 2)
+        if (random() % 10 < mode.tenthsInk)
           pixel = 0xFF000000 | (random() % 3 * 0x404040u);
       fs::remove(dir / "sheet_result.png");
-      const RunResult run = Cut(sheet, mode.args);
-      const auto [lines, strip] = CutModesModel(sheet, MAGENTA, mode.model);
+      fs::remove(dir / "sheet_result.json");
+      std::vector<std::string> args = mode.args;
+      args.push_back("--json");
+      const RunResult run = Cut(sheet, args);
+      const ModesModelResult model = CutModesModel(sheet, MAGENTA, mode.model);
       ASSERT_EQ(run.status, 0) << run.err;
-      EXPECT_EQ(run.out, "Bild \"sheet.png\" (1)\r\n" + lines);
-      if (strip.width == 0)
+      EXPECT_EQ(run.out, "Bild \"sheet.png\" (1)\r\n" + model.lines);
+      if (model.strip.width == 0) {
         EXPECT_FALSE(fs::exists(dir / "sheet_result.png"));
-      else
-        EXPECT_EQ(DecodePng(dir / "sheet_result.png"), strip);
+        EXPECT_FALSE(fs::exists(dir / "sheet_result.json"));
+      } else {
+        EXPECT_EQ(DecodePng(dir / "sheet_result.png"), model.strip);
+        EXPECT_EQ(ReadFileBytes(dir / "sheet_result.json"), ExpectedAtlas(model, sheet.width, sheet.height));
+      }
     }
 }
 
@@ -117,6 +162,49 @@ TEST_F(CutModes, MergeKeepsDetachedPartsTogether)
   // One row further apart, the parts are sprites of their own.
   const std::string apart = Cut(sheet, {"--merge", "1"}).out;
   EXPECT_EQ(std::count(apart.begin(), apart.end(), '\n'), 1 + 4);
+}
+
+// Boxes decide, not pixels: an L whose box comes within the distance of a
+// dot joins it though no pixel of the L does, and a speck near the union of
+// their boxes but near neither box stays apart. Boxes meeting only at a
+// corner touch.
+TEST_F(CutModes, MergeJoinsGroupsWhoseBoxesComeNear)
+{
+  Image lDot = MakeImage(10, 7, MAGENTA);
+  Fill(lDot, 7, 0, 1, 1, 0xFF111111); // the dot, first in the top row
+  Fill(lDot, 0, 1, 1, 6, 0xFF222222); // the L: its box is 1 column left of the dot's
+  Fill(lDot, 0, 6, 6, 1, 0xFF222222);
+  Fill(lDot, 9, 5, 1, 1, 0xFF333333); // the speck: 1 column right of the union, 3 from the L, 4 rows below the dot
+  Image corners = MakeImage(2, 2, MAGENTA);
+  Fill(corners, 0, 0, 1, 1, INK);
+  Fill(corners, 1, 1, 1, 1, INK);
+  const struct {
+    const Image& sheet;
+    std::vector<std::string> args;
+    std::string lines;
+  } cases[] = {
+      {lDot, {"--merge", "0"}, "sx: 7, sy: 0, ex: 7, ey: 0\r\nsx: 0, sy: 0, ex: 5, ey: 5\r\nsx: 0, sy: 0, ex: 0, ey: 0\r\n"},
+      {lDot, {"--merge", "1"}, "sx: 0, sy: 0, ex: 7, ey: 6\r\nsx: 0, sy: 0, ex: 0, ey: 0\r\n"},
+      {lDot, {"--merge", "2", "--exact"}, "sx: 0, sy: 0, ex: 7, ey: 6\r\nsx: 0, sy: 0, ex: 0, ey: 0\r\n"},
+      {lDot, {"--merge", "3"}, "sx: 0, sy: 0, ex: 9, ey: 6\r\n"},
+      {corners, {}, "sx: 0, sy: 0, ex: 0, ey: 0\r\nsx: 0, sy: 0, ex: 0, ey: 0\r\n"},
+      {corners, {"--merge", "0"}, "sx: 0, sy: 0, ex: 1, ey: 1\r\n"},
+  };
+  for (const auto& c : cases) {
+    std::string trace;
+    for (const auto& arg : c.args)
+      trace += arg + " ";
+    SCOPED_TRACE(trace);
+    const RunResult run = Cut(c.sheet, c.args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Bild \"sheet.png\" (1)\r\n" + c.lines);
+  }
+  Image joined = MakeImage(8, 7, MAGENTA);
+  Fill(joined, 7, 0, 1, 1, 0xFF111111);
+  Fill(joined, 0, 1, 1, 6, 0xFF222222);
+  Fill(joined, 0, 6, 6, 1, 0xFF222222);
+  Cut(lDot, {"--merge", "1", "--split"});
+  EXPECT_EQ(DecodePng(dir / "sheet_0000.png"), joined);
 }
 
 // Four 3 x 2 cells at (1, 1) with a gap of 1, 1, on a 10 x 7 sheet: the
