@@ -41,7 +41,14 @@ std::string AtlasGodot(const Atlas& atlas)
     out += "resource_name = " + GodotString(atlas.frames[i].name) + "\n";
     out += "atlas = ExtResource(\"1\")\n";
     out += "region = Rect2(" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.w) + ", " +
-           std::to_string(r.h) + ")\n\n";
+           std::to_string(r.h) + ")\n";
+    // A grid frame trimmed to its content keeps its cell's size: the margin
+    // places the region in the cell and adds what was trimmed.
+    const AtlasFrame& f = atlas.frames[i];
+    if (f.cell.w > 0)
+      out += "margin = Rect2(" + std::to_string(f.sheet.x - f.cell.x) + ", " + std::to_string(f.sheet.y - f.cell.y) +
+             ", " + std::to_string(f.cell.w - r.w) + ", " + std::to_string(f.cell.h - r.h) + ")\n";
+    out += "\n";
   }
   out += "[resource]\nanimations = [{\n\"frames\": [";
   for (size_t i = 0; i < atlas.frames.size(); ++i)

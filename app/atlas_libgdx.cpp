@@ -40,8 +40,13 @@ std::string AtlasLibGdx(const Atlas& atlas)
     out += "  rotate: false\n";
     out += "  xy: " + Pair(f.frame.x, f.frame.y) + "\n";
     out += "  size: " + Pair(f.frame.w, f.frame.h) + "\n";
-    out += "  orig: " + Pair(f.frame.w, f.frame.h) + "\n";
-    out += "  offset: 0, 0\n  index: -1\n";
+    // A grid frame trimmed to its content: orig is its cell, offset the
+    // blank pixels removed at the cell's left and bottom edges.
+    const bool trimmed = f.cell.w > 0;
+    out += "  orig: " + (trimmed ? Pair(f.cell.w, f.cell.h) : Pair(f.frame.w, f.frame.h)) + "\n";
+    out += "  offset: " +
+           (trimmed ? Pair(f.sheet.x - f.cell.x, f.cell.y + f.cell.h - (f.sheet.y + f.sheet.h)) : Pair(0, 0)) + "\n";
+    out += "  index: -1\n";
   }
   return out;
 }

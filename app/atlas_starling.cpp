@@ -35,9 +35,16 @@ std::string AtlasStarling(const Atlas& atlas)
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out += "<TextureAtlas imagePath=" + XmlAttribute(atlas.image) + " width=\"" + std::to_string(atlas.width) +
          "\" height=\"" + std::to_string(atlas.height) + "\">\n";
-  for (const AtlasFrame& f : atlas.frames)
+  for (const AtlasFrame& f : atlas.frames) {
     out += "  <SubTexture name=" + XmlAttribute(f.name) + " x=\"" + std::to_string(f.frame.x) + "\" y=\"" +
            std::to_string(f.frame.y) + "\" width=\"" + std::to_string(f.frame.w) + "\" height=\"" +
-           std::to_string(f.frame.h) + "\"/>\n";
+           std::to_string(f.frame.h) + "\"";
+    // A grid frame trimmed to its content: its cell, placed relative to the
+    // frame (so the offsets are negative or 0).
+    if (f.cell.w > 0)
+      out += " frameX=\"" + std::to_string(f.cell.x - f.sheet.x) + "\" frameY=\"" + std::to_string(f.cell.y - f.sheet.y) +
+             "\" frameWidth=\"" + std::to_string(f.cell.w) + "\" frameHeight=\"" + std::to_string(f.cell.h) + "\"";
+    out += "/>\n";
+  }
   return out + "</TextureAtlas>\n";
 }

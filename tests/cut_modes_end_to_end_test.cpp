@@ -283,5 +283,30 @@ TEST_F(CutModes, TrimmedGridFramesNameTheirCellInTheAtlas)
   EXPECT_EQ(DecodePng(dir / "sheet_result.png"), strip);
 }
 
+// The other formats place a trimmed frame in its cell their own way:
+// libGDX counts the offset from the cell's bottom left, Starling gives the
+// cell relative to the frame, Godot a margin around the region.
+TEST_F(CutModes, TrimmedGridFramesKeepTheirCellInEveryFormat)
+{
+  const RunResult run = Cut(GridSheet(), {"--grid", "3x2", "--grid-offset", "1,1", "--grid-gap", "1,1", "--trim",
+                                          "--format", "libgdx", "--format", "starling", "--format", "godot"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string libgdx = ReadFileBytes(dir / "sheet_result.atlas");
+  EXPECT_NE(libgdx.find("sheet_0000\n  rotate: false\n  xy: 0, 0\n  size: 2, 1\n  orig: 3, 2\n  offset: 1, 1\n"),
+            std::string::npos)
+      << libgdx;
+  EXPECT_NE(libgdx.find("sheet_0001\n  rotate: false\n  xy: 3, 0\n  size: 1, 1\n  orig: 3, 2\n  offset: 0, 1\n"),
+            std::string::npos)
+      << libgdx;
+  const std::string starling = ReadFileBytes(dir / "sheet_result.xml");
+  EXPECT_NE(starling.find("name=\"sheet_0000\" x=\"0\" y=\"0\" width=\"2\" height=\"1\" frameX=\"-1\" frameY=\"0\" "
+                          "frameWidth=\"3\" frameHeight=\"2\"/>"),
+            std::string::npos)
+      << starling;
+  const std::string godot = ReadFileBytes(dir / "sheet_result.tres");
+  EXPECT_NE(godot.find("region = Rect2(0, 0, 2, 1)\nmargin = Rect2(1, 0, 1, 1)\n"), std::string::npos) << godot;
+  EXPECT_NE(godot.find("region = Rect2(3, 0, 1, 1)\nmargin = Rect2(0, 0, 2, 1)\n"), std::string::npos) << godot;
+}
+
 } // namespace
 } // namespace test
