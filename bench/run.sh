@@ -49,14 +49,14 @@ missed=()
 if [ -z "$only" ]; then
 echo "## Whole job"
 echo
-echo "| sheet | sprites | strip | runs | tool s | floor s | tool / floor | tool CPU s | floor CPU s | tool peak MiB | sheet + strip as RGBA, MiB | peak / (sheet + strip) | same pixels |"
-echo "| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- |"
+echo "| sheet | sprites | strip | runs | tool s | floor s | tool / floor | --threads 1 s | / floor | tool CPU s | floor CPU s | tool peak MiB | sheet + strip as RGBA, MiB | peak / (sheet + strip) | same pixels |"
+echo "| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- |"
 while read -r -u 3 name width height channels sprites stripWidth stripHeight; do
   sheet=$sheets/$name.png
   runs=3
   [ $((width * height)) -le $((2048 * 2048)) ] && runs=5
   [ $((width * height)) -le $((1024 * 1024)) ] && runs=15
-  toolTimes=() floorTimes=() toolCpu=() floorCpu=() peaks=()
+  toolTimes=() floorTimes=() oneTimes=() toolCpu=() floorCpu=() peaks=()
   for ((run = 0; run < runs; ++run)); do
     # One answer line: the default colour, magenta.
     start=$(now)
@@ -70,6 +70,9 @@ while read -r -u 3 name width height channels sprites stripWidth stripHeight; do
     floorTimes+=("$(calc %.3f "$(now) - $start")")
     read -r user system < <(tail -1 "$out/usage")
     floorCpu+=("$(calc %.2f "$user + $system")")
+    start=$(now)
+    printf '\n' | "$build/spritestrip" --threads 1 "$sheet" >/dev/null
+    oneTimes+=("$(calc %.3f "$(now) - $start")")
   done
   same=no
   "$build/bench/bench_same_pixels" "$build/${name}_result.png" "$out/$name.png" && same=yes
@@ -78,14 +81,19 @@ while read -r -u 3 name width height channels sprites stripWidth stripHeight; do
   floor=$(median "${floorTimes[@]}")
   peak=$(calc %.1f "$(median "${peaks[@]}") / 1024")
   rgba=$(calc %.1f "($width * $height + $stripWidth * $stripHeight) * 4 / 1048576")
-  echo "| $name | $sprites | $stripWidth × $stripHeight | $runs | $tool | $floor | $(calc %.3f "$tool / $floor") | $(median "${toolCpu[@]}") | $(median "${floorCpu[@]}") | $peak | $rgba | $(calc %.2f "$peak / $rgba") | $same |"
+  one=$(median "${oneTimes[@]}")
+  echo "| $name | $sprites | $stripWidth × $stripHeight | $runs | $tool | $floor | $(calc %.3f "$tool / $floor") | $one | $(calc %.3f "$one / $floor") | $(median "${toolCpu[@]}") | $(median "${floorCpu[@]}") | $peak | $rgba | $(calc %.2f "$peak / $rgba") | $same |"
 
-  # Targets: within 3 % of the floor (on the smallest sheet, within 20 ms);
-  # peak memory at most 1.5 × (sheet + strip as RGBA) + 32 MiB.
+  # Targets: on one thread within 2 % of the floor (on the smallest sheet,
+  # within 20 ms); on every core at most 0.62 × the floor on the sheets of
+  # 4096² and more; peak memory at most 1.5 × (sheet + strip as RGBA) + 32 MiB.
   if [ "$width" -le 512 ]; then
-    [ "$(calc %d "($tool - $floor) <= 0.020")" = 1 ] || missed+=("$name: tool more than 20 ms slower than the floor")
+    [ "$(calc %d "($one - $floor) <= 0.020")" = 1 ] || missed+=("$name: --threads 1 more than 20 ms slower than the floor")
   else
-    [ "$(calc %d "$tool <= 1.03 * $floor")" = 1 ] || missed+=("$name: tool above 1.03 × floor")
+    [ "$(calc %d "$one <= 1.02 * $floor")" = 1 ] || missed+=("$name: --threads 1 above 1.02 × floor")
+  fi
+  if [ $((width * height)) -ge $((4096 * 4096)) ]; then
+    [ "$(calc %d "$tool <= 0.62 * $floor")" = 1 ] || missed+=("$name: tool on every core above 0.62 × floor")
   fi
   [ "$(calc %d "$peak <= 1.5 * $rgba + 32")" = 1 ] || missed+=("$name: peak memory above 1.5 × (sheet + strip) + 32 MiB")
   [ "$same" = yes ] || missed+=("$name: the tool's result differs from the floor's")
@@ -120,7 +128,8 @@ echo "## Cut loop alone"
 echo
 "$build/bench/bench_cut_scaling" 2>"$out/scaling.md" >/dev/null
 cat "$out/scaling.md"
-mapfile -t perPixel < <(awk -F'|' 'NR > 2 { print $10 + 0 }' "$out/scaling.md")
+# The default mode's rows: ns per sheet pixel is the 11th field.
+mapfile -t perPixel < <(awk -F'|' 'NR > 2 && $2 ~ /default/ { print $11 + 0 }' "$out/scaling.md")
 first=${perPixel[0]} last=${perPixel[${#perPixel[@]} - 1]}
 [ "$(calc %d "$last <= 1.3 * $first")" = 1 ] || missed+=("cut loop: ns per pixel at the largest sheet above 1.3 × the smallest")
 [ "$(calc %d "$last < 10")" = 1 ] || missed+=("cut loop: 10 ns per pixel or more")
