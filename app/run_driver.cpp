@@ -182,7 +182,8 @@ int ProcessSheet(const std::string& path, const Options& options, OutputFiles& o
                  const std::function<void()>& announce)
 {
   StartProgress("reading " + FileNamePart(path));
-  ImageRead read = ReadImage(path, UpdateProgress);
+  // The cut works in RGBA: RGB sheets are widened as they are decoded.
+  ImageRead read = ReadImage(path, UpdateProgress, RgbLayout::Rgba8888);
   EraseProgress();
   if (!read.image)
     return ReportUnread(path, read, options) ? 1 : 0;

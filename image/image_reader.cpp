@@ -20,11 +20,14 @@ namespace {
 // and goes first; every other format would fail its header test anyway.
 TPixmapLoaderTGA tgaLoader;
 TPixmapLoaderPNG pngLoader;
+TPixmapLoaderPNG pngLoaderRgba(true);
 TPixmapLoaderJPG jpegLoader;
 TPixmapLoaderBMP bmpLoader;
 TPixmapLoaderGIF gifLoader;
 TPixmapLoaderWebP webpLoader;
 const std::array<TPixmapLoader*, 6> kLoaderChain = {&tgaLoader, &pngLoader, &jpegLoader, &bmpLoader, &gifLoader, &webpLoader};
+const std::array<TPixmapLoader*, 6> kRgbaLoaderChain = {&tgaLoader,  &pngLoaderRgba, &jpegLoader,
+                                                        &bmpLoader, &gifLoader,     &webpLoader};
 
 // A file stream that tells how far reading has come.
 class TProgressStream : public TStreamWrapper {
@@ -51,7 +54,7 @@ ImageRead Refusal(ImageRead::Problem problem, std::string detail = {})
 
 } // namespace
 
-ImageRead ReadImage(const std::string& path, const std::function<void(int64_t, int64_t)>& progress)
+ImageRead ReadImage(const std::string& path, const std::function<void(int64_t, int64_t)>& progress, RgbLayout rgb)
 {
   using Problem = ImageRead::Problem;
   const int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -79,7 +82,7 @@ ImageRead ReadImage(const std::string& path, const std::function<void(int64_t, i
 
   const uint64_t failuresBefore = FailedPixelAllocations();
   try {
-    if (PixmapRef image = ReadImageStream(stream))
+    if (PixmapRef image = ReadImageStream(stream, rgb))
       return ImageRead{std::move(image), Problem::None, {}};
   } catch (const TImageTooLarge& refusal) {
     return Refusal(Problem::TooLarge, refusal.what());
@@ -101,12 +104,12 @@ PixmapRef ReadImageFile(const std::string& path)
   return ReadImageStream(stream);
 }
 
-PixmapRef ReadImageStream(const std::shared_ptr<TStream>& stream)
+PixmapRef ReadImageStream(const std::shared_ptr<TStream>& stream, RgbLayout rgb)
 {
   const int64_t start = stream->Pos();
   if (start < 0)
     return nullptr;
-  for (TPixmapLoader* loader : kLoaderChain) {
+  for (TPixmapLoader* loader : rgb == RgbLayout::Rgba8888 ? kRgbaLoaderChain : kLoaderChain) {
     stream->Seek(start);
     try {
       if (PixmapRef pixmap = loader->LoadPixmap(stream))

@@ -7,6 +7,12 @@
 #include <string>
 #include "image/pixmap.h"
 
+// How a decoder gives RGB pixels (palette images without transparency
+// included): in the file's own layout, RGB888, or widened to RGBA8888 with
+// opaque alpha as they are decoded, for a caller that works in RGBA anyway
+// (one pass over the image and one block of memory fewer).
+enum class RgbLayout { Rgb888, Rgba8888 };
+
 // Decodes the file at path with the first decoder that accepts it (TGA, PNG,
 // JPEG, BMP, GIF, WebP, in that order), or gives nullptr: a missing file, an unknown
 // format and damaged data all look the same to the caller. An image larger
@@ -15,7 +21,7 @@ PixmapRef ReadImageFile(const std::string& path);
 
 // The same for a stream positioned where the data begins; every decoder is
 // offered the data from that position.
-PixmapRef ReadImageStream(const std::shared_ptr<TStream>& stream);
+PixmapRef ReadImageStream(const std::shared_ptr<TStream>& stream, RgbLayout rgb = RgbLayout::Rgb888);
 
 // An image read from a file, or why there is none.
 struct ImageRead {
@@ -35,5 +41,7 @@ struct ImageRead {
 };
 
 // Reads the file at path through the loader chain. progress, when given,
-// hears of every read: bytes so far and the file's size.
-ImageRead ReadImage(const std::string& path, const std::function<void(int64_t done, int64_t size)>& progress = {});
+// hears of every read: bytes so far and the file's size. PNG files follow
+// rgb; the other decoders give their own layouts.
+ImageRead ReadImage(const std::string& path, const std::function<void(int64_t done, int64_t size)>& progress = {},
+                    RgbLayout rgb = RgbLayout::Rgb888);

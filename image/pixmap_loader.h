@@ -20,7 +20,13 @@ public:
 
 class TPixmapLoaderPNG final : public TPixmapLoader {
 public:
+  // rgbAsRgba: RGB (and palette) images without transparency come out as
+  // RGBA8888 with opaque alpha instead of RGB888.
+  explicit TPixmapLoaderPNG(bool rgbAsRgba = false) : _rgbAsRgba(rgbAsRgba) {}
   PixmapRef LoadPixmap(const std::shared_ptr<TStream>& stream) override;
+
+private:
+  bool _rgbAsRgba;
 };
 
 class TPixmapLoaderJPG final : public TPixmapLoader {

@@ -58,7 +58,7 @@ void ReadFromStream(png_structp png, png_bytep data, size_t length)
 // One decode: libpng's structures, the pixmap and the row table.
 class TPngRead {
 public:
-  explicit TPngRead(TStream& stream)
+  TPngRead(TStream& stream, bool rgbAsRgba) : _rgbAsRgba(rgbAsRgba)
   {
     _png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
     if (_png)
@@ -99,11 +99,18 @@ private:
     png_set_expand(_png);
     png_set_strip_16(_png);
     png_set_interlace_handling(_png);
+    // Opaque colour widened to RGBA as it is decoded, when asked for.
+    const png_byte fileType = png_get_color_type(_png, _info);
+    const bool widen = _rgbAsRgba && (fileType == PNG_COLOR_TYPE_RGB || fileType == PNG_COLOR_TYPE_PALETTE) &&
+                       !png_get_valid(_png, _info, PNG_INFO_tRNS);
+    if (widen)
+      png_set_filler(_png, 0xFF, PNG_FILLER_AFTER);
     png_read_update_info(_png, _info);
 
     const png_uint_32 width = png_get_image_width(_png, _info);
     const png_uint_32 height = png_get_image_height(_png, _info);
-    const std::optional<PixelFormat> format = PixmapFormat(png_get_color_type(_png, _info));
+    const std::optional<PixelFormat> format =
+        widen ? std::optional<PixelFormat>(FORMAT_RGBA8888) : PixmapFormat(png_get_color_type(_png, _info));
     if (png_get_bit_depth(_png, _info) != 8 || !format)
       return false;
     if (width > PNG_MAX_SIDE || height > PNG_MAX_SIDE)
@@ -160,6 +167,7 @@ private:
     }
   }
 
+  bool _rgbAsRgba;
   png_structp _png = nullptr;
   png_infop _info = nullptr;
   PixmapRef _pixmap;
@@ -179,6 +187,6 @@ PixmapRef TPixmapLoaderPNG::LoadPixmap(const std::shared_ptr<TStream>& stream)
   }
   if (png_sig_cmp(signature, 0, PNG_SIGNATURE_BYTES) != 0)
     return nullptr;
-  TPngRead read(*source);
+  TPngRead read(*source, _rgbAsRgba);
   return read.Decode();
 }

@@ -90,6 +90,33 @@ TEST(PngLoader, GivesTheRawSamplesInTheFormatOfTheColourType)
   }
 }
 
+// A caller that works in RGBA has opaque colour widened as it is decoded:
+// the same pixels, RGB and palette files without transparency as RGBA8888,
+// everything else in its usual format.
+TEST(PngLoader, WidensOpaqueColourToRgbaWhenAsked)
+{
+  const struct {
+    const char* file;
+    const char* reference; // the same picture, not interlaced
+    int32_t format;
+  } cases[] = {
+      {"basn2c08.png", "basn2c08.png", FORMAT_RGBA8888}, {"basn2c16.png", "basn2c16.png", FORMAT_RGBA8888},
+      {"basn3p01.png", "basn3p01.png", FORMAT_RGBA8888}, {"s35i3p04.png", "s35n3p04.png", FORMAT_RGBA8888},
+      {"basi3p08.png", "basn3p08.png", FORMAT_RGBA8888}, {"g03n2c08.png", "g03n2c08.png", FORMAT_RGBA8888},
+      {"tbrn2c08.png", "tbrn2c08.png", FORMAT_RGBA8888}, {"tp1n3p08.png", "tp1n3p08.png", FORMAT_RGBA8888},
+      {"basn6a08.png", "basn6a08.png", FORMAT_RGBA8888}, {"basn0g08.png", "basn0g08.png", FORMAT_I8},
+      {"basn4a08.png", "basn4a08.png", FORMAT_RGBA8888},
+  };
+  TPixmapLoaderPNG widening(true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const PixmapRef pixmap = widening.LoadPixmap(test::TMemoryStream::Create(PngFile(c.file)));
+    ASSERT_NE(pixmap, nullptr);
+    EXPECT_EQ(pixmap->format, c.format);
+    ExpectPixels(*pixmap, test::ReadPngReference(PngFile(c.reference)));
+  }
+}
+
 TEST(PngLoader, OneBitGreyBecomesBlackAndWhite)
 {
   const PixmapRef pixmap = LoadPng(PngFile("basn0g01.png"));
