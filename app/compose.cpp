@@ -20,6 +20,21 @@ void Repeat(uint8_t* row, int32_t from, int32_t to, int32_t count)
   Fill(row, to, to + count, word);
 }
 
+// A page that is exactly one RGBA sprite (a strip of one, say) is that
+// sprite's pixels: handed over, they spare a copy as large as the page.
+PixmapRef WholePageSprite(const Layout& layout, int32_t page, std::vector<Timg>& sprites)
+{
+  const PageSize size = layout.pages[static_cast<size_t>(page)];
+  if (layout.extrude != 0 || std::count(layout.page.begin(), layout.page.end(), page) != 1)
+    return nullptr;
+  const auto i = static_cast<size_t>(std::find(layout.page.begin(), layout.page.end(), page) - layout.page.begin());
+  const PixelRect& f = layout.frames[i];
+  if (f != PixelRect{0, 0, size.width, size.height} || !sprites[i].p || sprites[i].p->format != FORMAT_RGBA8888 ||
+      sprites[i].p->width != f.w || sprites[i].p->height != f.h)
+    return nullptr;
+  return std::move(sprites[i].p);
+}
+
 } // namespace
 
 // Row by row, so every pixel of the result is written once and in order:
@@ -28,11 +43,13 @@ void Repeat(uint8_t* row, int32_t from, int32_t to, int32_t count)
 PixmapRef ComposeResult(const Layout& layout, int32_t page, std::vector<Timg>& sprites, uint32_t colour)
 {
   const PageSize size = layout.pages[static_cast<size_t>(page)];
+  const int32_t e = layout.extrude;
+  if (PixmapRef whole = WholePageSprite(layout, page, sprites))
+    return whole;
   PixmapRef result = TPixmap::Create(size.width, size.height, FORMAT_RGBA8888, 4);
   if (!result)
     throw std::bad_alloc();
   const uint32_t background = RgbaWord(colour);
-  const int32_t e = layout.extrude;
   // Each frame with its extrusion: the pixels it covers in the page.
   auto outer = [&](size_t i) {
     const PixelRect& f = layout.frames[i];

@@ -152,6 +152,11 @@ private:
   // Copies the box [_sx, _ex] x [_sy, _ey] (unless copy is false), then
   // paints it with the background colour.
   PixmapRef CopyAndEraseBox(bool copy);
+  // For the first box of a sheet when it is the whole view, the sheet's one
+  // sprite: nothing is cut after it, so instead of a copy it keeps the
+  // sheet's own pixels (and the sheet), and the view closes. A sheet of one
+  // huge sprite so needs no second block as large as itself.
+  PixmapRef TakeWholeView(bool keep);
   // One row's stretch of a group's pixels, inclusive.
   struct TRun {
     int32_t y, left, right;
@@ -344,6 +349,7 @@ Timg SheetCutter::ExtractSprite(PixelRect& viewBox)
   }
 
   const bool keep = area >= _minArea;
+  const bool first = _boxPixels == 0;
   // Counted before the box is copied and erased, so a sheet of nested
   // boxes is refused before it costs anything.
   _boxPixels += int64_t{_ex - _sx + 1} * (_ey - _sy + 1);
@@ -357,6 +363,8 @@ Timg SheetCutter::ExtractSprite(PixelRect& viewBox)
     pixels = CopyAndEraseRuns(keep, _mergeReach >= 0 ? _spriteRuns : _runs);
   else if (_mergeReach >= 0)
     pixels = CopyAndEraseMergedBox<EightConnected>(keep);
+  else if (first && _sx == _x0 && _sy == _y0 && _ex == _x1 - 1 && _ey == _y1 - 1)
+    pixels = TakeWholeView(keep);
   else
     pixels = CopyAndEraseBox(keep);
   return keep ? Timg::Create(std::move(pixels), _sx, _sy) : Timg{};
@@ -614,6 +622,17 @@ PixmapRef SheetCutter::CopyAndEraseBox(bool copy)
     for (int32_t x = 0; x < w; ++x, row += 4)
       std::memcpy(row, &_background, 4);
   }
+  return sprite;
+}
+
+PixmapRef SheetCutter::TakeWholeView(bool keep)
+{
+  PixmapRef sprite;
+  if (keep) {
+    sprite = TPixmap::CreateStatic(Pixel(_sx, _sy), _ex - _sx + 1, _ey - _sy + 1, _sheet->pitch, FORMAT_RGBA8888);
+    sprite->_source = _sheet;
+  }
+  _x0 = _x1; // nothing is left to cut
   return sprite;
 }
 

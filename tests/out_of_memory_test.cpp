@@ -1,11 +1,12 @@
 // The tool under an address-space limit: a sheet that decodes but cannot be
-// cut in the memory left ends the run with "Out of memory" on standard error
+// cut or composed in the memory left ends the run with "Out of memory" on standard error
 // and status 255, never with an abort or a signal.
 
 #include <zlib.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -51,14 +52,17 @@ struct MemoryCase {
   // margin of 128 MiB either way.
   int limitKiB;
   const char* exhausted;
+  std::vector<std::string> options;
 };
 
 // 8192 x 8192 sheets: 64 MiB as grey, 256 MiB as RGBA.
 const MemoryCase CASES[] = {
   // Decoding takes 64 MiB; the RGBA working copy another 256.
-  {"grey", 0, 256 * 1024, "the RGBA working copy"},
-  // Decoding takes 256 MiB, the visited flags 64; the sprite's copy 256 more.
-  {"rgba", 6, 448 * 1024, "the sprite's copy"},
+  {"grey", 0, 256 * 1024, "the RGBA working copy", {}},
+  // Decoding takes 256 MiB, the visited flags 64. The sheet's one sprite
+  // keeps the sheet's pixels, and a strip of one is that sprite; extruded,
+  // the result is a new 8194 x 8194 image, 256 MiB more.
+  {"rgba", 6, 448 * 1024, "the extruded result", {"--extrude", "1"}},
 };
 
 TEST(OutOfMemory, ASheetTooLargeForTheMemoryLeftEndsTheRunCleanly)
@@ -76,7 +80,9 @@ TEST(OutOfMemory, ASheetTooLargeForTheMemoryLeftEndsTheRunCleanly)
     RunOptions options;
     options.input = "\n";
     options.prefix = "ulimit -v " + std::to_string(c.limitKiB) + ";";
-    const RunResult run = RunProgram(tool, {name}, options);
+    std::vector<std::string> args = c.options;
+    args.push_back(name);
+    const RunResult run = RunProgram(tool, args, options);
     EXPECT_EQ(run.status, 255);
     EXPECT_EQ(run.err, "Out of memory");
     EXPECT_EQ(run.out.rfind("Bild \"" + name + "\" (1)\r\n", 0), 0u) << run.out;
