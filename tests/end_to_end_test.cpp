@@ -365,6 +365,48 @@ TEST_F(EndToEnd, AnAllBackgroundSheetWritesNoFile)
   EXPECT_EQ(ReadFileBytes(dir / "empty_result.png"), "earlier result");
 }
 
+// Sprite lines leave in batches, but never after a later line on standard
+// error: read from one pipe, the two streams come in the order they were
+// written, one sheet after another and with sheets cut side by side alike.
+TEST_F(EndToEnd, StandardOutputAndErrorKeepTheirOrderInOnePipe)
+{
+  const Image a = Sheet({"a.b.c", "a...c"});
+  const Image last = Sheet({"..d", ".dd"});
+  EncodePng(dir / "a.png", a);
+  EncodePng(dir / "empty.png", MakeImage(4, 4, MAGENTA));
+  EncodePng(dir / "c.png", last);
+  fs::create_directory(dir / "c_result.png"); // its lines, then an error
+  const std::string aLines = CutModel(a, MAGENTA).lines, cLines = CutModel(last, MAGENTA).lines;
+  const std::string empty = "\"empty.png\": no sprites; nothing written\n";
+  const auto line = [](const std::string& name, int number) {
+    return "Bild \"" + name + "\" (" + std::to_string(number) + ")\r\n";
+  };
+  const struct {
+    std::vector<std::string> options;
+    std::string input;
+    std::string expected;
+  } cases[] = {
+      {{}, "\n\n\n",
+       Announcement("a.png", 1) + aLines + Announcement("empty.png", 2) + empty + Announcement("c.png", 3) + cLines},
+      {{"--background", "255,0,255", "--jobs", "2"}, "",
+       line("a.png", 1) + aLines + line("empty.png", 2) + empty + line("c.png", 3) + cLines},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options.empty() ? "one at a time" : "side by side");
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"a.png", "empty.png", "c.png"});
+    // Both streams into one pipe, as a terminal or "2>&1 | less" has them.
+    RunOptions options;
+    options.prefix = "set -o pipefail;";
+    options.output = "2>&1 | cat >'" + (dir / "both.txt").string() + "'";
+    const RunResult run = RunTool(args, c.input, options);
+    EXPECT_EQ(run.status, 1);
+    const std::string both = ReadFileBytes(dir / "both.txt");
+    EXPECT_EQ(both.substr(0, c.expected.size()), c.expected);
+    EXPECT_EQ(both.find("cannot write \"c_result.png\": "), c.expected.size()) << both;
+  }
+}
+
 TEST_F(EndToEnd, AResultThatCannotBeCreatedIsReportedAndTheRunGoesOn)
 {
   // The result's name is taken by a directory, so nothing can be written there.
