@@ -20,19 +20,12 @@ void Repeat(uint8_t* row, int32_t from, int32_t to, int32_t count)
   Fill(row, to, to + count, word);
 }
 
-// A page that is exactly one RGBA sprite (a strip of one, say) is that
+// A page that is exactly one RGBA sprite (a strip of one, say) can be that
 // sprite's pixels: handed over, they spare a copy as large as the page.
-PixmapRef WholePageSprite(const Layout& layout, int32_t page, std::vector<Timg>& sprites)
+bool IsWholePage(const PixelRect& frame, const PageSize& size, const TPixmap& sprite)
 {
-  const PageSize size = layout.pages[static_cast<size_t>(page)];
-  if (layout.extrude != 0 || std::count(layout.page.begin(), layout.page.end(), page) != 1)
-    return nullptr;
-  const auto i = static_cast<size_t>(std::find(layout.page.begin(), layout.page.end(), page) - layout.page.begin());
-  const PixelRect& f = layout.frames[i];
-  if (f != PixelRect{0, 0, size.width, size.height} || !sprites[i].p || sprites[i].p->format != FORMAT_RGBA8888 ||
-      sprites[i].p->width != f.w || sprites[i].p->height != f.h)
-    return nullptr;
-  return std::move(sprites[i].p);
+  return frame == PixelRect{0, 0, size.width, size.height} && sprite.format == FORMAT_RGBA8888 &&
+         sprite.width == frame.w && sprite.height == frame.h;
 }
 
 } // namespace
@@ -44,8 +37,14 @@ PixmapRef ComposeResult(const Layout& layout, int32_t page, std::vector<Timg>& s
 {
   const PageSize size = layout.pages[static_cast<size_t>(page)];
   const int32_t e = layout.extrude;
-  if (PixmapRef whole = WholePageSprite(layout, page, sprites))
-    return whole;
+  std::vector<size_t> byTop;
+  for (size_t i = 0; i < sprites.size(); ++i)
+    if (layout.page[i] == page && layout.frames[i].h > 0)
+      byTop.push_back(i);
+  if (byTop.size() == 1 && e == 0 && sprites[byTop[0]].p &&
+      IsWholePage(layout.frames[byTop[0]], size, *sprites[byTop[0]].p))
+    return std::move(sprites[byTop[0]].p);
+
   PixmapRef result = TPixmap::Create(size.width, size.height, FORMAT_RGBA8888, 4);
   if (!result)
     throw std::bad_alloc();
@@ -56,10 +55,6 @@ PixmapRef ComposeResult(const Layout& layout, int32_t page, std::vector<Timg>& s
     return PixelRect{f.x - e, f.y - e, f.w + 2 * e, f.h + 2 * e};
   };
 
-  std::vector<size_t> byTop;
-  for (size_t i = 0; i < sprites.size(); ++i)
-    if (layout.page[i] == page && layout.frames[i].h > 0)
-      byTop.push_back(i);
   // Frames starting on the same row come left to right, so each joins the
   // end of the crossing list, as in a strip, where every frame starts on row 0.
   std::sort(byTop.begin(), byTop.end(), [&](size_t a, size_t b) {

@@ -8,12 +8,6 @@
 #include "console/standard_io.h"
 #include "console/text_stream.h"
 
-namespace {
-// Lines PrintLineBuffered has left in the buffer, and how many may gather.
-int32_t bufferedLines = 0;
-constexpr int32_t MOST_BUFFERED_LINES = 1024;
-} // namespace
-
 TTextStream& StandardText()
 {
   // Made on first use, never closed; lives until the process ends.
@@ -21,17 +15,30 @@ TTextStream& StandardText()
   return stream;
 }
 
+namespace {
+
+// Lines PrintLineBuffered has left in the buffer, and how many may gather.
+// Only a thread without a line sink writes to standard output.
+int32_t bufferedLines = 0;
+constexpr int32_t MOST_BUFFERED_LINES = 1024;
+
+void FlushOutput()
+{
+  bufferedLines = 0;
+  EraseProgress();
+  StandardText().Flush();
+}
+
+} // namespace
+
 void PrintLine(const String& text)
 {
   if (LineSink* sink = ThreadLineSink()) {
     sink->Out(text);
     return;
   }
-  EraseProgress();
-  TTextStream& out = StandardText();
-  out.WriteLine(text);
-  bufferedLines = 0;
-  out.Flush();
+  StandardText().WriteLine(text);
+  FlushOutput();
 }
 
 void PrintLineBuffered(const String& text)
@@ -42,24 +49,20 @@ void PrintLineBuffered(const String& text)
   }
   StandardText().WriteLine(text);
   if (++bufferedLines >= MOST_BUFFERED_LINES)
-    FlushLines();
+    FlushOutput();
 }
 
 void FlushLines()
 {
-  if (bufferedLines == 0)
-    return;
-  bufferedLines = 0;
-  EraseProgress();
-  StandardText().Flush();
+  // A thread with a sink has nothing here: its lines wait in the sink.
+  if (!ThreadLineSink() && bufferedLines > 0)
+    FlushOutput();
 }
 
 String AskLine(const String& prompt)
 {
-  EraseProgress();
   TTextStream& stream = StandardText();
   stream.WriteString(prompt);
-  bufferedLines = 0;
-  stream.Flush();
+  FlushOutput();
   return stream.ReadLine();
 }

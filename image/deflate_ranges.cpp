@@ -157,8 +157,9 @@ std::vector<TRowRange> PlanRanges(int32_t rows, int64_t rowBytes, int32_t thread
 
 std::vector<TByteRange> PlanByteRanges(int64_t total, int32_t threads, int64_t minBytes)
 {
-  const int64_t most = int64_t{ResolveThreads(threads)} * RANGES_PER_THREAD;
-  const int64_t count = ResolveThreads(threads) == 1 ? 1 : std::clamp<int64_t>(total / std::max<int64_t>(1, minBytes), 1, most);
+  const int64_t threadCount = ResolveThreads(threads);
+  const int64_t most = threadCount * RANGES_PER_THREAD;
+  const int64_t count = threadCount == 1 ? 1 : std::clamp<int64_t>(total / std::max<int64_t>(1, minBytes), 1, most);
   std::vector<TByteRange> ranges;
   // total / count * i + total % count * i / count: total * i / count without
   // multiplying past 64 bits.

@@ -18,9 +18,8 @@ struct TCompressorFree {
   void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
 };
 
-// Memory for the filtered image and the stream: taken from the blocks the
-// sprites gave back where they suffice; the filters write every byte, and
-// the output buffer's unused tail is never touched.
+// Memory for the filtered image and the stream, taken from the blocks the
+// sprites gave back where they suffice.
 std::shared_ptr<PixelBlock> Block(int64_t bytes)
 {
   std::shared_ptr<PixelBlock> block = PixelBlock::Allocate(static_cast<size_t>(bytes));
