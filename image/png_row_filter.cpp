@@ -8,10 +8,14 @@ namespace {
 
 constexpr size_t NO_LIMIT = std::numeric_limits<size_t>::max();
 
+// Written without branches, so that the loops below become vector code:
+// whichever of a, b, c is closest to a + b - c, a before b before c on ties.
 uint8_t Paeth(int a, int b, int c)
 {
   const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-  return static_cast<uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+  const int nearer = pb < pa ? b : a;
+  const int nearerDistance = pb < pa ? pb : pa;
+  return static_cast<uint8_t>(pc < nearerDistance ? c : nearer);
 }
 
 template <int Type>
@@ -22,11 +26,35 @@ uint8_t Predict(int a, int b, int c)
   else if constexpr (Type == 2)
     return static_cast<uint8_t>(b);
   else if constexpr (Type == 3)
-    return static_cast<uint8_t>((a + b) / 2);
+    return static_cast<uint8_t>((a + b) >> 1);
   else if constexpr (Type == 4)
     return Paeth(a, b, c);
   else
     return 0;
+}
+
+// A byte read as a signed magnitude: v below 128, 256 - v from 128 on.
+uint32_t Magnitude(uint8_t v)
+{
+  return static_cast<uint32_t>(std::abs(static_cast<int8_t>(v)));
+}
+
+// The running sum is checked against the limit once per span rather than
+// once per byte: a loop without an exit vectorises.
+constexpr size_t SPAN = 256;
+
+// Filters samples [from, to), from at least Channels, and gives their sum.
+template <int Channels, int Type>
+uint32_t FilterSpan(const uint8_t* __restrict above, const uint8_t* __restrict row, size_t from, size_t to,
+                    uint8_t* __restrict samples)
+{
+  uint32_t sum = 0;
+  for (size_t i = from; i < to; ++i) {
+    const uint8_t v = static_cast<uint8_t>(row[i] - Predict<Type>(row[i - Channels], above[i], above[i - Channels]));
+    samples[i] = v;
+    sum += Magnitude(v);
+  }
+  return sum;
 }
 
 // Filters count samples into out[1...] with type byte out[0] and gives the
@@ -42,15 +70,10 @@ size_t FilterWith(const uint8_t* above, const uint8_t* row, size_t count, uint8_
   for (size_t i = 0; i < first; ++i) {
     const uint8_t v = static_cast<uint8_t>(row[i] - Predict<Type>(0, above[i], 0));
     samples[i] = v;
-    sum += v < 128 ? v : 256 - v;
+    sum += Magnitude(v);
   }
-  for (size_t i = first; i < count; ++i) {
-    const uint8_t v = static_cast<uint8_t>(row[i] - Predict<Type>(row[i - Channels], above[i], above[i - Channels]));
-    samples[i] = v;
-    sum += v < 128 ? v : 256 - v;
-    if (sum > limit)
-      break;
-  }
+  for (size_t at = first; at < count && sum <= limit; at += SPAN)
+    sum += FilterSpan<Channels, Type>(above, row, at, count - at < SPAN ? count : at + SPAN, samples);
   return sum;
 }
 
