@@ -14,7 +14,7 @@ shift
 max_bytes=65536
 
 rm -rf "$out"
-mkdir -p "$out"/{read_image,tga,bmp,gif,webp,cut}
+mkdir -p "$out"/{read_image,tga,bmp,gif,webp,cut,deflate_blocks}
 
 # copy_images HARNESS PATTERN DIR: files matching PATTERN (case-insensitive)
 # below DIR, named after their path so files of the same name stay apart.
@@ -51,6 +51,12 @@ cut_seed ring_rgb '\x03\x03\x03\x00\xff\x00\xff\xff\x01\x02\x03\x01\x02\x03\x01\
 # 64 x 64 alpha-only, empty: every pixel is content for an opaque colour.
 cut_seed full_alpha '\x40\x40\x01\x07\x00\x00\xff\xff'
 
-for harness in read_image tga bmp gif webp cut; do
+# Deflate inputs: a first byte, then data. Odd: the data is compressed in two
+# parts and joined (here at level 6, split after the first byte); even: the
+# data is walked as a raw stream (here the bytes of "abcabcabc" at level 6).
+printf '\x0b\x04abcabcabcabcxyzzy' > "$out/deflate_blocks/join_runs"
+printf '\x00\x4b\x4c\x4a\x4e\x04\x23\x00' > "$out/deflate_blocks/walk_fixed"
+
+for harness in read_image tga bmp gif webp cut deflate_blocks; do
   echo "$harness: $(find "$out/$harness" -type f | wc -l) seeds"
 done

@@ -94,36 +94,8 @@ private:
   z_stream _z{};
 };
 
-// The filtered rows read as one run of bytes, a range at a time.
-class TFilteredBytes {
-public:
-  TFilteredBytes(const TPixmap& pixmap, PngFilter filter) : _filter(pixmap, filter), _rowBytes(_filter.Bytes()) {}
-
-  // Hands [begin, end) to take in pieces of at most one row.
-  template <typename Take>
-  void Read(int64_t begin, int64_t end, Take&& take)
-  {
-    for (int64_t at = begin; at < end;) {
-      const auto y = static_cast<int32_t>(at / _rowBytes);
-      const int64_t offset = at - int64_t{y} * _rowBytes;
-      const int64_t size = std::min(_rowBytes - offset, end - at);
-      take(_filter.Row(y) + offset, size);
-      at += size;
-    }
-  }
-
-private:
-  TPngRowFilter _filter;
-  int64_t _rowBytes;
-};
-
-struct TRangeResult {
-  std::vector<uint8_t> bytes;
-  uLong adler = 1;
-};
-
 void DeflateRange(const TPixmap& pixmap, PngFilter filterType, int32_t level, int strategy, TByteRange range,
-                  bool last, std::atomic<int64_t>& deflated, int64_t total, TRangeResult& result)
+                  bool last, std::atomic<int64_t>& deflated, int64_t total, TDeflatedRange& result)
 {
   TFilteredBytes filtered(pixmap, filterType);
   TRangeDeflater deflater(level, strategy);
@@ -131,13 +103,15 @@ void DeflateRange(const TPixmap& pixmap, PngFilter filterType, int32_t level, in
   filtered.Read(std::max<int64_t>(0, range.begin - WINDOW_BYTES), range.begin,
                 [&](const uint8_t* data, int64_t size) { dictionary.insert(dictionary.end(), data, data + size); });
   deflater.Prime(dictionary);
-  result.adler = adler32(0, nullptr, 0);
+  uLong adler = adler32(0, nullptr, 0);
   filtered.Read(range.begin, range.end, [&](const uint8_t* data, int64_t size) {
-    result.adler = adler32_z(result.adler, data, static_cast<size_t>(size));
+    adler = adler32_z(adler, data, static_cast<size_t>(size));
     deflater.Feed(data, size, result.bytes);
     UpdateProgress(deflated += size, total);
   });
   deflater.End(last ? Z_FINISH : Z_SYNC_FLUSH, result.bytes);
+  result.adler = static_cast<uint32_t>(adler);
+  result.length = range.end - range.begin;
 }
 
 } // namespace
@@ -180,7 +154,7 @@ TZlibPieces DeflateInRanges(const TPixmap& pixmap, PngFilter filter, int32_t lev
   try {
     const int64_t total = (TPngRawRows(pixmap).Bytes() + 1) * pixmap.height;
     const std::vector<TByteRange> ranges = PlanByteRanges(total, threads, minBytes);
-    std::vector<TRangeResult> results(ranges.size());
+    std::vector<TDeflatedRange> results(ranges.size());
     const auto count = static_cast<int32_t>(ranges.size());
     std::atomic<int64_t> deflated{0};
     const bool done = RunJobs(count, threads, [&](int32_t i) {
@@ -189,24 +163,27 @@ TZlibPieces DeflateInRanges(const TPixmap& pixmap, PngFilter filter, int32_t lev
     });
     if (!done)
       return {};
-
-    TZlibPieces pieces;
-    pieces.emplace_back();
-    AppendHeader(pieces.back(), level, strategy);
-    uLong adler = results.front().adler;
-    for (size_t i = 1; i < results.size(); ++i) {
-      // Only the length modulo Adler-32's prime matters to the combination;
-      // reducing it keeps it within zlib's offset type on every host.
-      const int64_t length = ranges[i].end - ranges[i].begin;
-      adler = adler32_combine(adler, results[i].adler, static_cast<z_off_t>(length % 65521));
-    }
-    for (TRangeResult& result : results)
-      pieces.push_back(std::move(result.bytes));
-    AppendBigEndian32(pieces.back(), static_cast<uint32_t>(adler));
-    return pieces;
+    return JoinRanges(std::move(results), level, strategy);
   } catch (const std::bad_alloc&) {
     return {};
   }
+}
+
+TZlibPieces JoinRanges(std::vector<TDeflatedRange> ranges, int32_t level, int strategy)
+{
+  TZlibPieces pieces;
+  pieces.emplace_back();
+  AppendHeader(pieces.back(), level, strategy);
+  uLong adler = ranges.front().adler;
+  for (size_t i = 1; i < ranges.size(); ++i) {
+    // Only the length modulo Adler-32's prime matters to the combination;
+    // reducing it keeps it within zlib's offset type on every host.
+    adler = adler32_combine(adler, ranges[i].adler, static_cast<z_off_t>(ranges[i].length % 65521));
+  }
+  for (TDeflatedRange& range : ranges)
+    pieces.push_back(std::move(range.bytes));
+  AppendBigEndian32(pieces.back(), static_cast<uint32_t>(adler));
+  return pieces;
 }
 
 int64_t PiecesSize(const TZlibPieces& pieces)

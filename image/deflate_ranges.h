@@ -58,5 +58,18 @@ using TZlibPieces = std::vector<std::vector<uint8_t>>;
 TZlibPieces DeflateInRanges(const TPixmap& pixmap, PngFilter filter, int32_t level, int32_t threads,
                             int64_t minBytes = MIN_RANGE_BYTES);
 
+// One range's raw deflate data, ended so that the next may follow unless it
+// is the last, with the Adler-32 and count of the bytes it holds.
+struct TDeflatedRange {
+  std::vector<uint8_t> bytes;
+  uint32_t adler = 1;
+  int64_t length = 0;
+};
+
+// The ranges, in order, as one zlib stream: zlib's header for level (0-9,
+// and above for the slowest class) and strategy in front, the ranges'
+// combined Adler-32 at the end. ranges must not be empty.
+TZlibPieces JoinRanges(std::vector<TDeflatedRange> ranges, int32_t level, int strategy);
+
 // Total bytes of pieces.
 int64_t PiecesSize(const TZlibPieces& pieces);

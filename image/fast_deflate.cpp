@@ -2,10 +2,15 @@
 
 #include <libdeflate.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+
+#include "console/progress.h"
+#include "image/deflate_blocks.h"
 
 #include "image/deflate_ranges.h"
 #include "image/image_size.h"
@@ -26,6 +31,88 @@ std::shared_ptr<PixelBlock> Block(int64_t bytes)
   if (!block)
     throw std::bad_alloc();
   return block;
+}
+
+// Uninitialised bytes kept for the next range: each thread touches fresh
+// memory once, not once per range.
+class TScratch {
+public:
+  uint8_t* Reserve(size_t size)
+  {
+    if (_capacity < size) {
+      _bytes.reset(new uint8_t[size]);
+      _capacity = size;
+    }
+    return _bytes.get();
+  }
+
+private:
+  std::unique_ptr<uint8_t[]> _bytes;
+  size_t _capacity = 0;
+};
+
+// What a thread needs for a range.
+struct TRangeWork {
+  std::unique_ptr<libdeflate_compressor, TCompressorFree> compressor;
+  TScratch filtered, compressed;
+};
+
+// Works handed from range to range; there are never more than threads.
+class TWorkPool {
+public:
+  explicit TWorkPool(int level) : _level(level) {}
+
+  std::unique_ptr<TRangeWork> Take()
+  {
+    {
+      std::lock_guard lock(_guard);
+      if (!_idle.empty()) {
+        std::unique_ptr<TRangeWork> work = std::move(_idle.back());
+        _idle.pop_back();
+        return work;
+      }
+    }
+    auto work = std::make_unique<TRangeWork>();
+    work->compressor.reset(libdeflate_alloc_compressor(_level));
+    if (!work->compressor)
+      throw std::bad_alloc();
+    return work;
+  }
+
+  void Give(std::unique_ptr<TRangeWork> work)
+  {
+    std::lock_guard lock(_guard);
+    _idle.push_back(std::move(work));
+  }
+
+private:
+  int _level;
+  std::mutex _guard;
+  std::vector<std::unique_ptr<TRangeWork>> _idle;
+};
+
+void CompressRange(const TPixmap& pixmap, PngFilter filter, TByteRange range, bool last, TRangeWork& work,
+                   TDeflatedRange& result)
+{
+  const auto length = static_cast<size_t>(range.end - range.begin);
+  uint8_t* filtered = work.filtered.Reserve(length);
+  size_t at = 0;
+  TFilteredBytes(pixmap, filter).Read(range.begin, range.end, [&](const uint8_t* data, int64_t size) {
+    std::memcpy(filtered + at, data, static_cast<size_t>(size));
+    at += static_cast<size_t>(size);
+  });
+  const size_t bound = libdeflate_deflate_compress_bound(work.compressor.get(), length);
+  uint8_t* compressed = work.compressed.Reserve(bound);
+  const size_t size = libdeflate_deflate_compress(work.compressor.get(), filtered, length, compressed, bound);
+  if (size == 0)
+    throw std::bad_alloc();
+  result.bytes.assign(compressed, compressed + size);
+  // Never fails on what libdeflate wrote; if it did, the stream would be
+  // broken, so the write fails instead.
+  if (!last && !MakeJoinable(result.bytes))
+    throw std::logic_error("a compressed range did not end where it should");
+  result.adler = libdeflate_adler32(1, filtered, length);
+  result.length = range.end - range.begin;
 }
 
 } // namespace
@@ -59,6 +146,32 @@ std::vector<uint8_t> DeflateWhole(const TPixmap& pixmap, PngFilter filter, int l
     if (size == 0)
       return {};
     return std::vector<uint8_t>(out->bytes(), out->bytes() + size);
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+}
+
+TZlibPieces DeflateInRangesFast(const TPixmap& pixmap, PngFilter filter, int level, int32_t threads,
+                                int64_t minBytes)
+{
+  ReleaseCachedBlocks();
+  try {
+    const int64_t total = (TPngRawRows(pixmap).Bytes() + 1) * pixmap.height;
+    const std::vector<TByteRange> ranges = PlanByteRanges(total, threads, minBytes);
+    std::vector<TDeflatedRange> results(ranges.size());
+    const auto count = static_cast<int32_t>(ranges.size());
+    TWorkPool pool(level);
+    std::atomic<int64_t> compressed{0};
+    const bool done = RunJobs(count, threads, [&](int32_t i) {
+      const TByteRange range = ranges[static_cast<size_t>(i)];
+      std::unique_ptr<TRangeWork> work = pool.Take();
+      CompressRange(pixmap, filter, range, i + 1 == count, *work, results[static_cast<size_t>(i)]);
+      pool.Give(std::move(work));
+      UpdateProgress(compressed += range.end - range.begin, total);
+    });
+    if (!done)
+      return {};
+    return JoinRanges(std::move(results), level, 0);
   } catch (const std::bad_alloc&) {
     return {};
   }

@@ -12,6 +12,7 @@
 // one-column image only none and up. Keeping libpng's choice keeps files of
 // libpng's size.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -44,4 +45,27 @@ private:
   int32_t _lastRow = -2;
   const uint8_t* _last = nullptr;
   std::vector<uint8_t> _zeros, _best, _trial;
+};
+
+// The filtered rows read as one run of bytes, a range at a time.
+class TFilteredBytes {
+public:
+  TFilteredBytes(const TPixmap& pixmap, PngFilter filter) : _filter(pixmap, filter), _rowBytes(_filter.Bytes()) {}
+
+  // Hands [begin, end) to take in pieces of at most one row.
+  template <typename Take>
+  void Read(int64_t begin, int64_t end, Take&& take)
+  {
+    for (int64_t at = begin; at < end;) {
+      const auto y = static_cast<int32_t>(at / _rowBytes);
+      const int64_t offset = at - int64_t{y} * _rowBytes;
+      const int64_t size = std::min(_rowBytes - offset, end - at);
+      take(_filter.Row(y) + offset, size);
+      at += size;
+    }
+  }
+
+private:
+  TPngRowFilter _filter;
+  int64_t _rowBytes;
 };

@@ -49,7 +49,7 @@ TZlibPieces Smallest(const TPixmap& pixmap, int32_t threads)
 TZlibPieces Compress(const TPixmap& pixmap, PngCompression compression, int32_t level, int32_t threads)
 {
   switch (compression) {
-  case PngCompression::FAST: return Whole(DeflateWhole(pixmap, PngFilter::ADAPTIVE, FAST_LEVEL, threads));
+  case PngCompression::FAST: return DeflateInRangesFast(pixmap, PngFilter::ADAPTIVE, FAST_LEVEL, threads);
   case PngCompression::BEST: return Smallest(pixmap, threads);
   default: return DeflateInRanges(pixmap, PngFilter::ADAPTIVE, level, threads);
   }

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "image/fast_deflate.h"
 #include "image/png_writer.h"
 #include "tests/png_write_support.h"
 
@@ -91,6 +94,17 @@ TEST(DeflateRanges, JoinedRangesInflateToTheFilteredRowsOfOne)
       {"gradient 47 x 233, grey", GradientPixmap(47, 233, FORMAT_I8)},
       {"sheet 9001 x 13, RGB: rows wider than the window", SheetPixmap(9001, 13, FORMAT_RGB888)},
   };
+  // zlib continues each range from the window before it; libdeflate's
+  // ranges stand alone and are joined after the fact.
+  using Deflate = std::function<TZlibPieces(const TPixmap&, int32_t threads, int64_t minimum)>;
+  const std::pair<const char*, Deflate> compressors[] = {
+      {"zlib level 9",
+       [](const TPixmap& p, int32_t t, int64_t m) { return DeflateInRanges(p, PngFilter::ADAPTIVE, 9, t, m); }},
+      {"libdeflate level 6",
+       [](const TPixmap& p, int32_t t, int64_t m) { return DeflateInRangesFast(p, PngFilter::ADAPTIVE, 6, t, m); }},
+      {"libdeflate level 1",
+       [](const TPixmap& p, int32_t t, int64_t m) { return DeflateInRangesFast(p, PngFilter::ADAPTIVE, 1, t, m); }},
+  };
   // Ranges of a few bytes (seams inside rows), of several rows, and of more
   // than the 32 KiB window.
   const int64_t minimums[] = {1, 7, 3000, 40000};
@@ -98,11 +112,12 @@ TEST(DeflateRanges, JoinedRangesInflateToTheFilteredRowsOfOne)
     TStringSink single;
     ASSERT_TRUE(WritePng(*c.pixmap, single, {PngCompression::DEFAULT, 1}));
     const std::string expected = FilteredRows(single.bytes);
+    for (const auto& [compressor, deflate] : compressors) {
     for (int64_t minimum : minimums) {
       for (int32_t threads : {2, 5, 64}) {
-        SCOPED_TRACE(std::string(c.name) + ", ranges of " + std::to_string(minimum) + " bytes, threads " +
-                     std::to_string(threads));
-        const TZlibPieces pieces = DeflateInRanges(*c.pixmap, PngFilter::ADAPTIVE, 9, threads, minimum);
+        SCOPED_TRACE(std::string(c.name) + ", " + compressor + ", ranges of " + std::to_string(minimum) +
+                     " bytes, threads " + std::to_string(threads));
+        const TZlibPieces pieces = deflate(*c.pixmap, threads, minimum);
         ASSERT_FALSE(pieces.empty());
         // The header, then one piece per range.
         EXPECT_EQ(pieces.size() - 1, PlanByteRanges(static_cast<int64_t>(expected.size()), threads, minimum).size());
@@ -116,6 +131,7 @@ TEST(DeflateRanges, JoinedRangesInflateToTheFilteredRowsOfOne)
         // Inflating checks the stream's structure and its Adler-32 sum.
         EXPECT_TRUE(FilteredRows(file) == expected);
       }
+    }
     }
   }
 }
