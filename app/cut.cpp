@@ -64,17 +64,30 @@ public:
   // of pixels i to i + 7, lowest bit first, for i a multiple of 8.
   size_t Index(int32_t x, int32_t y) const { return static_cast<size_t>(y) * _width + static_cast<size_t>(x); }
   uint8_t Byte(size_t i) const { return _bits[i >> 3]; }
+  // Sets the flags of x = left to right in row y: whole bytes at once.
   template <bool Value = true>
-  void Set(int32_t x, int32_t y)
+  void SetRun(int32_t left, int32_t right, int32_t y)
   {
-    const size_t i = Index(x, y);
+    size_t i = Index(left, y);
+    const size_t end = Index(right, y) + 1;
+    for (; i < end && (i & 7) != 0; ++i)
+      SetBit<Value>(i);
+    const size_t wholeBytes = (end - i) / 8;
+    std::memset(_bits + i / 8, Value ? 0xFF : 0x00, wholeBytes);
+    for (i += wholeBytes * 8; i < end; ++i)
+      SetBit<Value>(i);
+  }
+
+private:
+  template <bool Value>
+  void SetBit(size_t i)
+  {
     if constexpr (Value)
       _bits[i >> 3] = static_cast<uint8_t>(_bits[i >> 3] | (1u << (i & 7)));
     else
       _bits[i >> 3] = static_cast<uint8_t>(_bits[i >> 3] & ~(1u << (i & 7)));
   }
 
-private:
   size_t _width;
   size_t _bytes;
   uint8_t* _bits;
@@ -133,7 +146,7 @@ private:
   // A content pixel whose visited flag is not yet Mark: one no fill has
   // reached, or with Mark false, one a fill has.
   template <bool Mark = true>
-  bool IsFree(int32_t x, int32_t y) const { return IsContent(x, y) && _visited.Test(x, y) != Mark; }
+  bool IsFree(int32_t x, int32_t y) const { return _visited.Test(x, y) != Mark && IsContent(x, y); }
   uint8_t* Pixel(int32_t x, int32_t y) const { return _sheet->pixels + y * _sheet->pitch + int64_t{x} * 4; }
   // Queues the start of every run of free pixels in row y from x = from to to.
   template <bool Mark>
@@ -285,12 +298,23 @@ void SheetCutter::QueueRuns(int32_t y, int32_t from, int32_t to)
 {
   if (y < _y0 || y >= _y1)
     return;
+  // Inside a group most of a neighbouring row is flagged already: those
+  // pixels are passed over a byte of flags at a time.
+  constexpr uint8_t ALL_FLAGGED = Mark ? 0xFF : 0x00;
+  const size_t rowStart = _visited.Index(0, y);
   bool inRun = false;
-  for (int32_t x = from; x <= to; ++x) {
+  for (int32_t x = from; x <= to;) {
+    const size_t i = rowStart + static_cast<size_t>(x);
+    if ((i & 7) == 0 && to - x >= 7 && _visited.Byte(i) == ALL_FLAGGED) {
+      inRun = false;
+      x += 8;
+      continue;
+    }
     const bool free = IsFree<Mark>(x, y);
     if (free && !inRun)
       _pending.push_back({x, y});
     inRun = free;
+    ++x;
   }
 }
 
@@ -313,8 +337,7 @@ SheetCutter::TGroup SheetCutter::FillGroup(int32_t x, int32_t y)
       --left;
     while (right + 1 < _x1 && IsFree<Mark>(right + 1, p.y))
       ++right;
-    for (int32_t i = left; i <= right; ++i)
-      _visited.Set<Mark>(i, p.y);
+    _visited.SetRun<Mark>(left, right, p.y);
     if constexpr (KeepRuns)
       _runs.push_back({p.y, left, right});
     group.area += right - left + 1;
