@@ -1,5 +1,6 @@
 #include "image/pixmap.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -14,14 +15,16 @@ TPixmap::~TPixmap()
 
 namespace {
 
-PixmapRef CreateWith(uint8_t* (*allocate)(size_t), int32_t width, int32_t height, PixelFormat format, int32_t align)
+PixmapRef CreateWith(uint8_t* (*allocate)(size_t), int32_t width, int32_t height, PixelFormat format, int32_t align,
+                     int64_t leastBytes = 0)
 {
-  if (width < 0 || height < 0 || format < FORMAT_I8 || format > FORMAT_RGBA8888 || align < 1)
+  if (width < 0 || height < 0 || format < FORMAT_I8 || format > FORMAT_RGBA8888 || align < 1 || leastBytes < 0)
     return nullptr;
   const auto pitch = AlignedRowBytes(width, BytesPerPixel(format), align);
-  const auto size = pitch ? BlockBytes(*pitch, height) : std::nullopt;
+  auto size = pitch ? BlockBytes(*pitch, height) : std::nullopt;
   if (!pitch || !size)
     return nullptr;
+  size = std::max(*size, leastBytes);
   auto* block = allocate(static_cast<size_t>(*size));
   if (!block)
     return nullptr;
@@ -45,6 +48,11 @@ PixmapRef TPixmap::Create(int32_t width, int32_t height, PixelFormat format, int
 PixmapRef TPixmap::CreateZeroed(int32_t width, int32_t height, PixelFormat format, int32_t align)
 {
   return CreateWith(AllocateZeroedBlock, width, height, format, align);
+}
+
+PixmapRef TPixmap::CreateWithRoom(int32_t width, int32_t height, PixelFormat format, int64_t bytes)
+{
+  return CreateWith(AllocatePixelBlock, width, height, format, 4, bytes);
 }
 
 PixmapRef TPixmap::CreateStatic(uint8_t* pixels, int32_t width, int32_t height, int64_t pitch, PixelFormat format)

@@ -16,6 +16,7 @@
 #include "image/file_stream.h"
 #include "image/image_size.h"
 #include "image/pixmap_loader.h"
+#include "image/png_direct.h"
 
 namespace {
 
@@ -187,6 +188,14 @@ PixmapRef TPixmapLoaderPNG::LoadPixmap(const std::shared_ptr<TStream>& stream)
   }
   if (png_sig_cmp(signature, 0, PNG_SIGNATURE_BYTES) != 0)
     return nullptr;
+  // The common file the quick way; libpng has the last word on the rest.
+  const int64_t afterSignature = source->Pos();
+  if (afterSignature >= 0 && source->Size() > afterSignature) {
+    if (PixmapRef pixmap = DecodePngDirect(*source, _rgbAsRgba))
+      return pixmap;
+    if (source->Seek(afterSignature) != afterSignature)
+      return nullptr;
+  }
   TPngRead read(*source, _rgbAsRgba);
   return read.Decode();
 }

@@ -8,16 +8,6 @@ namespace {
 
 constexpr size_t NO_LIMIT = std::numeric_limits<size_t>::max();
 
-// Written without branches, so that the loops below become vector code:
-// whichever of a, b, c is closest to a + b - c, a before b before c on ties.
-uint8_t Paeth(int a, int b, int c)
-{
-  const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-  const int nearer = pb < pa ? b : a;
-  const int nearerDistance = pb < pa ? pb : pa;
-  return static_cast<uint8_t>(pc < nearerDistance ? c : nearer);
-}
-
 template <int Type>
 uint8_t Predict(int a, int b, int c)
 {
@@ -28,7 +18,7 @@ uint8_t Predict(int a, int b, int c)
   else if constexpr (Type == 3)
     return static_cast<uint8_t>((a + b) >> 1);
   else if constexpr (Type == 4)
-    return Paeth(a, b, c);
+    return PaethPredictor(a, b, c);
   else
     return 0;
 }

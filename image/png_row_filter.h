@@ -14,9 +14,20 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "image/png_raw_rows.h"
+
+// Whichever of a, b, c is closest to a + b - c, a before b before c on
+// ties. Written without branches, so that loops over it vectorise.
+inline uint8_t PaethPredictor(int a, int b, int c)
+{
+  const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+  const int nearer = pb < pa ? b : a;
+  const int nearerDistance = pb < pa ? pb : pa;
+  return static_cast<uint8_t>(pc < nearerDistance ? c : nearer);
+}
 
 enum class PngFilter : uint8_t {
   NONE = 0,

@@ -1,0 +1,260 @@
+#include "image/png_direct.h"
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "image/image_size.h"
+#include "image/pixel_format.h"
+#include "image/png_row_filter.h"
+
+namespace {
+
+// The same limit on a side as the libpng path sets.
+constexpr uint32_t MAX_SIDE = 1000000;
+// PNG's own limit on a chunk's length.
+constexpr uint32_t MAX_CHUNK_LENGTH = 0x7FFFFFFF;
+// Ancillary chunks are read for their CRC and dropped; libpng refuses very
+// large ones outright and limits how many it keeps, so files with large or
+// many go to libpng.
+constexpr uint32_t MAX_ANCILLARY_LENGTH = 1 << 20;
+constexpr int MAX_ANCILLARY_CHUNKS = 64;
+
+constexpr uint8_t COLOUR_RGB = 2;
+constexpr uint8_t COLOUR_RGBA = 6;
+
+uint32_t BigEndian32(const uint8_t* bytes)
+{
+  return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+bool IsLetter(uint8_t c)
+{
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+struct TChunk {
+  char type[5] = {};
+  std::vector<uint8_t> data;
+};
+
+// The next chunk, or false when its length, name or CRC is off. Nothing is
+// allocated for more data than the stream still holds.
+bool ReadChunk(TStream& stream, TChunk& chunk, int64_t maxLength)
+{
+  uint8_t head[8];
+  stream.ReadBytes(head, 8);
+  const uint32_t length = BigEndian32(head);
+  const int64_t left = stream.Size() - stream.Pos();
+  if (length > MAX_CHUNK_LENGTH || length > maxLength || int64_t{length} + 4 > left)
+    return false;
+  for (int i = 0; i < 4; ++i) {
+    if (!IsLetter(head[4 + i]))
+      return false;
+    chunk.type[i] = static_cast<char>(head[4 + i]);
+  }
+  chunk.data.resize(length);
+  if (length)
+    stream.ReadBytes(chunk.data.data(), static_cast<int32_t>(length));
+  uint8_t crc[4];
+  stream.ReadBytes(crc, 4);
+  uLong expected = crc32(0, head + 4, 4);
+  expected = crc32_z(expected, chunk.data.data(), chunk.data.size());
+  return BigEndian32(crc) == static_cast<uint32_t>(expected);
+}
+
+bool IsCritical(const TChunk& chunk)
+{
+  return chunk.type[0] >= 'A' && chunk.type[0] <= 'Z';
+}
+
+bool Is(const TChunk& chunk, const char* type)
+{
+  return std::memcmp(chunk.type, type, 4) == 0;
+}
+
+struct THeader {
+  uint32_t width, height;
+  uint8_t colourType;
+};
+
+std::optional<THeader> ParseHeader(const TChunk& chunk)
+{
+  if (!Is(chunk, "IHDR") || chunk.data.size() != 13)
+    return std::nullopt;
+  const uint8_t* d = chunk.data.data();
+  const THeader header{BigEndian32(d), BigEndian32(d + 4), d[9]};
+  const bool plain = d[8] == 8 && (header.colourType == COLOUR_RGB || header.colourType == COLOUR_RGBA) &&
+                     d[10] == 0 && d[11] == 0 && d[12] == 0;
+  if (!plain || header.width == 0 || header.height == 0 || header.width > MAX_SIDE || header.height > MAX_SIDE)
+    return std::nullopt;
+  return header;
+}
+
+// Undoes one row's filter into row from its filtered bytes and the row
+// above (zeros above the first). Channels is the distance to the left
+// neighbour. false for a filter type PNG does not have.
+template <int Channels>
+bool Unfilter(uint8_t type, const uint8_t* __restrict filtered, const uint8_t* __restrict above,
+              uint8_t* __restrict row, size_t count)
+{
+  switch (type) {
+  case 0:
+    std::memcpy(row, filtered, count);
+    return true;
+  case 1:
+    for (size_t i = 0; i < Channels; ++i)
+      row[i] = filtered[i];
+    for (size_t i = Channels; i < count; ++i)
+      row[i] = static_cast<uint8_t>(filtered[i] + row[i - Channels]);
+    return true;
+  case 2:
+    for (size_t i = 0; i < count; ++i)
+      row[i] = static_cast<uint8_t>(filtered[i] + above[i]);
+    return true;
+  case 3:
+    for (size_t i = 0; i < Channels; ++i)
+      row[i] = static_cast<uint8_t>(filtered[i] + (above[i] >> 1));
+    for (size_t i = Channels; i < count; ++i)
+      row[i] = static_cast<uint8_t>(filtered[i] + ((row[i - Channels] + above[i]) >> 1));
+    return true;
+  case 4:
+    for (size_t i = 0; i < Channels; ++i)
+      row[i] = static_cast<uint8_t>(filtered[i] + above[i]);
+    for (size_t i = Channels; i < count; ++i)
+      row[i] = static_cast<uint8_t>(filtered[i] + PaethPredictor(row[i - Channels], above[i], above[i - Channels]));
+    return true;
+  default:
+    return false;
+  }
+}
+
+struct TDecompressorFree {
+  void operator()(libdeflate_decompressor* decompressor) const { libdeflate_free_decompressor(decompressor); }
+};
+
+class TDirectDecode {
+public:
+  TDirectDecode(TStream& stream, bool rgbAsRgba) : _stream(stream), _rgbAsRgba(rgbAsRgba) {}
+
+  PixmapRef Decode()
+  {
+    TChunk chunk;
+    if (!ReadChunk(_stream, chunk, 13))
+      return nullptr;
+    const std::optional<THeader> header = ParseHeader(chunk);
+    if (!header)
+      return nullptr;
+    // libpng refuses a data chunk longer than the filtered rows and zlib's
+    // largest overhead on them: so does this path.
+    const int64_t channels = header->colourType == COLOUR_RGBA ? 4 : 3;
+    const int64_t rowFactor = header->width * channels + 1;
+    const int64_t filtered = rowFactor * header->height;
+    if (!ReadImageData(filtered + 6 + 5 * (filtered / std::min<int64_t>(rowFactor, 32566) + 1)))
+      return nullptr;
+    // Everything up to the end checked out: libpng would refuse here too.
+    RefuseHugeImage(header->width, header->height);
+    return Unpack(*header);
+  }
+
+private:
+  // Ancillary chunks, the image data chunks in one run, ancillary chunks,
+  // the end chunk. Fills _data; false for anything else, or for a chunk
+  // longer than maxLength.
+  bool ReadImageData(int64_t maxLength)
+  {
+    TChunk chunk;
+    int ancillary = 0;
+    bool dataSeen = false, dataDone = false;
+    for (;;) {
+      if (!ReadChunk(_stream, chunk, maxLength))
+        return false;
+      if (Is(chunk, "IDAT")) {
+        if (dataDone)
+          return false;
+        dataSeen = true;
+        _data.insert(_data.end(), chunk.data.begin(), chunk.data.end());
+        continue;
+      }
+      dataDone = dataSeen;
+      if (Is(chunk, "IEND"))
+        return dataSeen && chunk.data.empty();
+      if (IsCritical(chunk) || Is(chunk, "tRNS") || chunk.data.size() > MAX_ANCILLARY_LENGTH ||
+          ++ancillary > MAX_ANCILLARY_CHUNKS)
+        return false;
+    }
+  }
+
+  PixmapRef Unpack(const THeader& header)
+  {
+    const int32_t channels = header.colourType == COLOUR_RGBA ? 4 : 3;
+    const bool widen = channels == 3 && _rgbAsRgba;
+    const PixelFormat format = channels == 4 || widen ? FORMAT_RGBA8888 : FORMAT_RGB888;
+    const auto width = static_cast<int32_t>(header.width), height = static_cast<int32_t>(header.height);
+    const int64_t rowBytes = int64_t{width} * channels;
+    const int64_t filteredBytes = (rowBytes + 1) * height;
+
+    const PixmapRef pixmap = TPixmap::CreateWithRoom(width, height, format, filteredBytes);
+    if (!pixmap)
+      return nullptr;
+    // The filtered rows go at the end of the block. Row y is unpacked to
+    // y * pitch; the rows after it start at or beyond (y + 1) * pitch, since
+    // the block holds height times the larger of pitch and a filtered row.
+    uint8_t* filtered = pixmap->pixels + (pixmap->capacity - filteredBytes);
+    const std::unique_ptr<libdeflate_decompressor, TDecompressorFree> decompressor(libdeflate_alloc_decompressor());
+    if (!decompressor)
+      return nullptr;
+    size_t read = 0, written = 0;
+    const libdeflate_result result =
+        libdeflate_zlib_decompress_ex(decompressor.get(), _data.data(), _data.size(), filtered,
+                                      static_cast<size_t>(filteredBytes), &read, &written);
+    if (result != LIBDEFLATE_SUCCESS || read != _data.size() || written != static_cast<size_t>(filteredBytes))
+      return nullptr;
+    std::vector<uint8_t>().swap(_data);
+
+    const auto count = static_cast<size_t>(rowBytes);
+    std::vector<uint8_t> rows[2] = {std::vector<uint8_t>(count), std::vector<uint8_t>(count)};
+    const std::vector<uint8_t> zeros(count);
+    const auto unfilter = channels == 4 ? Unfilter<4> : Unfilter<3>;
+    for (int32_t y = 0; y < height; ++y) {
+      const uint8_t* in = filtered + (rowBytes + 1) * y;
+      uint8_t* row = rows[y & 1].data();
+      const uint8_t* above = y == 0 ? zeros.data() : rows[(y & 1) ^ 1].data();
+      if (!unfilter(in[0], in + 1, above, row, count))
+        return nullptr;
+      uint8_t* target = pixmap->PixelPtr(0, y);
+      if (widen) {
+        ConvertRow(row, FORMAT_RGB888, target, FORMAT_RGBA8888, width);
+      } else {
+        std::memcpy(target, row, count);
+        // The padding would otherwise keep filtered bytes.
+        std::memset(target + count, 0, static_cast<size_t>(pixmap->pitch - rowBytes));
+      }
+    }
+    return pixmap;
+  }
+
+  TStream& _stream;
+  bool _rgbAsRgba;
+  std::vector<uint8_t> _data;
+};
+
+} // namespace
+
+PixmapRef DecodePngDirect(TStream& stream, bool rgbAsRgba)
+{
+  // A stream that ends or fails, or memory that runs out, leaves the file to
+  // libpng, which meets the same and decides.
+  try {
+    return TDirectDecode(stream, rgbAsRgba).Decode();
+  } catch (const TImageTooLarge&) {
+    throw;
+  } catch (...) {
+    return nullptr;
+  }
+}
