@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <new>
 
 #include "console/progress.h"
@@ -95,7 +96,7 @@ private:
 };
 
 void DeflateRange(const TPixmap& pixmap, PngFilter filterType, int32_t level, int strategy, TByteRange range,
-                  bool last, std::atomic<int64_t>& deflated, int64_t total, TDeflatedRange& result)
+                  bool last, TDeflatedRange& result, const std::function<void(int64_t)>& advance)
 {
   TFilteredBytes filtered(pixmap, filterType);
   TRangeDeflater deflater(level, strategy);
@@ -107,11 +108,30 @@ void DeflateRange(const TPixmap& pixmap, PngFilter filterType, int32_t level, in
   filtered.Read(range.begin, range.end, [&](const uint8_t* data, int64_t size) {
     adler = adler32_z(adler, data, static_cast<size_t>(size));
     deflater.Feed(data, size, result.bytes);
-    UpdateProgress(deflated += size, total);
+    advance(size);
   });
   deflater.End(last ? Z_FINISH : Z_SYNC_FLUSH, result.bytes);
   result.adler = static_cast<uint32_t>(adler);
   result.length = range.end - range.begin;
+}
+
+// The ranges, in order, as one zlib stream: zlib's header for level and
+// strategy in front, the ranges' combined Adler-32 at the end.
+TZlibPieces JoinRanges(std::vector<TDeflatedRange> ranges, int32_t level, int strategy)
+{
+  TZlibPieces pieces;
+  pieces.emplace_back();
+  AppendHeader(pieces.back(), level, strategy);
+  uLong adler = ranges.front().adler;
+  for (size_t i = 1; i < ranges.size(); ++i) {
+    // Only the length modulo Adler-32's prime matters to the combination;
+    // reducing it keeps it within zlib's offset type on every host.
+    adler = adler32_combine(adler, ranges[i].adler, static_cast<z_off_t>(ranges[i].length % 65521));
+  }
+  for (TDeflatedRange& range : ranges)
+    pieces.push_back(std::move(range.bytes));
+  AppendBigEndian32(pieces.back(), static_cast<uint32_t>(adler));
+  return pieces;
 }
 
 } // namespace
@@ -143,12 +163,9 @@ std::vector<TByteRange> PlanByteRanges(int64_t total, int32_t threads, int64_t m
   return ranges;
 }
 
-TZlibPieces DeflateInRanges(const TPixmap& pixmap, PngFilter filter, int32_t level, int32_t threads,
-                            int64_t minBytes)
+TZlibPieces CompressInRanges(const TPixmap& pixmap, int32_t threads, int64_t minBytes, int32_t level, int strategy,
+                             const TRangeJob& job)
 {
-  level = std::clamp(level, 0, 9);
-  // libpng's choice: filtered data favours literals and short matches less.
-  const int strategy = filter == PngFilter::NONE ? Z_DEFAULT_STRATEGY : Z_FILTERED;
   // Nothing here needs a large block: blocks kept for reuse go back.
   ReleaseCachedBlocks();
   try {
@@ -156,12 +173,12 @@ TZlibPieces DeflateInRanges(const TPixmap& pixmap, PngFilter filter, int32_t lev
     const std::vector<TByteRange> ranges = PlanByteRanges(total, threads, minBytes);
     std::vector<TDeflatedRange> results(ranges.size());
     const auto count = static_cast<int32_t>(ranges.size());
-    std::atomic<int64_t> deflated{0};
-    const bool done = RunJobs(count, threads, [&](int32_t i) {
-      DeflateRange(pixmap, filter, level, strategy, ranges[static_cast<size_t>(i)], i + 1 == count, deflated, total,
-                   results[static_cast<size_t>(i)]);
+    std::atomic<int64_t> done{0};
+    const std::function<void(int64_t)> advance = [&](int64_t bytes) { UpdateProgress(done += bytes, total); };
+    const bool finished = RunJobs(count, threads, [&](int32_t i) {
+      job(ranges[static_cast<size_t>(i)], i + 1 == count, results[static_cast<size_t>(i)], advance);
     });
-    if (!done)
+    if (!finished)
       return {};
     return JoinRanges(std::move(results), level, strategy);
   } catch (const std::bad_alloc&) {
@@ -169,21 +186,16 @@ TZlibPieces DeflateInRanges(const TPixmap& pixmap, PngFilter filter, int32_t lev
   }
 }
 
-TZlibPieces JoinRanges(std::vector<TDeflatedRange> ranges, int32_t level, int strategy)
+TZlibPieces DeflateInRanges(const TPixmap& pixmap, PngFilter filter, int32_t level, int32_t threads,
+                            int64_t minBytes)
 {
-  TZlibPieces pieces;
-  pieces.emplace_back();
-  AppendHeader(pieces.back(), level, strategy);
-  uLong adler = ranges.front().adler;
-  for (size_t i = 1; i < ranges.size(); ++i) {
-    // Only the length modulo Adler-32's prime matters to the combination;
-    // reducing it keeps it within zlib's offset type on every host.
-    adler = adler32_combine(adler, ranges[i].adler, static_cast<z_off_t>(ranges[i].length % 65521));
-  }
-  for (TDeflatedRange& range : ranges)
-    pieces.push_back(std::move(range.bytes));
-  AppendBigEndian32(pieces.back(), static_cast<uint32_t>(adler));
-  return pieces;
+  level = std::clamp(level, 0, 9);
+  // libpng's choice: filtered data favours literals and short matches less.
+  const int strategy = filter == PngFilter::NONE ? Z_DEFAULT_STRATEGY : Z_FILTERED;
+  return CompressInRanges(pixmap, threads, minBytes, level, strategy,
+                          [&](TByteRange range, bool last, TDeflatedRange& result, const auto& advance) {
+                            DeflateRange(pixmap, filter, level, strategy, range, last, result, advance);
+                          });
 }
 
 int64_t PiecesSize(const TZlibPieces& pieces)

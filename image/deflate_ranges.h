@@ -10,6 +10,7 @@
 // go at the end.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "image/png_row_filter.h"
@@ -66,10 +67,18 @@ struct TDeflatedRange {
   int64_t length = 0;
 };
 
-// The ranges, in order, as one zlib stream: zlib's header for level (0-9,
-// and above for the slowest class) and strategy in front, the ranges'
-// combined Adler-32 at the end. ranges must not be empty.
-TZlibPieces JoinRanges(std::vector<TDeflatedRange> ranges, int32_t level, int strategy);
+// Compresses one range into result, ended so that the next may follow
+// unless last, telling advance of the filtered bytes it has done as it goes.
+using TRangeJob = std::function<void(TByteRange range, bool last, TDeflatedRange& result,
+                                     const std::function<void(int64_t)>& advance)>;
+
+// The filtered rows of pixmap in the ranges PlanByteRanges gives, each
+// through job on up to threads threads, then joined as one zlib stream:
+// zlib's header for level (0-9, and above for the slowest class) and
+// strategy in front, the ranges' combined Adler-32 at the end. Empty when
+// memory runs out or a job throws.
+TZlibPieces CompressInRanges(const TPixmap& pixmap, int32_t threads, int64_t minBytes, int32_t level, int strategy,
+                             const TRangeJob& job);
 
 // Total bytes of pieces.
 int64_t PiecesSize(const TZlibPieces& pieces);

@@ -2,14 +2,12 @@
 
 #include <libdeflate.h>
 
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <stdexcept>
 
-#include "console/progress.h"
 #include "image/deflate_blocks.h"
 
 #include "image/deflate_ranges.h"
@@ -154,25 +152,12 @@ std::vector<uint8_t> DeflateWhole(const TPixmap& pixmap, PngFilter filter, int l
 TZlibPieces DeflateInRangesFast(const TPixmap& pixmap, PngFilter filter, int level, int32_t threads,
                                 int64_t minBytes)
 {
-  ReleaseCachedBlocks();
-  try {
-    const int64_t total = (TPngRawRows(pixmap).Bytes() + 1) * pixmap.height;
-    const std::vector<TByteRange> ranges = PlanByteRanges(total, threads, minBytes);
-    std::vector<TDeflatedRange> results(ranges.size());
-    const auto count = static_cast<int32_t>(ranges.size());
-    TWorkPool pool(level);
-    std::atomic<int64_t> compressed{0};
-    const bool done = RunJobs(count, threads, [&](int32_t i) {
-      const TByteRange range = ranges[static_cast<size_t>(i)];
-      std::unique_ptr<TRangeWork> work = pool.Take();
-      CompressRange(pixmap, filter, range, i + 1 == count, *work, results[static_cast<size_t>(i)]);
-      pool.Give(std::move(work));
-      UpdateProgress(compressed += range.end - range.begin, total);
-    });
-    if (!done)
-      return {};
-    return JoinRanges(std::move(results), level, 0);
-  } catch (const std::bad_alloc&) {
-    return {};
-  }
+  TWorkPool pool(level);
+  return CompressInRanges(pixmap, threads, minBytes, level, 0,
+                          [&](TByteRange range, bool last, TDeflatedRange& result, const auto& advance) {
+                            std::unique_ptr<TRangeWork> work = pool.Take();
+                            CompressRange(pixmap, filter, range, last, *work, result);
+                            pool.Give(std::move(work));
+                            advance(range.end - range.begin);
+                          });
 }
