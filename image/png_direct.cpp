@@ -64,7 +64,10 @@ bool ReadChunk(TStream& stream, TChunk& chunk, int64_t maxLength)
   uint8_t crc[4];
   stream.ReadBytes(crc, 4);
   uLong expected = crc32(0, head + 4, 4);
-  expected = crc32_z(expected, chunk.data.data(), chunk.data.size());
+  // zlib reads a null buffer as a request for the initial value, and an
+  // empty vector may have one.
+  if (length)
+    expected = crc32_z(expected, chunk.data.data(), chunk.data.size());
   return BigEndian32(crc) == static_cast<uint32_t>(expected);
 }
 
@@ -178,7 +181,11 @@ private:
         if (dataDone)
           return false;
         dataSeen = true;
-        _data.insert(_data.end(), chunk.data.begin(), chunk.data.end());
+        // Most files hold their data in one chunk: taken over, not copied.
+        if (_data.empty())
+          _data.swap(chunk.data);
+        else
+          _data.insert(_data.end(), chunk.data.begin(), chunk.data.end());
         continue;
       }
       dataDone = dataSeen;

@@ -85,10 +85,14 @@ TEST(PngDirect, ReadsEveryFilterAndLayoutAsAnIndependentReadingDoes)
       for (const bool rgbAsRgba : {false, true}) {
         SCOPED_TRACE("colour type " + std::to_string(colourType) + ", width " + std::to_string(width) +
                      (rgbAsRgba ? ", RGB as RGBA" : ""));
-        const std::string file = PlainFile(width, 11, colourType);
-        const PixmapRef pixmap = Direct(file, rgbAsRgba);
-        ExpectReference(pixmap, file);
-        EXPECT_EQ(pixmap->format, colourType == 6 || rgbAsRgba ? FORMAT_RGBA8888 : FORMAT_RGB888);
+        // An empty ancillary chunk before the data changes nothing.
+        for (const std::string& between : {std::string(), PngChunk("zzZz", "")}) {
+          const std::string file = PlainFile(width, 11, colourType, between);
+          const PixmapRef pixmap = Direct(file, rgbAsRgba);
+          ExpectReference(pixmap, file);
+          ASSERT_NE(pixmap, nullptr);
+          EXPECT_EQ(pixmap->format, colourType == 6 || rgbAsRgba ? FORMAT_RGBA8888 : FORMAT_RGB888);
+        }
       }
     }
   }
