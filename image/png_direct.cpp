@@ -19,9 +19,9 @@ namespace {
 constexpr uint32_t MAX_SIDE = 1000000;
 // PNG's own limit on a chunk's length.
 constexpr uint32_t MAX_CHUNK_LENGTH = 0x7FFFFFFF;
-// Ancillary chunks are read for their CRC and dropped; libpng refuses very
-// large ones outright and limits how many it keeps, so files with large or
-// many go to libpng.
+// Chunks other than image data are read for their CRC and dropped; libpng
+// refuses very large ones outright and limits how many it keeps, so files
+// with large or many go to libpng, and none is held here.
 constexpr uint32_t MAX_ANCILLARY_LENGTH = 1 << 20;
 constexpr int MAX_ANCILLARY_CHUNKS = 64;
 
@@ -43,21 +43,28 @@ struct TChunk {
   std::vector<uint8_t> data;
 };
 
-// The next chunk, or false when its length, name or CRC is off. Nothing is
-// allocated for more data than the stream still holds.
-bool ReadChunk(TStream& stream, TChunk& chunk, int64_t maxLength)
+bool Is(const TChunk& chunk, const char* type)
+{
+  return std::memcmp(chunk.type, type, 4) == 0;
+}
+
+// The next chunk, or false when its name or CRC is off or it is longer than
+// its limit: imageDataLimit for image data, MAX_ANCILLARY_LENGTH for any
+// other. Nothing is allocated for more data than the stream still holds.
+bool ReadChunk(TStream& stream, TChunk& chunk, int64_t imageDataLimit)
 {
   uint8_t head[8];
   stream.ReadBytes(head, 8);
-  const uint32_t length = BigEndian32(head);
-  const int64_t left = stream.Size() - stream.Pos();
-  if (length > MAX_CHUNK_LENGTH || length > maxLength || int64_t{length} + 4 > left)
-    return false;
   for (int i = 0; i < 4; ++i) {
     if (!IsLetter(head[4 + i]))
       return false;
     chunk.type[i] = static_cast<char>(head[4 + i]);
   }
+  const uint32_t length = BigEndian32(head);
+  const int64_t limit = Is(chunk, "IDAT") ? imageDataLimit : MAX_ANCILLARY_LENGTH;
+  const int64_t left = stream.Size() - stream.Pos();
+  if (length > MAX_CHUNK_LENGTH || length > limit || int64_t{length} + 4 > left)
+    return false;
   chunk.data.resize(length);
   if (length)
     stream.ReadBytes(chunk.data.data(), static_cast<int32_t>(length));
@@ -74,11 +81,6 @@ bool ReadChunk(TStream& stream, TChunk& chunk, int64_t maxLength)
 bool IsCritical(const TChunk& chunk)
 {
   return chunk.type[0] >= 'A' && chunk.type[0] <= 'Z';
-}
-
-bool Is(const TChunk& chunk, const char* type)
-{
-  return std::memcmp(chunk.type, type, 4) == 0;
 }
 
 struct THeader {
@@ -148,7 +150,7 @@ public:
   PixmapRef Decode()
   {
     TChunk chunk;
-    if (!ReadChunk(_stream, chunk, 13))
+    if (!ReadChunk(_stream, chunk, 0))
       return nullptr;
     const std::optional<THeader> header = ParseHeader(chunk);
     if (!header)
@@ -167,8 +169,8 @@ public:
 
 private:
   // Ancillary chunks, the image data chunks in one run, ancillary chunks,
-  // the end chunk. Fills _data; false for anything else, or for a chunk
-  // longer than maxLength.
+  // the end chunk. Fills _data; false for anything else, or for a data
+  // chunk longer than maxLength.
   bool ReadImageData(int64_t maxLength)
   {
     TChunk chunk;
@@ -191,8 +193,7 @@ private:
       dataDone = dataSeen;
       if (Is(chunk, "IEND"))
         return dataSeen && chunk.data.empty();
-      if (IsCritical(chunk) || Is(chunk, "tRNS") || chunk.data.size() > MAX_ANCILLARY_LENGTH ||
-          ++ancillary > MAX_ANCILLARY_CHUNKS)
+      if (IsCritical(chunk) || Is(chunk, "tRNS") || ++ancillary > MAX_ANCILLARY_CHUNKS)
         return false;
     }
   }
