@@ -112,7 +112,6 @@ void DeflateRange(const TPixmap& pixmap, PngFilter filterType, int32_t level, in
   });
   deflater.End(last ? Z_FINISH : Z_SYNC_FLUSH, result.bytes);
   result.adler = static_cast<uint32_t>(adler);
-  result.length = range.end - range.begin;
 }
 
 // The ranges, in order, as one zlib stream: zlib's header for level and
@@ -176,7 +175,10 @@ TZlibPieces CompressInRanges(const TPixmap& pixmap, int32_t threads, int64_t min
     std::atomic<int64_t> done{0};
     const std::function<void(int64_t)> advance = [&](int64_t bytes) { UpdateProgress(done += bytes, total); };
     const bool finished = RunJobs(count, threads, [&](int32_t i) {
-      job(ranges[static_cast<size_t>(i)], i + 1 == count, results[static_cast<size_t>(i)], advance);
+      const TByteRange range = ranges[static_cast<size_t>(i)];
+      TDeflatedRange& result = results[static_cast<size_t>(i)];
+      job(range, i + 1 == count, result, advance);
+      result.length = range.end - range.begin;
     });
     if (!finished)
       return {};

@@ -60,15 +60,17 @@ TZlibPieces DeflateInRanges(const TPixmap& pixmap, PngFilter filter, int32_t lev
                             int64_t minBytes = MIN_RANGE_BYTES);
 
 // One range's raw deflate data, ended so that the next may follow unless it
-// is the last, with the Adler-32 and count of the bytes it holds.
+// is the last, with the Adler-32 and count of the bytes it holds (the count
+// filled in by CompressInRanges).
 struct TDeflatedRange {
   std::vector<uint8_t> bytes;
   uint32_t adler = 1;
   int64_t length = 0;
 };
 
-// Compresses one range into result, ended so that the next may follow
-// unless last, telling advance of the filtered bytes it has done as it goes.
+// Compresses one range into result's bytes and Adler-32, ended so that the
+// next may follow unless last, telling advance of the filtered bytes it has
+// done as it goes.
 using TRangeJob = std::function<void(TByteRange range, bool last, TDeflatedRange& result,
                                      const std::function<void(int64_t)>& advance)>;
 

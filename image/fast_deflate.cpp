@@ -9,7 +9,6 @@
 #include <stdexcept>
 
 #include "image/deflate_blocks.h"
-
 #include "image/deflate_ranges.h"
 #include "image/image_size.h"
 #include "image/parallel_jobs.h"
@@ -110,7 +109,6 @@ void CompressRange(const TPixmap& pixmap, PngFilter filter, TByteRange range, bo
   if (!last && !MakeJoinable(result.bytes))
     throw std::logic_error("a compressed range did not end where it should");
   result.adler = libdeflate_adler32(1, filtered, length);
-  result.length = range.end - range.begin;
 }
 
 } // namespace

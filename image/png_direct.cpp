@@ -85,7 +85,7 @@ bool IsCritical(const TChunk& chunk)
 
 struct THeader {
   uint32_t width, height;
-  uint8_t colourType;
+  int32_t channels; // 3 for RGB, 4 for RGBA
 };
 
 std::optional<THeader> ParseHeader(const TChunk& chunk)
@@ -93,9 +93,10 @@ std::optional<THeader> ParseHeader(const TChunk& chunk)
   if (!Is(chunk, "IHDR") || chunk.data.size() != 13)
     return std::nullopt;
   const uint8_t* d = chunk.data.data();
-  const THeader header{BigEndian32(d), BigEndian32(d + 4), d[9]};
-  const bool plain = d[8] == 8 && (header.colourType == COLOUR_RGB || header.colourType == COLOUR_RGBA) &&
-                     d[10] == 0 && d[11] == 0 && d[12] == 0;
+  const uint8_t colourType = d[9];
+  const THeader header{BigEndian32(d), BigEndian32(d + 4), colourType == COLOUR_RGBA ? 4 : 3};
+  const bool plain = d[8] == 8 && (colourType == COLOUR_RGB || colourType == COLOUR_RGBA) && d[10] == 0 &&
+                     d[11] == 0 && d[12] == 0;
   if (!plain || header.width == 0 || header.height == 0 || header.width > MAX_SIDE || header.height > MAX_SIDE)
     return std::nullopt;
   return header;
@@ -157,8 +158,7 @@ public:
       return nullptr;
     // libpng refuses a data chunk longer than the filtered rows and zlib's
     // largest overhead on them: so does this path.
-    const int64_t channels = header->colourType == COLOUR_RGBA ? 4 : 3;
-    const int64_t rowFactor = header->width * channels + 1;
+    const int64_t rowFactor = int64_t{header->width} * header->channels + 1;
     const int64_t filtered = rowFactor * header->height;
     if (!ReadImageData(filtered + 6 + 5 * (filtered / std::min<int64_t>(rowFactor, 32566) + 1)))
       return nullptr;
@@ -200,7 +200,7 @@ private:
 
   PixmapRef Unpack(const THeader& header)
   {
-    const int32_t channels = header.colourType == COLOUR_RGBA ? 4 : 3;
+    const int32_t channels = header.channels;
     const bool widen = channels == 3 && _rgbAsRgba;
     const PixelFormat format = channels == 4 || widen ? FORMAT_RGBA8888 : FORMAT_RGB888;
     const auto width = static_cast<int32_t>(header.width), height = static_cast<int32_t>(header.height);
