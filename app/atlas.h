@@ -9,6 +9,8 @@
 
 #include "app/sprite.h"
 
+struct Layout;
+
 struct AtlasFrame {
   std::string name;
   PixelRect frame; // in the result image
@@ -64,3 +66,22 @@ struct AtlasFormat {
 };
 const std::vector<AtlasFormat>& AtlasFormats();
 const AtlasFormat* AtlasFormatNamed(const std::string& name);
+
+// "hero_0007": the name of sprite number index of the sheet "hero".
+std::string FrameName(const std::string& base, size_t index);
+
+// What the atlas says of a result: frame names, rectangles and the sheet.
+struct AtlasSource {
+  std::string base;      // frames are named after it
+  std::string image;     // the result's file name
+  std::string sheet;     // the sheet's file name
+  int32_t sheetWidth = 0;
+  int32_t sheetHeight = 0;
+};
+// The atlas of one page of the layout: its frames, named by their sprites'
+// numbers.
+Atlas DescribeAtlas(const AtlasSource& source, const Layout& layout, int32_t page, const std::vector<Timg>& sprites);
+
+// "hero_result" for the first page, "hero_result_1", ... for further ones:
+// the page's image and atlas files are this name with their endings.
+std::string PageName(const std::string& base, int32_t page);

@@ -1,11 +1,11 @@
 #include "app/background.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-#include "console/text_ops.h"
 
 namespace {
 
@@ -65,27 +65,6 @@ std::optional<uint32_t> HexColour(std::string_view text)
 
 } // namespace
 
-uint32_t BackgroundColour(const String& answer)
-{
-  // Only the first three comma-separated pieces matter, so they are looked
-  // at where they stand: an answer of millions of commas costs no more than
-  // its own characters.
-  std::u16string_view red = u"255", green = u"0", blue = u"255";
-  const size_t first = answer.find(u',');
-  const size_t second = first == String::npos ? String::npos : answer.find(u',', first + 1);
-  if (second != String::npos) {
-    const size_t third = answer.find(u',', second + 1);
-    const std::u16string_view text(answer);
-    red = text.substr(0, first);
-    green = text.substr(first + 1, second - first - 1);
-    blue = text.substr(second + 1, third == String::npos ? String::npos : third - second - 1);
-  }
-  const auto r = static_cast<uint32_t>(TextToInt(red));
-  const auto g = static_cast<uint32_t>(TextToInt(green));
-  const auto b = static_cast<uint32_t>(TextToInt(blue));
-  return 0xFF000000u + r * 65536u + g * 256u + b;
-}
-
 std::optional<BackgroundChoice> ParseBackgroundChoice(std::string_view text)
 {
   using Rule = BackgroundChoice::Rule;
@@ -140,4 +119,11 @@ uint32_t BorderColour(const TPixmap& sheet)
     if (counts[colour] > counts[best])
       best = colour;
   return best;
+}
+
+CutOptions ContentRuleFor(const BackgroundChoice& choice, uint32_t colour, CutOptions cut)
+{
+  if (choice.rule == BackgroundChoice::Rule::Border && colour >> 24 == 0)
+    cut.alphaThreshold = std::max(cut.alphaThreshold, 0);
+  return cut;
 }

@@ -1,22 +1,17 @@
 #pragma once
-// The background colour of a sheet: the dialogue's answer, a colour given
-// on the command line, or one found on the sheet itself.
+// The background colour of a sheet: a colour given on the command line, or
+// one found on the sheet itself (the dialogue's answer is in
+// background_dialogue.h).
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-#include "console/text_string.h"
+#include "app/cut.h"
 #include "image/pixmap.h"
 
 // The colour an empty answer names: magenta.
 inline constexpr uint32_t DEFAULT_BACKGROUND = 0xFFFF00FF;
-
-// The background colour an answer names: three comma-separated numbers
-// (red, green, blue), or 255,0,255 when the answer has fewer than three
-// pieces. 0xFF000000 + r * 65536 + g * 256 + b in 32-bit arithmetic that
-// wraps, so 256,0,0 names fully transparent black (0x00000000).
-uint32_t BackgroundColour(const String& answer);
 
 // How each sheet's background is chosen.
 struct BackgroundChoice {
@@ -42,3 +37,8 @@ uint32_t FindBackground(const BackgroundChoice& choice, const TPixmap& sheet);
 // four edges, each pixel once, alpha included); ties go to the top-left
 // pixel's colour, then to the colour met first going round.
 uint32_t BorderColour(const TPixmap& sheet);
+
+// The content rule a sheet is cut with: a background found on the border
+// that is fully transparent stands for every fully transparent pixel, since
+// exported sheets mix transparent pixels of different colours.
+CutOptions ContentRuleFor(const BackgroundChoice& choice, uint32_t colour, CutOptions cut);

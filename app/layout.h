@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/sprite.h"
+#include "image/refusal.h"
 
 struct SpriteSize {
   int32_t w = 0;
@@ -50,9 +51,9 @@ struct Layout {
 };
 
 // A sprite larger than a page: the sheet cannot be laid out.
-class LayoutTooSmall : public std::runtime_error {
+class LayoutTooSmall : public SheetRefusal {
 public:
-  using std::runtime_error::runtime_error;
+  using SheetRefusal::SheetRefusal;
 };
 
 // Lays the sizes out as options say: grows every box by the extrusion, asks

@@ -2,6 +2,7 @@
 
 #include "app/atlas.h"
 #include "image/library_versions.h"
+#include "image/parallel_jobs.h"
 
 #include <CLI/CLI.hpp>
 
@@ -325,6 +326,15 @@ std::string Conflict(const CLI::App& app, const Options& o)
   return "";
 }
 
+// What options imply for each other once they are known to go together.
+void FixUp(Options& o)
+{
+  // Sheets side by side share the cores: each result is compressed on its
+  // share of them unless --threads says otherwise.
+  if (o.jobs > 1 && o.png.threads == 0)
+    o.png.threads = std::max(1, ResolveThreads(0) / o.jobs);
+}
+
 std::string OneLine(std::string text)
 {
   for (char& c : text)
@@ -367,8 +377,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
     return line;
   }
   line.error = Conflict(app, line.options);
-  if (!line.error.empty())
+  if (!line.error.empty()) {
     line.action = CommandLine::Action::UsageError;
+    return line;
+  }
+  FixUp(line.options);
   return line;
 }
 

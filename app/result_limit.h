@@ -11,6 +11,7 @@
 #include <string>
 
 #include "image/image_size.h"
+#include "image/refusal.h"
 
 // The most sprites one sheet may give: their bookkeeping (about 250 bytes
 // each, the sprite record, its pixmap and its line) grows with their number,
@@ -33,9 +34,9 @@ struct ResultLimits {
 
 // Raised while a sheet is cut, when a total passes its limit. Not a stream
 // error: the caller reports it and goes on with the next sheet.
-class TResultTooLarge : public std::runtime_error {
+class TResultTooLarge : public SheetRefusal {
 public:
-  using std::runtime_error::runtime_error;
+  using SheetRefusal::SheetRefusal;
 
   static TResultTooLarge Pixels(int64_t reached, int64_t limit)
   {

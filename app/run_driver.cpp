@@ -1,34 +1,27 @@
 #include "app/run_driver.h"
 
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <exception>
 #include <filesystem>
 #include <functional>
-#include <mutex>
-#include <thread>
 
 #include "app/atlas.h"
-#include "app/background.h"
+#include "app/background_dialogue.h"
 #include "app/compose.h"
 #include "app/cut.h"
 #include "app/grid_cut.h"
 #include "app/layout.h"
 #include "app/options.h"
-#include "app/sheet_files.h"
+#include "app/output_files.h"
+#include "app/sheet_jobs.h"
 #include "app/writers.h"
 #include "console/dialogue.h"
-#include "console/line_sink.h"
 #include "console/path_names.h"
 #include "console/progress.h"
 #include "console/standard_error.h"
 #include "console/text_ops.h"
 #include "image/image_reader.h"
-#include "image/parallel_jobs.h"
 
 namespace {
 
@@ -39,25 +32,6 @@ String SpriteLine(const PixelRect& box)
 {
   return u"sx: " + IntToText(box.x) + u", sy: " + IntToText(box.y) + u", ex: " + IntToText(box.x + box.w - 1) +
          u", ey: " + IntToText(box.y + box.h - 1);
-}
-
-uint32_t ChooseBackground(const Options& options, const TPixmap& image)
-{
-  if (options.background.rule != BackgroundChoice::Rule::Ask)
-    return FindBackground(options.background, image);
-  PrintLine(u"Gib die Hintergrundfarbe ein, Standard (leere Eingabe) ist = \"255,0,255\"");
-  return BackgroundColour(AskLine(u"|> "));
-}
-
-// A background found on the border that is fully transparent stands for
-// every fully transparent pixel: exported sheets mix transparent pixels of
-// different colours.
-CutOptions CutOptionsFor(const Options& options, uint32_t colour)
-{
-  CutOptions cut = options.cut;
-  if (options.background.rule == BackgroundChoice::Rule::Border && colour >> 24 == 0)
-    cut.alphaThreshold = std::max(cut.alphaThreshold, 0);
-  return cut;
 }
 
 // The formats asked for, in the table's order, each once.
@@ -71,11 +45,28 @@ std::vector<const AtlasFormat*> AtlasFormatsOf(const Options& options)
   return formats;
 }
 
-// The stages for one image after it is announced; 1 when the sheet's
-// sprites do not fit its pages, else 0.
-int CutOneSheet(const std::string& path, PixmapRef image, const Options& options, OutputFiles& files)
+// Where a sheet's work stands, for the line that says memory ran out there.
+enum class Stage { Cut, LayOut, Compose, Write };
+
+std::string StageWords(Stage stage)
 {
-  const uint32_t colour = ChooseBackground(options, *image);
+  switch (stage) {
+  case Stage::Cut: return "cut it; nothing written";
+  case Stage::LayOut: return "lay it out; nothing written";
+  case Stage::Compose: return "compose its result; nothing more written";
+  case Stage::Write: return "write its files; nothing more written";
+  }
+  return {};
+}
+
+// The stages for one image after it is announced: background, cut, layout,
+// compose and write. Gives 1 when a file of the sheet could not be written,
+// else 0; a sheet that cannot be processed raises SheetRefusal (or
+// std::bad_alloc), with stage telling how far it came.
+int RunStages(const std::string& path, PixmapRef image, const Options& options, OutputFiles& files, Stage& stage)
+{
+  stage = Stage::Cut;
+  const uint32_t colour = ChooseBackground(options.background, *image);
   const int32_t sheetWidth = image->width, sheetHeight = image->height;
   // The cut erases the sheet: the preview needs a copy of it.
   PixmapRef sheet = options.preview ? image->Convert(FORMAT_RGBA8888) : PixmapRef();
@@ -89,8 +80,9 @@ int CutOneSheet(const std::string& path, PixmapRef image, const Options& options
     UpdateProgress(sprite.y, sheetHeight);
     sprites.push_back(std::move(sprite));
   };
+  const CutOptions contentRule = ContentRuleFor(options.background, colour, options.cut);
   if (options.grid.cellWidth > 0) {
-    const int64_t dropped = CutGrid(colour, image, options.grid, CutOptionsFor(options, colour), keep);
+    const int64_t dropped = CutGrid(colour, image, options.grid, contentRule, keep);
     image.reset();
     FlushLines();
     EraseProgress();
@@ -98,7 +90,7 @@ int CutOneSheet(const std::string& path, PixmapRef image, const Options& options
       ReportLine(Quoted(FileNamePart(path)) + ": " + std::to_string(dropped) +
                  (dropped == 1 ? " cell reaches" : " cells reach") + " past the sheet's edge; dropped");
   } else {
-    CutSprites(colour, std::move(image), CutOptionsFor(options, colour), keep);
+    CutSprites(colour, std::move(image), contentRule, keep);
   }
   FlushLines();
   EraseProgress();
@@ -107,39 +99,40 @@ int CutOneSheet(const std::string& path, PixmapRef image, const Options& options
     return 0;
   }
 
+  stage = Stage::LayOut;
   LayoutOptions layoutOptions = options.layout;
   layoutOptions.gap = options.pad;
-  Layout layout;
-  try {
-    layout = LayOut(SizesOf(sprites), layoutOptions);
-  } catch (const LayoutTooSmall& error) {
-    ReportLine(Quoted(FileNamePart(path)) + ": " + error.what() + "; nothing written");
-    return 1;
-  }
+  const Layout layout = LayOut(SizesOf(sprites), layoutOptions);
+
+  stage = Stage::Write;
+  bool written = true;
   const std::string base = BaseNamePart(path);
   if (options.split)
-    WriteSplitFiles(files, base, sprites, colour, options.transparent, options.png);
+    written &= WriteSplitFiles(files, base, sprites, colour, options.transparent, options.png);
   if (sheet)
-    WritePreview(files, base, std::move(sheet), sprites, colour);
+    written &= WritePreview(files, base, std::move(sheet), sprites, colour);
 
   const std::vector<const AtlasFormat*> formats = AtlasFormatsOf(options);
   for (int32_t page = 0; page < static_cast<int32_t>(layout.pages.size()); ++page) {
+    stage = Stage::Compose;
     PixmapRef result = ComposeResult(layout, page, sprites, colour);
     if (options.transparent)
       MakeTransparent(colour, *result);
+    stage = Stage::Write;
     const std::string pageName = PageName(base, page);
     StartProgress("writing " + pageName + ".png");
-    const bool written = WriteResultPng(files, pageName + ".png", *result, options.png);
+    const bool pageWritten = WriteResultPng(files, pageName + ".png", *result, options.png);
     EraseProgress();
-    if (!written)
+    written &= pageWritten;
+    if (!pageWritten)
       continue;
     result.reset();
-    WriteAtlasFiles(files, pageName,
-                    DescribeAtlas({base, pageName + ".png", FileNamePart(path), sheetWidth, sheetHeight}, layout,
-                                  page, sprites),
-                    formats);
+    written &= WriteAtlasFiles(files, pageName,
+                               DescribeAtlas({base, pageName + ".png", FileNamePart(path), sheetWidth, sheetHeight},
+                                             layout, page, sprites),
+                               formats);
   }
-  return 0;
+  return written ? 0 : 1;
 }
 
 // The line on standard error for an argument that gives no image, and
@@ -188,155 +181,21 @@ int ProcessSheet(const std::string& path, const Options& options, OutputFiles& o
   if (!read.image)
     return ReportUnread(path, read, options) ? 1 : 0;
   announce();
+  // Whatever stops a sheet ends it the same way: one line naming it, status
+  // 1, and the next sheet goes on.
+  Stage stage = Stage::Cut;
+  std::string failure;
   try {
-    return CutOneSheet(path, std::move(read.image), options, output);
-  } catch (const TResultTooLarge& refusal) {
-    FlushLines();
-    EraseProgress();
-    ReportLine(Quoted(FileNamePart(path)) + ": " + refusal.what() + "; nothing written");
-    return 1;
+    return RunStages(path, std::move(read.image), options, output, stage);
+  } catch (const SheetRefusal& refusal) {
+    failure = std::string(refusal.what()) + "; nothing written";
+  } catch (const std::bad_alloc&) {
+    failure = "not enough memory to " + StageWords(stage);
   }
-}
-
-// What one sheet printed, kept until the sheets before it are printed.
-class SheetLines final : public LineSink {
-public:
-  void Out(const String& line) override { _lines.push_back({Kind::Out, line, {}}); }
-  void Err(std::string_view line) override { _lines.push_back({Kind::Err, {}, std::string(line)}); }
-  // The announcing line, numbered when printed.
-  void Image() { _lines.push_back({Kind::Image, {}, {}}); }
-
-  // Prints every line in order; imageNumber counts the images so far.
-  void Print(const std::string& path, int32_t& imageNumber) const
-  {
-    for (const Line& line : _lines)
-      switch (line.kind) {
-      case Kind::Out: PrintLineBuffered(line.text); break;
-      case Kind::Err:
-        FlushLines();
-        ReportLine(line.bytes);
-        break;
-      case Kind::Image: PrintLine(ImageLine(path, ++imageNumber)); break;
-      }
-    FlushLines();
-  }
-
-private:
-  enum class Kind { Out, Err, Image };
-  struct Line {
-    Kind kind;
-    String text;       // Out
-    std::string bytes; // Err
-  };
-  std::vector<Line> _lines;
-};
-
-// Whether sheets of these base names may write files of the same name:
-// every file of a sheet is named base + "_" + something.
-bool NamesMayMeet(const std::string& a, const std::string& b)
-{
-  const auto startsWith = [](const std::string& text, const std::string& start) {
-    return text.size() > start.size() && text.compare(0, start.size(), start) == 0 && text[start.size()] == '_';
-  };
-  return a == b || startsWith(a, b) || startsWith(b, a);
-}
-
-// Processes the sheets jobs at a time. Workers take the next argument when
-// free; the calling thread prints each sheet's lines once the sheets before
-// it are printed, so the output is the one-at-a-time run's. A sheet whose
-// files may be named like an earlier sheet's starts only when that one is
-// done, so the earlier sheet wins any clash, as it would one at a time.
-int RunJobs(const std::vector<std::string>& files, const Options& options, OutputFiles& output)
-{
-  struct Sheet {
-    std::string base;
-    SheetLines lines;
-    int status = 0;
-    std::exception_ptr failure;
-    bool done = false;
-  };
-  const size_t count = files.size();
-  std::vector<Sheet> sheets(count);
-  for (size_t i = 0; i < count; ++i)
-    sheets[i].base = BaseNamePart(files[i]);
-
-  std::mutex guard;
-  std::condition_variable changed;
-  size_t next = 0;
-  bool stop = false;
-
-  const auto work = [&] {
-    // Ending signals go to the printing thread, never to one in the middle
-    // of making a temporary file.
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-      sigaddset(&ending, signal);
-    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
-    for (;;) {
-      size_t index;
-      {
-        std::unique_lock lock(guard);
-        if (stop || next == count)
-          return;
-        index = next++;
-        changed.wait(lock, [&] {
-          for (size_t earlier = 0; earlier < index; ++earlier)
-            if (!sheets[earlier].done && NamesMayMeet(sheets[earlier].base, sheets[index].base))
-              return false;
-          return true;
-        });
-      }
-      Sheet& sheet = sheets[index];
-      SetThreadLineSink(&sheet.lines);
-      try {
-        sheet.status = ProcessSheet(files[index], options, output, [&] { sheet.lines.Image(); });
-      } catch (...) {
-        sheet.failure = std::current_exception();
-      }
-      SetThreadLineSink(nullptr);
-      {
-        const std::lock_guard lock(guard);
-        sheet.done = true;
-        if (sheet.failure)
-          stop = true;
-      }
-      changed.notify_all();
-    }
-  };
-  std::vector<std::thread> workers;
-  const size_t threads = std::min<size_t>(static_cast<size_t>(options.jobs), count);
-  for (size_t i = 0; i < threads; ++i)
-    workers.emplace_back(work);
-
-  int status = 0;
-  int32_t imageNumber = 0;
-  std::exception_ptr failure;
-  for (size_t index = 0; index < count && !failure; ++index) {
-    Sheet& sheet = sheets[index];
-    {
-      std::unique_lock lock(guard);
-      changed.wait(lock, [&] { return sheet.done; });
-    }
-    try {
-      sheet.lines.Print(files[index], imageNumber);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    sheet.lines = SheetLines();
-    status = std::max(status, sheet.status);
-    if (sheet.failure && !failure)
-      failure = sheet.failure;
-  }
-  if (failure) {
-    const std::lock_guard lock(guard);
-    stop = true;
-  }
-  for (std::thread& worker : workers)
-    worker.join();
-  if (failure)
-    std::rethrow_exception(failure);
-  return status;
+  FlushLines();
+  EraseProgress();
+  ReportLine(Quoted(FileNamePart(path)) + ": " + failure);
+  return 1;
 }
 
 } // namespace
@@ -360,10 +219,12 @@ int RunDriver(const std::vector<std::string>& files, const Options& options)
   if (options.jobs > 1) {
     // Progress lines of several sheets would fight over one line.
     EnableProgress(false);
-    Options shared = options;
-    if (shared.png.threads == 0)
-      shared.png.threads = std::max(1, ResolveThreads(0) / shared.jobs);
-    status = RunJobs(files, shared, output);
+    status = RunSheetJobs(
+        files, options.jobs,
+        [&](size_t index, const std::function<void()>& announce) {
+          return ProcessSheet(files[index], options, output, announce);
+        },
+        [&](size_t index, int32_t number) { return ImageLine(files[index], number); });
   } else {
     EnableProgress(options.progress == Options::Progress::Always ||
                    (options.progress == Options::Progress::WhenTerminal && isatty(STDERR_FILENO)));
@@ -372,5 +233,5 @@ int RunDriver(const std::vector<std::string>& files, const Options& options)
       status = std::max(status, ProcessSheet(path, options, output,
                                              [&] { PrintLine(ImageLine(path, ++imageNumber)); }));
   }
-  return output.failed() ? 1 : status;
+  return status;
 }

@@ -122,3 +122,8 @@ std::string EscapedName(std::string_view path)
   }
   return shown;
 }
+
+std::string Quoted(std::string_view path)
+{
+  return "\"" + EscapedName(path) + "\"";
+}

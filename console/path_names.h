@@ -28,3 +28,7 @@ String ShownName(std::string_view path);
 // characters escaped so that one line stays one line ("\n", "\r", "\t",
 // otherwise "\xNN"; U+0080 to U+009F as "\u0080" ...).
 std::string EscapedName(std::string_view path);
+
+// A file name as messages quote it: in double quotes, control characters
+// escaped (see EscapedName).
+std::string Quoted(std::string_view path);

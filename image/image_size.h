@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "image/refusal.h"
+
 // Largest block of pixel memory we ask for: keeps every product below in
 // range of int64_t and of size_t on 64-bit hosts.
 inline constexpr int64_t MAX_PIXMAP_BYTES = int64_t{1} << 40;
@@ -42,15 +44,15 @@ inline constexpr int64_t MAX_IMAGE_PIXELS = int64_t{1} << 28;
 
 // Raised by a decoder, before it allocates anything, for an image larger
 // than MAX_IMAGE_PIXELS. Not a stream error: the caller reports it.
-class TImageTooLarge : public std::runtime_error {
+class TImageTooLarge : public SheetRefusal {
 public:
   TImageTooLarge(int64_t width, int64_t height)
-      : std::runtime_error(std::to_string(width) + " x " + std::to_string(height) + " pixels, more than the " +
+      : SheetRefusal(std::to_string(width) + " x " + std::to_string(height) + " pixels, more than the " +
                            std::to_string(MAX_IMAGE_PIXELS) + " this tool takes")
   {
   }
   // Any other measure of the image past this tool's limit, said in what.
-  explicit TImageTooLarge(const std::string& what) : std::runtime_error(what) {}
+  explicit TImageTooLarge(const std::string& what) : SheetRefusal(what) {}
 };
 
 inline void RefuseHugeImage(int64_t width, int64_t height)

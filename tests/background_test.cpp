@@ -1,4 +1,4 @@
-#include "app/background.h"
+#include "app/background_dialogue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
-// The tool under an address-space limit: a sheet that decodes but cannot be
-// cut or composed in the memory left ends the run with "Out of memory" on standard error
-// and status 255, never with an abort or a signal.
+// The tool under an address-space limit: a sheet that cannot be decoded,
+// cut, composed or written in the memory left gets one line on standard
+// error naming it and the stage, the run's status is 1, and the next sheet
+// is processed as usual: never an abort, a signal or an early end.
 
 #include <zlib.h>
 
@@ -46,26 +47,34 @@ std::string ZeroPng(uint32_t side, uint8_t colourType)
 }
 
 struct MemoryCase {
-  const char* name;
+  const char* stage;
   uint8_t colourType;
-  // Room for the decoded sheet and what the cut loop takes first, with a
-  // margin of 128 MiB either way.
+  // Room for what the stages before take, not for what this one needs,
+  // with a margin of some 64 MiB either way.
   int limitKiB;
-  const char* exhausted;
   std::vector<std::string> options;
+  const char* line; // on standard error, for the sheet "big.png"
 };
 
-// 8192 x 8192 sheets: 64 MiB as grey, 256 MiB as RGBA.
+// 8192 x 8192 sheets: 64 MiB as grey, 256 MiB as RGBA; the magenta
+// background makes the whole sheet one sprite.
 const MemoryCase CASES[] = {
+  // The RGBA pixels do not fit.
+  {"decode", 6, 200 * 1024, {}, "\"big.png\": not enough memory to decode it; skipped"},
   // Decoding takes 64 MiB; the RGBA working copy another 256.
-  {"grey", 0, 256 * 1024, "the RGBA working copy", {}},
+  {"cut", 0, 256 * 1024, {}, "\"big.png\": not enough memory to cut it; nothing written"},
   // Decoding takes 256 MiB, the visited flags 64. The sheet's one sprite
   // keeps the sheet's pixels, and a strip of one is that sprite; extruded,
   // the result is a new 8194 x 8194 image, 256 MiB more.
-  {"rgba", 6, 448 * 1024, "the extruded result", {"--extrude", "1"}},
+  {"compose", 6, 448 * 1024, {"--extrude", "1"},
+   "\"big.png\": not enough memory to compose its result; nothing more written"},
+  // The strip is the sheet itself; on one thread the fast writer filters
+  // all of it into one buffer of its own, 256 MiB more.
+  {"encode", 6, 660 * 1024, {"--compression", "fast", "--threads", "1"},
+   "\"big.png\": not enough memory to write its files; nothing more written"},
 };
 
-TEST(OutOfMemory, ASheetTooLargeForTheMemoryLeftEndsTheRunCleanly)
+TEST(OutOfMemory, ASheetWithoutMemoryAtAnyStageIsReportedAndTheNextSheetGoesOn)
 {
   // The address sanitizer reserves terabytes of address space at start, so
   // no limit on it can be set for the tool built with it.
@@ -73,20 +82,22 @@ TEST(OutOfMemory, ASheetTooLargeForTheMemoryLeftEndsTheRunCleanly)
     GTEST_SKIP() << "an address-space limit cannot be set under the address sanitizer";
   TempDir dir;
   const fs::path tool = InstallTool(dir.path());
+  WriteFileBytes(dir / "small.png", ZeroPng(4, 6));
   for (const MemoryCase& c : CASES) {
-    SCOPED_TRACE(std::string(c.name) + ", running out at " + c.exhausted);
-    const std::string name = std::string(c.name) + ".png";
-    WriteFileBytes(dir / name, ZeroPng(8192, c.colourType));
+    SCOPED_TRACE(std::string("running out at ") + c.stage);
+    WriteFileBytes(dir / "big.png", ZeroPng(8192, c.colourType));
+    fs::remove(dir / "small_result.png");
     RunOptions options;
-    options.input = "\n";
     options.prefix = "ulimit -v " + std::to_string(c.limitKiB) + ";";
-    std::vector<std::string> args = c.options;
-    args.push_back(name);
+    std::vector<std::string> args = {"--background", "255,0,255"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back("big.png");
+    args.push_back("small.png");
     const RunResult run = RunProgram(tool, args, options);
-    EXPECT_EQ(run.status, 255);
-    EXPECT_EQ(run.err, "Out of memory");
-    EXPECT_EQ(run.out.rfind("Bild \"" + name + "\" (1)\r\n", 0), 0u) << run.out;
-    EXPECT_FALSE(fs::exists(dir / (std::string(c.name) + "_result.png")));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, std::string(c.line) + "\n");
+    EXPECT_FALSE(fs::exists(dir / "big_result.png"));
+    EXPECT_TRUE(fs::exists(dir / "small_result.png")) << run.err;
   }
 }
 

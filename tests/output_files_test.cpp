@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/sheet_files.h"
+#include "app/output_files.h"
 #include "tests/test_support.h"
 
 namespace test {

@@ -1,4 +1,4 @@
-#include "app/sheet_files.h"
+#include "app/output_files.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -228,7 +228,6 @@ bool OutputFiles::Write(const std::string& name, const std::function<bool(TStrea
   if (problem.empty())
     return true;
   ReportLine("cannot write " + Quoted(target) + ": " + problem);
-  _failed = true;
   return false;
 }
 
@@ -238,9 +237,4 @@ std::function<bool(TStream&)> BytesWriter(const std::string& bytes)
     stream.WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
     return true;
   };
-}
-
-std::string Quoted(const std::string& name)
-{
-  return "\"" + EscapedName(name) + "\"";
 }

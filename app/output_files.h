@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -36,9 +35,6 @@ public:
   // standard error names the file and the cause, and false is given.
   bool Write(const std::string& name, const std::function<bool(TStream&)>& write);
 
-  // Whether any write failed.
-  bool failed() const { return _failed.load(); }
-
 private:
   // Why path must not be written, or nothing.
   std::string Conflict(const std::string& path) const;
@@ -46,7 +42,6 @@ private:
   std::string WriteFileAtomically(const std::string& target, const std::function<bool(TStream&)>& write);
 
   std::string _prefix;
-  std::atomic<bool> _failed = false;
   mutable std::mutex _guard; // over the two maps
   mode_t _newMode = 0644; // 0666 less the umask
   // Files not to be written over, with the words that name them: existing
@@ -57,7 +52,3 @@ private:
 
 // The bytes as one file's whole content.
 std::function<bool(TStream&)> BytesWriter(const std::string& bytes);
-
-// A file name as messages quote it: in double quotes, control characters
-// escaped (see EscapedName).
-std::string Quoted(const std::string& name);
