@@ -8,6 +8,7 @@
 #include <new>
 
 #include "console/progress.h"
+#include "image/big_endian.h"
 #include "image/parallel_jobs.h"
 #include "image/pixel_memory.h"
 
@@ -30,14 +31,14 @@ void AppendHeader(std::vector<uint8_t>& out, int32_t level, int strategy)
   const int levelClass = strategy >= Z_HUFFMAN_ONLY || level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
   unsigned header = ((Z_DEFLATED + ((WINDOW_BITS - 8) << 4)) << 8) | (levelClass << 6);
   header += 31 - header % 31;
-  out.push_back(static_cast<uint8_t>(header >> 8));
-  out.push_back(static_cast<uint8_t>(header));
+  out.resize(out.size() + 2);
+  StoreBigEndian16(out.data() + out.size() - 2, static_cast<uint16_t>(header));
 }
 
 void AppendBigEndian32(std::vector<uint8_t>& out, uint32_t value)
 {
-  for (int shift = 24; shift >= 0; shift -= 8)
-    out.push_back(static_cast<uint8_t>(value >> shift));
+  out.resize(out.size() + 4);
+  StoreBigEndian32(out.data() + out.size() - 4, value);
 }
 
 // A raw deflate stream owned for one range.

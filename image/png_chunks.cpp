@@ -4,15 +4,7 @@
 
 #include <algorithm>
 
-namespace {
-
-void BigEndian32(uint8_t* out, uint32_t value)
-{
-  out[0] = static_cast<uint8_t>(value >> 24), out[1] = static_cast<uint8_t>(value >> 16);
-  out[2] = static_cast<uint8_t>(value >> 8), out[3] = static_cast<uint8_t>(value);
-}
-
-} // namespace
+#include "image/big_endian.h"
 
 TPngChunkWriter::TPngChunkWriter(TStream& stream) : _stream(stream)
 {
@@ -24,14 +16,14 @@ TPngChunkWriter::TPngChunkWriter(TStream& stream) : _stream(stream)
 void TPngChunkWriter::Chunk(const char (&type)[5], const uint8_t* data, int32_t size)
 {
   uint8_t head[8];
-  BigEndian32(head, static_cast<uint32_t>(size));
+  StoreBigEndian32(head, static_cast<uint32_t>(size));
   std::copy(type, type + 4, head + 4);
   uLong crc = crc32(0, head + 4, 4);
   // No crc32 call without data: given no buffer, zlib starts the sum over.
   if (size > 0)
     crc = crc32(crc, data, static_cast<uInt>(size));
   uint8_t tail[4];
-  BigEndian32(tail, static_cast<uint32_t>(crc));
+  StoreBigEndian32(tail, static_cast<uint32_t>(crc));
   _stream.WriteBytes(head, 8);
   if (size > 0)
     _stream.WriteBytes(data, size);

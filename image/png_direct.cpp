@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "image/big_endian.h"
 #include "image/image_size.h"
 #include "image/pixel_format.h"
 #include "image/png_row_filter.h"
@@ -27,11 +28,6 @@ constexpr int MAX_ANCILLARY_CHUNKS = 64;
 
 constexpr uint8_t COLOUR_RGB = 2;
 constexpr uint8_t COLOUR_RGBA = 6;
-
-uint32_t BigEndian32(const uint8_t* bytes)
-{
-  return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
-}
 
 bool IsLetter(uint8_t c)
 {
@@ -60,7 +56,7 @@ bool ReadChunk(TStream& stream, TChunk& chunk, int64_t imageDataLimit)
       return false;
     chunk.type[i] = static_cast<char>(head[4 + i]);
   }
-  const uint32_t length = BigEndian32(head);
+  const uint32_t length = LoadBigEndian32(head);
   const int64_t limit = Is(chunk, "IDAT") ? imageDataLimit : MAX_ANCILLARY_LENGTH;
   const int64_t left = stream.Size() - stream.Pos();
   if (length > MAX_CHUNK_LENGTH || length > limit || int64_t{length} + 4 > left)
@@ -75,7 +71,7 @@ bool ReadChunk(TStream& stream, TChunk& chunk, int64_t imageDataLimit)
   // empty vector may have one.
   if (length)
     expected = crc32_z(expected, chunk.data.data(), chunk.data.size());
-  return BigEndian32(crc) == static_cast<uint32_t>(expected);
+  return LoadBigEndian32(crc) == static_cast<uint32_t>(expected);
 }
 
 bool IsCritical(const TChunk& chunk)
@@ -94,7 +90,7 @@ std::optional<THeader> ParseHeader(const TChunk& chunk)
     return std::nullopt;
   const uint8_t* d = chunk.data.data();
   const uint8_t colourType = d[9];
-  const THeader header{BigEndian32(d), BigEndian32(d + 4), colourType == COLOUR_RGBA ? 4 : 3};
+  const THeader header{LoadBigEndian32(d), LoadBigEndian32(d + 4), colourType == COLOUR_RGBA ? 4 : 3};
   const bool plain = d[8] == 8 && (colourType == COLOUR_RGB || colourType == COLOUR_RGBA) && d[10] == 0 &&
                      d[11] == 0 && d[12] == 0;
   if (!plain || header.width == 0 || header.height == 0 || header.width > MAX_SIDE || header.height > MAX_SIDE)

@@ -4,6 +4,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "image/big_endian.h"
 #include "image/deflate_ranges.h"
 #include "image/fast_deflate.h"
 #include "image/file_stream.h"
@@ -58,11 +59,8 @@ TZlibPieces Compress(const TPixmap& pixmap, PngCompression compression, int32_t 
 void WriteHeader(TPngChunkWriter& chunks, const TPixmap& pixmap)
 {
   uint8_t header[13] = {};
-  const auto width = static_cast<uint32_t>(pixmap.width), height = static_cast<uint32_t>(pixmap.height);
-  for (int i = 0; i < 4; ++i) {
-    header[i] = static_cast<uint8_t>(width >> (24 - 8 * i));
-    header[4 + i] = static_cast<uint8_t>(height >> (24 - 8 * i));
-  }
+  StoreBigEndian32(header, static_cast<uint32_t>(pixmap.width));
+  StoreBigEndian32(header + 4, static_cast<uint32_t>(pixmap.height));
   header[8] = 8; // bits per sample
   header[9] = PngLayoutFor(pixmap.format).colourType;
   // Compression, filter method and interlacing: 0, the only ones or none.
