@@ -58,13 +58,13 @@ TZlibPieces Compress(const TPixmap& pixmap, PngCompression compression, int32_t 
 
 void WriteHeader(TPngChunkWriter& chunks, const TPixmap& pixmap)
 {
-  uint8_t header[13] = {};
+  uint8_t header[IHDR_BYTES] = {};
   StoreBigEndian32(header, static_cast<uint32_t>(pixmap.width));
   StoreBigEndian32(header + 4, static_cast<uint32_t>(pixmap.height));
   header[8] = 8; // bits per sample
   header[9] = PngLayoutFor(pixmap.format).colourType;
   // Compression, filter method and interlacing: 0, the only ones or none.
-  chunks.Chunk("IHDR", header, 13);
+  chunks.Chunk("IHDR", header, IHDR_BYTES);
 }
 
 bool Encode(const TPixmap& pixmap, TStream& stream, PngCompression compression, int32_t level, int32_t threads)
