@@ -78,6 +78,11 @@ bool TPngChunk::IsCritical() const
 
 bool ReadPngChunk(TStream& stream, TPngChunk& chunk, int64_t imageDataLimit, int64_t otherLimit)
 {
+  // Length and type, then the CRC.
+  constexpr int64_t FRAME_BYTES = 12;
+  const int64_t left = stream.Size() - stream.Pos();
+  if (left < FRAME_BYTES)
+    return false;
   uint8_t head[8];
   stream.ReadBytes(head, 8);
   for (int i = 0; i < 4; ++i) {
@@ -87,8 +92,7 @@ bool ReadPngChunk(TStream& stream, TPngChunk& chunk, int64_t imageDataLimit, int
   }
   const uint32_t length = LoadBigEndian32(head);
   const int64_t limit = chunk.Is("IDAT") ? imageDataLimit : otherLimit;
-  const int64_t left = stream.Size() - stream.Pos();
-  if (length > PNG_MAX_CHUNK_LENGTH || length > limit || int64_t{length} + 4 > left)
+  if (length > PNG_MAX_CHUNK_LENGTH || length > limit || int64_t{length} + FRAME_BYTES > left)
     return false;
   chunk.data.resize(length);
   if (length)

@@ -50,9 +50,9 @@ struct TPngChunk {
   bool IsCritical() const;
 };
 
-// Reads the next chunk into chunk. false when its type is not four letters,
-// its CRC is off, or it is longer than its limit: imageDataLimit for IDAT,
-// otherLimit for any other type. Nothing is allocated for more data than
-// the stream still holds. A stream that ends or fails raises
-// TStreamReadException.
+// Reads the next chunk into chunk. false when the stream holds less than
+// the chunk claims, its type is not four letters, its CRC is off, or it is
+// longer than its limit: imageDataLimit for IDAT, otherLimit for any other
+// type. Nothing is read or allocated past the data the stream holds (its
+// size must be known); a stream that fails raises TStreamReadException.
 bool ReadPngChunk(TStream& stream, TPngChunk& chunk, int64_t imageDataLimit, int64_t otherLimit);

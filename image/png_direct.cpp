@@ -198,13 +198,15 @@ private:
 
 PixmapRef DecodePngDirect(TStream& stream, bool rgbAsRgba)
 {
-  // A stream that ends or fails, or memory that runs out, leaves the file to
-  // libpng, which meets the same and decides.
+  // Memory that runs out or a stream that fails leaves the file to libpng,
+  // which meets the same and decides. Data that ends early raises nothing
+  // here (the chunk reader says false). Anything else raised is a fault and
+  // goes on.
   try {
     return TDirectDecode(stream, rgbAsRgba).Decode();
-  } catch (const TImageTooLarge&) {
-    throw;
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  } catch (const TStreamException&) {
     return nullptr;
   }
 }
