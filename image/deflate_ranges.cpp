@@ -41,28 +41,30 @@ void AppendBigEndian32(std::vector<uint8_t>& out, uint32_t value)
   StoreBigEndian32(out.data() + out.size() - 4, value);
 }
 
-// A raw deflate stream owned for one range.
+// A raw deflate stream owned for one range. Memory zlib cannot get raises
+// std::bad_alloc; any other complaint of zlib's fails the stream, after
+// which nothing more is done and Ok() says false.
 class TRangeDeflater {
 public:
   TRangeDeflater(int32_t level, int strategy)
   {
-    if (deflateInit2(&_z, level, Z_DEFLATED, -WINDOW_BITS, MEMORY_LEVEL, strategy) != Z_OK)
-      throw std::bad_alloc();
+    Check(deflateInit2(&_z, level, Z_DEFLATED, -WINDOW_BITS, MEMORY_LEVEL, strategy));
   }
   ~TRangeDeflater() { deflateEnd(&_z); }
   TRangeDeflater(const TRangeDeflater&) = delete;
   TRangeDeflater& operator=(const TRangeDeflater&) = delete;
 
+  bool Ok() const { return _ok; }
+
   void Prime(const std::vector<uint8_t>& dictionary)
   {
-    if (!dictionary.empty() &&
-        deflateSetDictionary(&_z, dictionary.data(), static_cast<uInt>(dictionary.size())) != Z_OK)
-      throw std::bad_alloc();
+    if (_ok && !dictionary.empty())
+      Check(deflateSetDictionary(&_z, dictionary.data(), static_cast<uInt>(dictionary.size())));
   }
 
   void Feed(const uint8_t* data, int64_t size, std::vector<uint8_t>& out)
   {
-    while (size > 0) {
+    while (_ok && size > 0) {
       const int64_t step = std::min(size, MAX_CALL_BYTES);
       _z.next_in = const_cast<Bytef*>(data);
       _z.avail_in = static_cast<uInt>(step);
@@ -76,10 +78,18 @@ public:
   {
     _z.next_in = nullptr;
     _z.avail_in = 0;
-    Deflate(flush, out);
+    if (_ok)
+      Deflate(flush, out);
   }
 
 private:
+  void Check(int status)
+  {
+    if (status == Z_MEM_ERROR)
+      throw std::bad_alloc();
+    _ok = _ok && status == Z_OK;
+  }
+
   void Deflate(int flush, std::vector<uint8_t>& out)
   {
     uint8_t block[OUTPUT_BLOCK];
@@ -87,16 +97,20 @@ private:
       _z.next_out = block;
       _z.avail_out = OUTPUT_BLOCK;
       const int status = deflate(&_z, flush);
-      if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
-        throw std::bad_alloc();
+      // The stream's end, or no progress possible for want of output room:
+      // both as expected here.
+      Check(status == Z_STREAM_END || status == Z_BUF_ERROR ? Z_OK : status);
+      if (!_ok)
+        return;
       out.insert(out.end(), block, block + (OUTPUT_BLOCK - _z.avail_out));
     } while (_z.avail_out == 0);
   }
 
   z_stream _z{};
+  bool _ok = true;
 };
 
-void DeflateRange(const TPixmap& pixmap, PngFilter filterType, int32_t level, int strategy, TByteRange range,
+bool DeflateRange(const TPixmap& pixmap, PngFilter filterType, int32_t level, int strategy, TByteRange range,
                   bool last, TDeflatedRange& result, const std::function<void(int64_t)>& advance)
 {
   TFilteredBytes filtered(pixmap, filterType);
@@ -113,6 +127,7 @@ void DeflateRange(const TPixmap& pixmap, PngFilter filterType, int32_t level, in
   });
   deflater.End(last ? Z_FINISH : Z_SYNC_FLUSH, result.bytes);
   result.adler = static_cast<uint32_t>(adler);
+  return deflater.Ok();
 }
 
 // The ranges, in order, as one zlib stream: zlib's header for level and
@@ -174,14 +189,17 @@ TZlibPieces CompressInRanges(const TPixmap& pixmap, int32_t threads, int64_t min
     std::vector<TDeflatedRange> results(ranges.size());
     const auto count = static_cast<int32_t>(ranges.size());
     std::atomic<int64_t> done{0};
+    std::atomic<bool> failed{false};
     const std::function<void(int64_t)> advance = [&](int64_t bytes) { UpdateProgress(done += bytes, total); };
-    const bool finished = RunJobs(count, threads, [&](int32_t i) {
+    RunJobs(count, threads, [&](int32_t i) {
       const TByteRange range = ranges[static_cast<size_t>(i)];
       TDeflatedRange& result = results[static_cast<size_t>(i)];
-      job(range, i + 1 == count, result, advance);
+      // Once one range has failed, the stream is lost: the rest are skipped.
+      if (!failed && !job(range, i + 1 == count, result, advance))
+        failed = true;
       result.length = range.end - range.begin;
     });
-    if (!finished)
+    if (failed)
       return {};
     return JoinRanges(std::move(results), level, strategy);
   } catch (const std::bad_alloc&) {
@@ -197,7 +215,7 @@ TZlibPieces DeflateInRanges(const TPixmap& pixmap, PngFilter filter, int32_t lev
   const int strategy = filter == PngFilter::NONE ? Z_DEFAULT_STRATEGY : Z_FILTERED;
   return CompressInRanges(pixmap, threads, minBytes, level, strategy,
                           [&](TByteRange range, bool last, TDeflatedRange& result, const auto& advance) {
-                            DeflateRange(pixmap, filter, level, strategy, range, last, result, advance);
+                            return DeflateRange(pixmap, filter, level, strategy, range, last, result, advance);
                           });
 }
 

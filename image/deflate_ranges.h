@@ -55,7 +55,7 @@ using TZlibPieces = std::vector<std::vector<uint8_t>>;
 
 // pixmap's rows filtered with filter and deflated at zlib level (0-9) on up
 // to threads threads (0: all the hardware has), in the ranges
-// PlanByteRanges gives. Empty when memory runs out.
+// PlanByteRanges gives. Empty when memory runs out or zlib fails.
 TZlibPieces DeflateInRanges(const TPixmap& pixmap, PngFilter filter, int32_t level, int32_t threads,
                             int64_t minBytes = MIN_RANGE_BYTES);
 
@@ -70,15 +70,17 @@ struct TDeflatedRange {
 
 // Compresses one range into result's bytes and Adler-32, ended so that the
 // next may follow unless last, telling advance of the filtered bytes it has
-// done as it goes.
-using TRangeJob = std::function<void(TByteRange range, bool last, TDeflatedRange& result,
+// done as it goes. false when the compressor fails; memory that runs out
+// raises std::bad_alloc.
+using TRangeJob = std::function<bool(TByteRange range, bool last, TDeflatedRange& result,
                                      const std::function<void(int64_t)>& advance)>;
 
 // The filtered rows of pixmap in the ranges PlanByteRanges gives, each
 // through job on up to threads threads, then joined as one zlib stream:
 // zlib's header for level (0-9, and above for the slowest class) and
 // strategy in front, the ranges' combined Adler-32 at the end. Empty when
-// memory runs out or a job throws.
+// memory runs out or a job fails; anything else a job raises goes on to the
+// caller.
 TZlibPieces CompressInRanges(const TPixmap& pixmap, int32_t threads, int64_t minBytes, int32_t level, int strategy,
                              const TRangeJob& job);
 
