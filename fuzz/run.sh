@@ -14,7 +14,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds=${1:?usage: fuzz/run.sh SECONDS [IMAGE_DIR...]}
 shift
 build=${SPRITESTRIP_FUZZ_BUILD:-$root/build-fuzz}
-read -r -a harnesses <<<"${SPRITESTRIP_FUZZ_HARNESSES:-read_image tga bmp gif webp cut deflate_blocks}"
+read -r -a harnesses <<<"${SPRITESTRIP_FUZZ_HARNESSES:-read_image tga bmp gif webp cut deflate_libdeflate_join}"
 jobs=$(nproc)
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

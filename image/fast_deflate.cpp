@@ -7,7 +7,7 @@
 #include <mutex>
 #include <new>
 
-#include "image/deflate_blocks.h"
+#include "image/deflate_libdeflate_join.h"
 #include "image/deflate_ranges.h"
 #include "image/image_size.h"
 #include "image/parallel_jobs.h"

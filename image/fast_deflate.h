@@ -24,8 +24,8 @@ std::vector<uint8_t> DeflateWhole(const TPixmap& pixmap, PngFilter filter, int l
 // The same split into the byte ranges PlanByteRanges gives, compressed on
 // up to threads threads: each thread filters a range into a buffer of its
 // own and compresses it without the bytes before it, and every range but
-// the last is made joinable (image/deflate_blocks.h). Costs some hundred
-// bytes per seam; with one range, the bytes DeflateWhole gives. Empty as
-// for DeflateWhole.
+// the last is made joinable (image/deflate_libdeflate_join.h). Costs some
+// hundred bytes per seam; with one range, the bytes DeflateWhole gives.
+// Empty as for DeflateWhole.
 TZlibPieces DeflateInRangesFast(const TPixmap& pixmap, PngFilter filter, int level, int32_t threads,
                                 int64_t minBytes = MIN_RANGE_BYTES);

@@ -2,7 +2,7 @@
 // another, inflate (with zlib) to their inputs one after another, whatever
 // kinds of block they hold; what is no complete stream is left alone.
 
-#include "image/deflate_blocks.h"
+#include "image/deflate_libdeflate_join.h"
 
 #include <gtest/gtest.h>
 #include <libdeflate.h>
@@ -67,7 +67,7 @@ Bytes Runs(size_t size, uint32_t seed)
   return bytes;
 }
 
-TEST(DeflateBlocks, JoinedStreamsInflateToTheirInputsInOrder)
+TEST(DeflateLibdeflateJoin, JoinedStreamsInflateToTheirInputsInOrder)
 {
   struct Case {
     const char* name;
@@ -102,7 +102,7 @@ TEST(DeflateBlocks, JoinedStreamsInflateToTheirInputsInOrder)
   }
 }
 
-TEST(DeflateBlocks, WhatIsNoCompleteStreamIsRefusedAndLeftAlone)
+TEST(DeflateLibdeflateJoin, WhatIsNoCompleteStreamIsRefusedAndLeftAlone)
 {
   const Bytes whole = Compress(Runs(100000, 10), 6);
   Bytes joinable = whole;
