@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "image/big_endian.h"
-#include "image/deflate_ranges.h"
-#include "image/fast_deflate.h"
+#include "image/deflate_libdeflate.h"
+#include "image/deflate_zlib.h"
 #include "image/file_stream.h"
 #include "image/png_chunks.h"
 #include "image/png_row_filter.h"
@@ -19,14 +19,6 @@ constexpr int32_t BEST_LEVEL = 9;
 constexpr PngFilter BEST_FILTERS[] = {PngFilter::ADAPTIVE, PngFilter::NONE,    PngFilter::SUB,
                                       PngFilter::UP,       PngFilter::AVERAGE, PngFilter::PAETH};
 
-TZlibPieces Whole(std::vector<uint8_t> stream)
-{
-  TZlibPieces pieces;
-  if (!stream.empty())
-    pieces.push_back(std::move(stream));
-  return pieces;
-}
-
 // Every filter strategy through zlib on all threads; then the winning
 // filter once more through libdeflate's slowest level, which cannot be split
 // into ranges and runs on one thread.
@@ -35,13 +27,13 @@ TZlibPieces Smallest(const TPixmap& pixmap, int32_t threads)
   TZlibPieces best;
   PngFilter bestFilter = PngFilter::ADAPTIVE;
   for (PngFilter filter : BEST_FILTERS) {
-    TZlibPieces trial = DeflateInRanges(pixmap, filter, BEST_LEVEL, threads);
+    TZlibPieces trial = DeflateRangesZlib(pixmap, filter, BEST_LEVEL, threads);
     if (trial.empty())
       return {};
     if (best.empty() || PiecesSize(trial) < PiecesSize(best))
       best = std::move(trial), bestFilter = filter;
   }
-  TZlibPieces whole = Whole(DeflateWhole(pixmap, bestFilter, SMALLEST_LEVEL, threads));
+  TZlibPieces whole = DeflateWholeLibdeflate(pixmap, bestFilter, SMALLEST_LEVEL, threads);
   if (!whole.empty() && PiecesSize(whole) < PiecesSize(best))
     return whole;
   return best;
@@ -50,9 +42,9 @@ TZlibPieces Smallest(const TPixmap& pixmap, int32_t threads)
 TZlibPieces Compress(const TPixmap& pixmap, PngCompression compression, int32_t level, int32_t threads)
 {
   switch (compression) {
-  case PngCompression::FAST: return DeflateInRangesFast(pixmap, PngFilter::ADAPTIVE, FAST_LEVEL, threads);
+  case PngCompression::FAST: return DeflateRangesLibdeflate(pixmap, PngFilter::ADAPTIVE, FAST_LEVEL, threads);
   case PngCompression::BEST: return Smallest(pixmap, threads);
-  default: return DeflateInRanges(pixmap, PngFilter::ADAPTIVE, level, threads);
+  default: return DeflateRangesZlib(pixmap, PngFilter::ADAPTIVE, level, threads);
   }
 }
 

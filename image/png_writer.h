@@ -5,9 +5,9 @@
 // truecolour with alpha (6).
 //
 // Rows are filtered with libpng's default (adaptive) choice unless
-// compression says otherwise, and the filtered rows are deflated in ranges on
-// several threads (see image/deflate_ranges.h). Every setting decodes to the
-// same pixels.
+// compression says otherwise, and the filtered rows are deflated in ranges
+// on several threads (see image/deflate_range_driver.h). Every setting
+// decodes to the same pixels.
 
 #include <cstdint>
 

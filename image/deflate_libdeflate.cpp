@@ -1,4 +1,4 @@
-#include "image/fast_deflate.h"
+#include "image/deflate_libdeflate.h"
 
 #include <libdeflate.h>
 
@@ -8,7 +8,6 @@
 #include <new>
 
 #include "image/deflate_libdeflate_join.h"
-#include "image/deflate_ranges.h"
 #include "image/image_size.h"
 #include "image/parallel_jobs.h"
 #include "image/pixel_memory.h"
@@ -94,7 +93,7 @@ private:
   std::vector<std::unique_ptr<TRangeWork>> _idle;
 };
 
-bool CompressRange(const TPixmap& pixmap, PngFilter filter, TByteRange range, bool last, TRangeWork& work,
+bool CompressRange(const TPixmap& pixmap, PngFilter filter, TRange range, bool last, TRangeWork& work,
                    TDeflatedRange& result)
 {
   const auto length = static_cast<size_t>(range.end - range.begin);
@@ -122,7 +121,7 @@ bool CompressRange(const TPixmap& pixmap, PngFilter filter, TByteRange range, bo
 
 } // namespace
 
-std::vector<uint8_t> DeflateWhole(const TPixmap& pixmap, PngFilter filter, int level, int32_t threads)
+TZlibPieces DeflateWholeLibdeflate(const TPixmap& pixmap, PngFilter filter, int level, int32_t threads)
 {
   if (!IsLibdeflateLevel(level))
     return {};
@@ -132,11 +131,11 @@ std::vector<uint8_t> DeflateWhole(const TPixmap& pixmap, PngFilter filter, int l
     if (!total)
       return {};
     const std::shared_ptr<PixelBlock> filtered = Block(*total);
-    const std::vector<TRowRange> ranges = PlanRanges(pixmap.height, rowBytes, threads);
+    const std::vector<TRange> ranges = PlanRowRanges(pixmap.height, rowBytes, threads);
     RunJobs(static_cast<int32_t>(ranges.size()), threads, [&](int32_t i) {
-      const TRowRange range = ranges[static_cast<size_t>(i)];
+      const TRange range = ranges[static_cast<size_t>(i)];
       TPngRowFilter rows(pixmap, filter);
-      for (int32_t y = range.first; y < range.end; ++y)
+      for (auto y = static_cast<int32_t>(range.begin); y < range.end; ++y)
         std::memcpy(filtered->bytes() + rowBytes * y, rows.Row(y), static_cast<size_t>(rowBytes));
     });
 
@@ -150,20 +149,20 @@ std::vector<uint8_t> DeflateWhole(const TPixmap& pixmap, PngFilter filter, int l
         libdeflate_zlib_compress(compressor.get(), filtered->bytes(), static_cast<size_t>(*total), out->bytes(), bound);
     if (size == 0)
       return {};
-    return std::vector<uint8_t>(out->bytes(), out->bytes() + size);
+    return TZlibPieces{std::vector<uint8_t>(out->bytes(), out->bytes() + size)};
   } catch (const std::bad_alloc&) {
     return {};
   }
 }
 
-TZlibPieces DeflateInRangesFast(const TPixmap& pixmap, PngFilter filter, int level, int32_t threads,
-                                int64_t minBytes)
+TZlibPieces DeflateRangesLibdeflate(const TPixmap& pixmap, PngFilter filter, int level, int32_t threads,
+                                    int64_t minBytes)
 {
   if (!IsLibdeflateLevel(level))
     return {};
   TWorkPool pool(level);
   return CompressInRanges(pixmap, threads, minBytes, level, 0,
-                          [&](TByteRange range, bool last, TDeflatedRange& result, const auto& advance) {
+                          [&](TRange range, bool last, TDeflatedRange& result, const auto& advance) {
                             std::unique_ptr<TRangeWork> work = pool.Take();
                             const bool done = CompressRange(pixmap, filter, range, last, *work, result);
                             pool.Give(std::move(work));
