@@ -15,7 +15,7 @@
 #include "image/pixmap.h"
 
 enum class PngCompression : int32_t {
-  FAST,    // libdeflate at level 6 on one thread, rows filtered on all
+  FAST,    // libdeflate at level 6 on all threads, in DEFAULT's ranges joined after the fact
   DEFAULT, // zlib at level 9 on all threads: libpng's size within a few bytes
   BEST,    // DEFAULT with the adaptive and each fixed filter, then libdeflate's slowest level; the smallest wins
 };
