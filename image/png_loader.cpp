@@ -194,6 +194,11 @@ PixmapRef TPixmapLoaderPNG::LoadPixmap(const std::shared_ptr<TStream>& stream)
     if (source->Seek(afterSignature) != afterSignature)
       return nullptr;
   }
-  TPngRead read(*source, _rgbAsRgba);
+  return DecodeWithLibpng(*source, _rgbAsRgba);
+}
+
+PixmapRef TPixmapLoaderPNG::DecodeWithLibpng(TStream& stream, bool rgbAsRgba)
+{
+  TPngRead read(stream, rgbAsRgba);
   return read.Decode();
 }
