@@ -14,7 +14,7 @@ shift
 max_bytes=65536
 
 rm -rf "$out"
-mkdir -p "$out"/{read_image,tga,bmp,gif,webp,cut,deflate_blocks}
+mkdir -p "$out"/{read_image,tga,bmp,gif,webp,cut,deflate_libdeflate_join,png_direct}
 
 # copy_images HARNESS PATTERN DIR: files matching PATTERN (case-insensitive)
 # below DIR, named after their path so files of the same name stay apart.
@@ -34,6 +34,7 @@ for dir in "$root/tests/data" "$@"; do
   copy_images bmp '.*\.bmp' "$dir"
   copy_images gif '.*\.gif' "$dir"
   copy_images webp '.*\.webp' "$dir"
+  copy_images png_direct '.*\.png' "$dir"
 done
 
 # Cut inputs: width, height, format, alignment, background as ARGB
@@ -54,9 +55,9 @@ cut_seed full_alpha '\x40\x40\x01\x07\x00\x00\xff\xff'
 # Deflate inputs: a first byte, then data. Odd: the data is compressed in two
 # parts and joined (here at level 6, split after the first byte); even: the
 # data is walked as a raw stream (here the bytes of "abcabcabc" at level 6).
-printf '\x0b\x04abcabcabcabcxyzzy' > "$out/deflate_blocks/join_runs"
-printf '\x00\x4b\x4c\x4a\x4e\x04\x23\x00' > "$out/deflate_blocks/walk_fixed"
+printf '\x0b\x04abcabcabcabcxyzzy' > "$out/deflate_libdeflate_join/join_runs"
+printf '\x00\x4b\x4c\x4a\x4e\x04\x23\x00' > "$out/deflate_libdeflate_join/walk_fixed"
 
-for harness in read_image tga bmp gif webp cut deflate_blocks; do
+for harness in read_image tga bmp gif webp cut deflate_libdeflate_join png_direct; do
   echo "$harness: $(find "$out/$harness" -type f | wc -l) seeds"
 done

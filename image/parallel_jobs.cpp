@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -13,16 +14,20 @@ int32_t ResolveThreads(int32_t threads)
   return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-bool RunJobs(int32_t count, int32_t threads, const std::function<void(int32_t)>& job)
+void RunJobs(int32_t count, int32_t threads, const std::function<void(int32_t)>& job)
 {
   std::atomic<int32_t> next{0};
   std::atomic<bool> failed{false};
+  // Written by the one thread that sets failed first; read after the joins.
+  std::exception_ptr error;
   auto work = [&]() noexcept {
     for (int32_t i; (i = next.fetch_add(1)) < count;) {
       try {
         job(i);
       } catch (...) {
-        failed = true;
+        if (!failed.exchange(true))
+          error = std::current_exception();
+        next = count;
       }
     }
   };
@@ -39,5 +44,6 @@ bool RunJobs(int32_t count, int32_t threads, const std::function<void(int32_t)>&
   work();
   for (std::thread& helper : helpers)
     helper.join();
-  return !failed;
+  if (error)
+    std::rethrow_exception(error);
 }

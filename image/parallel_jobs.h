@@ -10,6 +10,7 @@ int32_t ResolveThreads(int32_t threads);
 
 // Runs job(0) ... job(count - 1), each exactly once, on at most threads
 // threads including the caller, and returns when all are done. A thread
-// that cannot be started leaves its share to the others. False when a job
-// threw; the exception goes no further.
-bool RunJobs(int32_t count, int32_t threads, const std::function<void(int32_t)>& job);
+// that cannot be started leaves its share to the others. When a job
+// throws, the jobs not yet started are skipped, and once every thread is
+// done the first exception is raised again on the calling thread.
+void RunJobs(int32_t count, int32_t threads, const std::function<void(int32_t)>& job);

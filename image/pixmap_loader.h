@@ -25,6 +25,11 @@ public:
   explicit TPixmapLoaderPNG(bool rgbAsRgba = false) : _rgbAsRgba(rgbAsRgba) {}
   PixmapRef LoadPixmap(const std::shared_ptr<TStream>& stream) override;
 
+  // The file through libpng's row interface alone, as LoadPixmap reads
+  // what the quick path (image/png_direct.h) leaves: stream is positioned
+  // after the signature. Lets the quick path be checked against libpng.
+  static PixmapRef DecodeWithLibpng(TStream& stream, bool rgbAsRgba);
+
 private:
   bool _rgbAsRgba;
 };

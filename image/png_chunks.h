@@ -1,11 +1,24 @@
 #pragma once
 // PNG's framing: the eight-byte signature, then chunks of a big-endian
-// length, a four-letter type, the data and a CRC-32 of type and data.
+// length, a four-letter type, the data and a CRC-32 of type and data. Both
+// directions live here, with the limits the reading paths share.
 
 #include <cstdint>
 #include <vector>
 
 #include "console/io_stream.h"
+
+inline constexpr uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+// libpng's own default, which both reading paths keep: headers above this
+// many pixels per side are refused before anything is allocated for them.
+inline constexpr uint32_t PNG_MAX_SIDE = 1000000;
+// PNG's own limit on a chunk's length.
+inline constexpr uint32_t PNG_MAX_CHUNK_LENGTH = 0x7FFFFFFF;
+
+// IHDR's length: width and height, then bit depth, colour type,
+// compression, filter method and interlacing, a byte each.
+inline constexpr int32_t IHDR_BYTES = 13;
 
 // libpng's default: the image data goes out in IDAT chunks of this many
 // bytes, the last one shorter.
@@ -27,3 +40,19 @@ private:
   TStream& _stream;
   std::vector<uint8_t> _pending;
 };
+
+struct TPngChunk {
+  char type[5] = {};
+  std::vector<uint8_t> data;
+
+  bool Is(const char (&name)[5]) const;
+  // A chunk a reader must understand: its type starts with a capital.
+  bool IsCritical() const;
+};
+
+// Reads the next chunk into chunk. false when the stream holds less than
+// the chunk claims, its type is not four letters, its CRC is off, or it is
+// longer than its limit: imageDataLimit for IDAT, otherLimit for any other
+// type. Nothing is read or allocated past the data the stream holds (its
+// size must be known); a stream that fails raises TStreamReadException.
+bool ReadPngChunk(TStream& stream, TPngChunk& chunk, int64_t imageDataLimit, int64_t otherLimit);

@@ -1,7 +1,6 @@
 #include "image/png_direct.h"
 
 #include <libdeflate.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -9,16 +8,14 @@
 #include <new>
 #include <vector>
 
+#include "image/big_endian.h"
 #include "image/image_size.h"
 #include "image/pixel_format.h"
+#include "image/png_chunks.h"
 #include "image/png_row_filter.h"
 
 namespace {
 
-// The same limit on a side as the libpng path sets.
-constexpr uint32_t MAX_SIDE = 1000000;
-// PNG's own limit on a chunk's length.
-constexpr uint32_t MAX_CHUNK_LENGTH = 0x7FFFFFFF;
 // Chunks other than image data are read for their CRC and dropped; libpng
 // refuses very large ones outright and limits how many it keeps, so files
 // with large or many go to libpng, and none is held here.
@@ -28,76 +25,21 @@ constexpr int MAX_ANCILLARY_CHUNKS = 64;
 constexpr uint8_t COLOUR_RGB = 2;
 constexpr uint8_t COLOUR_RGBA = 6;
 
-uint32_t BigEndian32(const uint8_t* bytes)
-{
-  return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
-}
-
-bool IsLetter(uint8_t c)
-{
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-struct TChunk {
-  char type[5] = {};
-  std::vector<uint8_t> data;
-};
-
-bool Is(const TChunk& chunk, const char* type)
-{
-  return std::memcmp(chunk.type, type, 4) == 0;
-}
-
-// The next chunk, or false when its name or CRC is off or it is longer than
-// its limit: imageDataLimit for image data, MAX_ANCILLARY_LENGTH for any
-// other. Nothing is allocated for more data than the stream still holds.
-bool ReadChunk(TStream& stream, TChunk& chunk, int64_t imageDataLimit)
-{
-  uint8_t head[8];
-  stream.ReadBytes(head, 8);
-  for (int i = 0; i < 4; ++i) {
-    if (!IsLetter(head[4 + i]))
-      return false;
-    chunk.type[i] = static_cast<char>(head[4 + i]);
-  }
-  const uint32_t length = BigEndian32(head);
-  const int64_t limit = Is(chunk, "IDAT") ? imageDataLimit : MAX_ANCILLARY_LENGTH;
-  const int64_t left = stream.Size() - stream.Pos();
-  if (length > MAX_CHUNK_LENGTH || length > limit || int64_t{length} + 4 > left)
-    return false;
-  chunk.data.resize(length);
-  if (length)
-    stream.ReadBytes(chunk.data.data(), static_cast<int32_t>(length));
-  uint8_t crc[4];
-  stream.ReadBytes(crc, 4);
-  uLong expected = crc32(0, head + 4, 4);
-  // zlib reads a null buffer as a request for the initial value, and an
-  // empty vector may have one.
-  if (length)
-    expected = crc32_z(expected, chunk.data.data(), chunk.data.size());
-  return BigEndian32(crc) == static_cast<uint32_t>(expected);
-}
-
-bool IsCritical(const TChunk& chunk)
-{
-  return chunk.type[0] >= 'A' && chunk.type[0] <= 'Z';
-}
-
 struct THeader {
   uint32_t width, height;
   int32_t channels; // 3 for RGB, 4 for RGBA
 };
 
-std::optional<THeader> ParseHeader(const TChunk& chunk)
+std::optional<THeader> ParseHeader(const TPngChunk& chunk)
 {
-  if (!Is(chunk, "IHDR") || chunk.data.size() != 13)
+  if (!chunk.Is("IHDR") || chunk.data.size() != IHDR_BYTES)
     return std::nullopt;
   const uint8_t* d = chunk.data.data();
   const uint8_t colourType = d[9];
-  const THeader header{BigEndian32(d), BigEndian32(d + 4), colourType == COLOUR_RGBA ? 4 : 3};
+  const THeader header{LoadBigEndian32(d), LoadBigEndian32(d + 4), colourType == COLOUR_RGBA ? 4 : 3};
   const bool plain = d[8] == 8 && (colourType == COLOUR_RGB || colourType == COLOUR_RGBA) && d[10] == 0 &&
                      d[11] == 0 && d[12] == 0;
-  if (!plain || header.width == 0 || header.height == 0 || header.width > MAX_SIDE || header.height > MAX_SIDE)
+  if (!plain || header.width == 0 || header.height == 0 || header.width > PNG_MAX_SIDE || header.height > PNG_MAX_SIDE)
     return std::nullopt;
   return header;
 }
@@ -150,8 +92,8 @@ public:
 
   PixmapRef Decode()
   {
-    TChunk chunk;
-    if (!ReadChunk(_stream, chunk, 0))
+    TPngChunk chunk;
+    if (!ReadPngChunk(_stream, chunk, 0, MAX_ANCILLARY_LENGTH))
       return nullptr;
     const std::optional<THeader> header = ParseHeader(chunk);
     if (!header)
@@ -173,13 +115,13 @@ private:
   // chunk longer than maxLength.
   bool ReadImageData(int64_t maxLength)
   {
-    TChunk chunk;
+    TPngChunk chunk;
     int ancillary = 0;
     bool dataSeen = false, dataDone = false;
     for (;;) {
-      if (!ReadChunk(_stream, chunk, maxLength))
+      if (!ReadPngChunk(_stream, chunk, maxLength, MAX_ANCILLARY_LENGTH))
         return false;
-      if (Is(chunk, "IDAT")) {
+      if (chunk.Is("IDAT")) {
         if (dataDone)
           return false;
         dataSeen = true;
@@ -191,9 +133,9 @@ private:
         continue;
       }
       dataDone = dataSeen;
-      if (Is(chunk, "IEND"))
+      if (chunk.Is("IEND"))
         return dataSeen && chunk.data.empty();
-      if (IsCritical(chunk) || Is(chunk, "tRNS") || ++ancillary > MAX_ANCILLARY_CHUNKS)
+      if (chunk.IsCritical() || chunk.Is("tRNS") || ++ancillary > MAX_ANCILLARY_CHUNKS)
         return false;
     }
   }
@@ -256,13 +198,15 @@ private:
 
 PixmapRef DecodePngDirect(TStream& stream, bool rgbAsRgba)
 {
-  // A stream that ends or fails, or memory that runs out, leaves the file to
-  // libpng, which meets the same and decides.
+  // Memory that runs out or a stream that fails leaves the file to libpng,
+  // which meets the same and decides. Data that ends early raises nothing
+  // here (the chunk reader says false). Anything else raised is a fault and
+  // goes on.
   try {
     return TDirectDecode(stream, rgbAsRgba).Decode();
-  } catch (const TImageTooLarge&) {
-    throw;
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  } catch (const TStreamException&) {
     return nullptr;
   }
 }

@@ -17,7 +17,8 @@
 #include "console/io_stream.h"
 #include "image/pixmap.h"
 
-// stream is positioned after the 8-byte signature; where it is left is
-// undefined. rgbAsRgba as for TPixmapLoaderPNG. Raises nothing but
-// TImageTooLarge, for a file libpng would read up to the same refusal.
+// stream is positioned after the 8-byte signature and knows its size; where
+// it is left is undefined. rgbAsRgba as for TPixmapLoaderPNG. Raises
+// nothing but TImageTooLarge, for a file libpng would read up to the same
+// refusal.
 PixmapRef DecodePngDirect(TStream& stream, bool rgbAsRgba);

@@ -16,14 +16,12 @@
 #include "image/file_stream.h"
 #include "image/image_size.h"
 #include "image/pixmap_loader.h"
+#include "image/png_chunks.h"
 #include "image/png_direct.h"
 
 namespace {
 
-constexpr int32_t PNG_SIGNATURE_BYTES = 8;
-// libpng's own default: headers above this many pixels per side are refused
-// before anything is allocated for them.
-constexpr png_uint_32 PNG_MAX_SIDE = 1000000;
+constexpr int32_t PNG_SIGNATURE_BYTES = sizeof PNG_SIGNATURE;
 
 [[noreturn]] void OnPngError(png_structp png, png_const_charp)
 {
@@ -196,6 +194,11 @@ PixmapRef TPixmapLoaderPNG::LoadPixmap(const std::shared_ptr<TStream>& stream)
     if (source->Seek(afterSignature) != afterSignature)
       return nullptr;
   }
-  TPngRead read(*source, _rgbAsRgba);
+  return DecodeWithLibpng(*source, _rgbAsRgba);
+}
+
+PixmapRef TPixmapLoaderPNG::DecodeWithLibpng(TStream& stream, bool rgbAsRgba)
+{
+  TPngRead read(stream, rgbAsRgba);
   return read.Decode();
 }

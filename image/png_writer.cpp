@@ -4,8 +4,9 @@
 #include <new>
 #include <stdexcept>
 
-#include "image/deflate_ranges.h"
-#include "image/fast_deflate.h"
+#include "image/big_endian.h"
+#include "image/deflate_libdeflate.h"
+#include "image/deflate_zlib.h"
 #include "image/file_stream.h"
 #include "image/png_chunks.h"
 #include "image/png_row_filter.h"
@@ -18,14 +19,6 @@ constexpr int32_t BEST_LEVEL = 9;
 constexpr PngFilter BEST_FILTERS[] = {PngFilter::ADAPTIVE, PngFilter::NONE,    PngFilter::SUB,
                                       PngFilter::UP,       PngFilter::AVERAGE, PngFilter::PAETH};
 
-TZlibPieces Whole(std::vector<uint8_t> stream)
-{
-  TZlibPieces pieces;
-  if (!stream.empty())
-    pieces.push_back(std::move(stream));
-  return pieces;
-}
-
 // Every filter strategy through zlib on all threads; then the winning
 // filter once more through libdeflate's slowest level, which cannot be split
 // into ranges and runs on one thread.
@@ -34,13 +27,13 @@ TZlibPieces Smallest(const TPixmap& pixmap, int32_t threads)
   TZlibPieces best;
   PngFilter bestFilter = PngFilter::ADAPTIVE;
   for (PngFilter filter : BEST_FILTERS) {
-    TZlibPieces trial = DeflateInRanges(pixmap, filter, BEST_LEVEL, threads);
+    TZlibPieces trial = DeflateRangesZlib(pixmap, filter, BEST_LEVEL, threads);
     if (trial.empty())
       return {};
     if (best.empty() || PiecesSize(trial) < PiecesSize(best))
       best = std::move(trial), bestFilter = filter;
   }
-  TZlibPieces whole = Whole(DeflateWhole(pixmap, bestFilter, SMALLEST_LEVEL, threads));
+  TZlibPieces whole = DeflateWholeLibdeflate(pixmap, bestFilter, SMALLEST_LEVEL, threads);
   if (!whole.empty() && PiecesSize(whole) < PiecesSize(best))
     return whole;
   return best;
@@ -49,24 +42,21 @@ TZlibPieces Smallest(const TPixmap& pixmap, int32_t threads)
 TZlibPieces Compress(const TPixmap& pixmap, PngCompression compression, int32_t level, int32_t threads)
 {
   switch (compression) {
-  case PngCompression::FAST: return DeflateInRangesFast(pixmap, PngFilter::ADAPTIVE, FAST_LEVEL, threads);
+  case PngCompression::FAST: return DeflateRangesLibdeflate(pixmap, PngFilter::ADAPTIVE, FAST_LEVEL, threads);
   case PngCompression::BEST: return Smallest(pixmap, threads);
-  default: return DeflateInRanges(pixmap, PngFilter::ADAPTIVE, level, threads);
+  default: return DeflateRangesZlib(pixmap, PngFilter::ADAPTIVE, level, threads);
   }
 }
 
 void WriteHeader(TPngChunkWriter& chunks, const TPixmap& pixmap)
 {
-  uint8_t header[13] = {};
-  const auto width = static_cast<uint32_t>(pixmap.width), height = static_cast<uint32_t>(pixmap.height);
-  for (int i = 0; i < 4; ++i) {
-    header[i] = static_cast<uint8_t>(width >> (24 - 8 * i));
-    header[4 + i] = static_cast<uint8_t>(height >> (24 - 8 * i));
-  }
+  uint8_t header[IHDR_BYTES] = {};
+  StoreBigEndian32(header, static_cast<uint32_t>(pixmap.width));
+  StoreBigEndian32(header + 4, static_cast<uint32_t>(pixmap.height));
   header[8] = 8; // bits per sample
   header[9] = PngLayoutFor(pixmap.format).colourType;
   // Compression, filter method and interlacing: 0, the only ones or none.
-  chunks.Chunk("IHDR", header, 13);
+  chunks.Chunk("IHDR", header, IHDR_BYTES);
 }
 
 bool Encode(const TPixmap& pixmap, TStream& stream, PngCompression compression, int32_t level, int32_t threads)

@@ -5,9 +5,9 @@
 // truecolour with alpha (6).
 //
 // Rows are filtered with libpng's default (adaptive) choice unless
-// compression says otherwise, and the filtered rows are deflated in ranges on
-// several threads (see image/deflate_ranges.h). Every setting decodes to the
-// same pixels.
+// compression says otherwise, and the filtered rows are deflated in ranges
+// on several threads (see image/deflate_range_driver.h). Every setting
+// decodes to the same pixels.
 
 #include <cstdint>
 
@@ -15,7 +15,7 @@
 #include "image/pixmap.h"
 
 enum class PngCompression : int32_t {
-  FAST,    // libdeflate at level 6 on one thread, rows filtered on all
+  FAST,    // libdeflate at level 6 on all threads, in DEFAULT's ranges joined after the fact
   DEFAULT, // zlib at level 9 on all threads: libpng's size within a few bytes
   BEST,    // DEFAULT with the adaptive and each fixed filter, then libdeflate's slowest level; the smallest wins
 };

@@ -144,5 +144,17 @@ TEST(PngDirect, LeavesWhatIsUnusualToLibpng)
   }
 }
 
+TEST(PngDirect, AFileCutShortAnywhereIsLeftToLibpngWithoutRaising)
+{
+  const std::string file = PlainFile(5, 4, 6, PngChunk("tEXt", std::string("a\0b", 3)));
+  for (size_t size = SIGNATURE.size(); size < file.size(); ++size) {
+    SCOPED_TRACE(std::to_string(size) + " of " + std::to_string(file.size()) + " bytes");
+    PixmapRef pixmap;
+    EXPECT_NO_THROW(pixmap = Direct(file.substr(0, size), true));
+    EXPECT_EQ(pixmap, nullptr);
+  }
+  ExpectReference(Direct(file, true), file);
+}
+
 } // namespace
 } // namespace test

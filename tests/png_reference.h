@@ -2,8 +2,10 @@
 // An independent reading of plain (non-interlaced) PNG files for the decoder
 // tests: chunks parsed by hand, IDAT inflated with zlib, filters undone, and
 // each pixel turned into the ARGB value the decoder must give. The decoder
-// leaves all the format's work to libpng; this spells the expected values out
-// from the raw samples, so the two meet only in the file.
+// reads the common 8-bit RGB and RGBA files on its own quick path
+// (image/png_direct.cpp) and leaves all others to libpng; this spells the
+// expected values out from the raw samples and shares no code with either,
+// so they meet only in the file.
 
 #include <zlib.h>
 

@@ -45,8 +45,9 @@ struct Picture {
 
 TEST(PngWriteSettings, EverySettingDecodesToThePixelsWritten)
 {
-  // How rows are split into ranges is tested in deflate_ranges_test.cpp;
-  // the sheet here is large enough for two ranges on two threads or more.
+  // How rows are split into ranges is tested in
+  // deflate_range_driver_test.cpp; the sheet here is large enough for two
+  // ranges on two threads or more.
   const Picture pictures[] = {
       {"gradient 47 x 33, RGBA", GradientPixmap(47, 33, FORMAT_RGBA8888)},
       {"gradient 47 x 33, BGR", GradientPixmap(47, 33, FORMAT_BGR888)},

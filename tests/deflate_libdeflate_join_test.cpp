@@ -1,14 +1,17 @@
 // Raw deflate streams from libdeflate, made joinable and put one after
 // another, inflate (with zlib) to their inputs one after another, whatever
-// kinds of block they hold; what is no complete stream is left alone.
+// kinds of block they hold; what is no complete stream is left alone. The
+// walk over the blocks finds the last one where zlib's inflate, stopping at
+// every block boundary, finds it.
 
-#include "image/deflate_blocks.h"
+#include "image/deflate_libdeflate_join.h"
 
 #include <gtest/gtest.h>
 #include <libdeflate.h>
 #include <zlib.h>
 
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -47,6 +50,38 @@ Bytes Inflate(const Bytes& stream)
   return out;
 }
 
+// The last block's start and end as zlib's inflate finds them, stopping at
+// every block boundary (Z_BLOCK): there data_type & 128 is set, & 64 when
+// the block just ended was the last, and & 7 counts the bits of the last
+// byte taken that are not used yet. nullopt when the stream does not end.
+std::optional<TDeflateEnds> InflateEnds(const Bytes& stream)
+{
+  z_stream z{};
+  inflateInit2(&z, -15);
+  Bytes block(1 << 16);
+  z.next_in = const_cast<Bytef*>(stream.data());
+  z.avail_in = static_cast<uInt>(stream.size());
+  std::optional<TDeflateEnds> ends;
+  int64_t blockStart = 0;
+  for (;;) {
+    z.next_out = block.data();
+    z.avail_out = static_cast<uInt>(block.size());
+    const int status = inflate(&z, Z_BLOCK);
+    if (status != Z_OK && status != Z_STREAM_END)
+      break;
+    if (z.data_type & 128) {
+      const int64_t boundary = static_cast<int64_t>(z.total_in) * 8 - (z.data_type & 7);
+      if (z.data_type & 64) {
+        ends = TDeflateEnds{blockStart, boundary};
+        break;
+      }
+      blockStart = boundary;
+    }
+  }
+  inflateEnd(&z);
+  return ends;
+}
+
 Bytes Noise(size_t size, uint32_t seed)
 {
   std::mt19937 random(seed);
@@ -67,7 +102,7 @@ Bytes Runs(size_t size, uint32_t seed)
   return bytes;
 }
 
-TEST(DeflateBlocks, JoinedStreamsInflateToTheirInputsInOrder)
+TEST(DeflateLibdeflateJoin, JoinedStreamsInflateToTheirInputsInOrder)
 {
   struct Case {
     const char* name;
@@ -102,7 +137,45 @@ TEST(DeflateBlocks, JoinedStreamsInflateToTheirInputsInOrder)
   }
 }
 
-TEST(DeflateBlocks, WhatIsNoCompleteStreamIsRefusedAndLeftAlone)
+TEST(DeflateLibdeflateJoin, TheWalkFindsTheLastBlockWhereInflateDoes)
+{
+  Bytes text;
+  for (int i = 0; text.size() < 200000; ++i) {
+    const std::string line = "frame " + std::to_string(i * 7919 % 1000) + " at " + std::to_string(i) + "\n";
+    text.insert(text.end(), line.begin(), line.end());
+  }
+  struct Case {
+    const char* name;
+    Bytes data;
+  } cases[] = {
+      {"nothing", {}},
+      {"one byte", {'a'}},
+      {"noise", Noise(150000, 21)},
+      {"runs", Runs(400000, 22)},
+      {"text", text},
+      {"noise after runs", [] {
+         Bytes bytes = Runs(120000, 23);
+         const Bytes noise = Noise(90000, 24);
+         bytes.insert(bytes.end(), noise.begin(), noise.end());
+         return bytes;
+       }()},
+  };
+  for (const Case& c : cases) {
+    for (int level : {0, 1, 4, 6, 9, 12}) {
+      SCOPED_TRACE(std::string(c.name) + ", level " + std::to_string(level));
+      const Bytes stream = Compress(c.data, level);
+      ASSERT_FALSE(stream.empty());
+      const std::optional<TDeflateEnds> inflated = InflateEnds(stream);
+      ASSERT_TRUE(inflated);
+      const std::optional<TDeflateEnds> walked = FindDeflateEnds(stream.data(), stream.size());
+      ASSERT_TRUE(walked);
+      EXPECT_EQ(walked->lastBlock, inflated->lastBlock);
+      EXPECT_EQ(walked->end, inflated->end);
+    }
+  }
+}
+
+TEST(DeflateLibdeflateJoin, WhatIsNoCompleteStreamIsRefusedAndLeftAlone)
 {
   const Bytes whole = Compress(Runs(100000, 10), 6);
   Bytes joinable = whole;

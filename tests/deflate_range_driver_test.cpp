@@ -1,22 +1,26 @@
 // Filtered rows split into ranges deflated apart: the plans cover every row
 // and byte, and the ranges joined give one zlib stream holding exactly the
 // filtered rows of a single range, however many seams there are and wherever
-// they fall.
+// they fall. A range that fails, or memory that runs out, gives no stream;
+// any other exception reaches the caller.
 
-#include "image/deflate_ranges.h"
+#include "image/deflate_range_driver.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
+#include <stdexcept>
 
-#include "image/fast_deflate.h"
+#include "image/deflate_libdeflate.h"
+#include "image/deflate_zlib.h"
 #include "image/png_writer.h"
 #include "tests/png_write_support.h"
 
 namespace test {
 namespace {
 
-TEST(DeflateRanges, PlansCoverEveryRowInRangesOfAtLeastTheMinimum)
+TEST(DeflateRangeDriver, PlansCoverEveryRowInRangesOfAtLeastTheMinimum)
 {
   constexpr int64_t MIN = MIN_RANGE_BYTES;
   struct Case {
@@ -38,14 +42,14 @@ TEST(DeflateRanges, PlansCoverEveryRowInRangesOfAtLeastTheMinimum)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.rows) + " rows of " + std::to_string(c.rowBytes) + " on " + std::to_string(c.threads));
-    const std::vector<TRowRange> ranges = PlanRanges(c.rows, c.rowBytes, c.threads);
+    const std::vector<TRange> ranges = PlanRowRanges(c.rows, c.rowBytes, c.threads);
     ASSERT_EQ(ranges.size(), c.ranges);
-    int32_t next = 0;
-    for (const TRowRange& range : ranges) {
-      EXPECT_EQ(range.first, next);
-      EXPECT_GT(range.end, range.first);
+    int64_t next = 0;
+    for (const TRange& range : ranges) {
+      EXPECT_EQ(range.begin, next);
+      EXPECT_GT(range.end, range.begin);
       if (ranges.size() > 1) {
-        EXPECT_GE((range.end - range.first) * c.rowBytes, MIN);
+        EXPECT_GE((range.end - range.begin) * c.rowBytes, MIN);
       }
       next = range.end;
     }
@@ -53,7 +57,7 @@ TEST(DeflateRanges, PlansCoverEveryRowInRangesOfAtLeastTheMinimum)
   }
 }
 
-TEST(DeflateRanges, ByteRangesCoverEveryByteAndKeepBothThreadsBusy)
+TEST(DeflateRangeDriver, ByteRangesCoverEveryByteAndKeepBothThreadsBusy)
 {
   constexpr int64_t MIN = MIN_RANGE_BYTES;
   constexpr int64_t MOST = 2 * RANGES_PER_THREAD;
@@ -72,10 +76,10 @@ TEST(DeflateRanges, ByteRangesCoverEveryByteAndKeepBothThreadsBusy)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.total) + " bytes on " + std::to_string(c.threads));
-    const std::vector<TByteRange> ranges = PlanByteRanges(c.total, c.threads);
+    const std::vector<TRange> ranges = PlanRanges(c.total, c.threads);
     ASSERT_EQ(static_cast<int64_t>(ranges.size()), c.ranges);
     int64_t next = 0;
-    for (const TByteRange& range : ranges) {
+    for (const TRange& range : ranges) {
       EXPECT_EQ(range.begin, next);
       EXPECT_GE(range.end - range.begin, ranges.size() > 1 ? MIN : 1);
       next = range.end;
@@ -84,7 +88,7 @@ TEST(DeflateRanges, ByteRangesCoverEveryByteAndKeepBothThreadsBusy)
   }
 }
 
-TEST(DeflateRanges, JoinedRangesInflateToTheFilteredRowsOfOne)
+TEST(DeflateRangeDriver, JoinedRangesInflateToTheFilteredRowsOfOne)
 {
   struct Case {
     const char* name;
@@ -99,11 +103,11 @@ TEST(DeflateRanges, JoinedRangesInflateToTheFilteredRowsOfOne)
   using Deflate = std::function<TZlibPieces(const TPixmap&, int32_t threads, int64_t minimum)>;
   const std::pair<const char*, Deflate> compressors[] = {
       {"zlib level 9",
-       [](const TPixmap& p, int32_t t, int64_t m) { return DeflateInRanges(p, PngFilter::ADAPTIVE, 9, t, m); }},
+       [](const TPixmap& p, int32_t t, int64_t m) { return DeflateRangesZlib(p, PngFilter::ADAPTIVE, 9, t, m); }},
       {"libdeflate level 6",
-       [](const TPixmap& p, int32_t t, int64_t m) { return DeflateInRangesFast(p, PngFilter::ADAPTIVE, 6, t, m); }},
+       [](const TPixmap& p, int32_t t, int64_t m) { return DeflateRangesLibdeflate(p, PngFilter::ADAPTIVE, 6, t, m); }},
       {"libdeflate level 1",
-       [](const TPixmap& p, int32_t t, int64_t m) { return DeflateInRangesFast(p, PngFilter::ADAPTIVE, 1, t, m); }},
+       [](const TPixmap& p, int32_t t, int64_t m) { return DeflateRangesLibdeflate(p, PngFilter::ADAPTIVE, 1, t, m); }},
   };
   // Ranges of a few bytes (seams inside rows), of several rows, and of more
   // than the 32 KiB window.
@@ -120,7 +124,7 @@ TEST(DeflateRanges, JoinedRangesInflateToTheFilteredRowsOfOne)
         const TZlibPieces pieces = deflate(*c.pixmap, threads, minimum);
         ASSERT_FALSE(pieces.empty());
         // The header, then one piece per range.
-        EXPECT_EQ(pieces.size() - 1, PlanByteRanges(static_cast<int64_t>(expected.size()), threads, minimum).size());
+        EXPECT_EQ(pieces.size() - 1, PlanRanges(static_cast<int64_t>(expected.size()), threads, minimum).size());
         std::string file = std::string("\x89PNG\r\n\x1A\n", 8) + std::string(4, '\0') + "IDAT";
         for (const auto& piece : pieces)
           file.append(piece.begin(), piece.end());
@@ -133,6 +137,38 @@ TEST(DeflateRanges, JoinedRangesInflateToTheFilteredRowsOfOne)
       }
     }
     }
+  }
+}
+
+TEST(DeflateRangeDriver, AFailedRangeGivesNoStreamAndAFaultReachesTheCaller)
+{
+  const PixmapRef sheet = SheetPixmap(301, 97, FORMAT_RGBA8888);
+  // Some eighteen ranges on three threads; the job of every range but the
+  // first fails as told.
+  const auto failingAfterFirst = [&](const std::function<bool()>& fail) {
+    return CompressInRanges(*sheet, 3, 1000, 9, 0, [&](TRange range, bool, TDeflatedRange&, const auto&) {
+      return range.begin == 0 || fail();
+    });
+  };
+  struct Case {
+    const char* name;
+    std::function<bool()> fail;
+  } failures[] = {
+      {"the engine fails", [] { return false; }},
+      {"memory runs out", []() -> bool { throw std::bad_alloc(); }},
+  };
+  for (const Case& c : failures) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(failingAfterFirst(c.fail).empty());
+  }
+  EXPECT_THROW(failingAfterFirst([]() -> bool { throw std::logic_error("a fault"); }), std::logic_error);
+  EXPECT_FALSE(failingAfterFirst([] { return true; }).empty());
+
+  // A level libdeflate does not have is a failure, not a shortage of memory.
+  for (const int level : {-1, 13}) {
+    SCOPED_TRACE("libdeflate level " + std::to_string(level));
+    EXPECT_TRUE(DeflateRangesLibdeflate(*sheet, PngFilter::ADAPTIVE, level, 2, 1000).empty());
+    EXPECT_TRUE(DeflateWholeLibdeflate(*sheet, PngFilter::ADAPTIVE, level, 2).empty());
   }
 }
 

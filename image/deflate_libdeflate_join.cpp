@@ -1,4 +1,4 @@
-#include "image/deflate_blocks.h"
+#include "image/deflate_libdeflate_join.h"
 
 #include <algorithm>
 #include <array>

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "image/deflate_blocks.h"
+#include "image/deflate_libdeflate_join.h"
 
 namespace {
 

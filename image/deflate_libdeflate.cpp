@@ -1,4 +1,4 @@
-#include "image/fast_deflate.h"
+#include "image/deflate_libdeflate.h"
 
 #include <libdeflate.h>
 
@@ -6,15 +6,18 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <stdexcept>
 
-#include "image/deflate_blocks.h"
-#include "image/deflate_ranges.h"
+#include "image/deflate_libdeflate_join.h"
 #include "image/image_size.h"
 #include "image/parallel_jobs.h"
 #include "image/pixel_memory.h"
 
 namespace {
+
+bool IsLibdeflateLevel(int level)
+{
+  return level >= 0 && level <= SMALLEST_LEVEL;
+}
 
 struct TCompressorFree {
   void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
@@ -70,6 +73,8 @@ public:
       }
     }
     auto work = std::make_unique<TRangeWork>();
+    // With the level checked, libdeflate gives no compressor only for want
+    // of memory.
     work->compressor.reset(libdeflate_alloc_compressor(_level));
     if (!work->compressor)
       throw std::bad_alloc();
@@ -88,7 +93,7 @@ private:
   std::vector<std::unique_ptr<TRangeWork>> _idle;
 };
 
-void CompressRange(const TPixmap& pixmap, PngFilter filter, TByteRange range, bool last, TRangeWork& work,
+bool CompressRange(const TPixmap& pixmap, PngFilter filter, TRange range, bool last, TRangeWork& work,
                    TDeflatedRange& result)
 {
   const auto length = static_cast<size_t>(range.end - range.begin);
@@ -100,36 +105,39 @@ void CompressRange(const TPixmap& pixmap, PngFilter filter, TByteRange range, bo
   });
   const size_t bound = libdeflate_deflate_compress_bound(work.compressor.get(), length);
   uint8_t* compressed = work.compressed.Reserve(bound);
+  // libdeflate gives 0 only when the output does not fit, which its bound
+  // rules out; should it happen, the write fails.
   const size_t size = libdeflate_deflate_compress(work.compressor.get(), filtered, length, compressed, bound);
   if (size == 0)
-    throw std::bad_alloc();
+    return false;
   result.bytes.assign(compressed, compressed + size);
   // Never fails on what libdeflate wrote; if it did, the stream would be
   // broken, so the write fails instead.
   if (!last && !MakeJoinable(result.bytes))
-    throw std::logic_error("a compressed range did not end where it should");
+    return false;
   result.adler = libdeflate_adler32(1, filtered, length);
+  return true;
 }
 
 } // namespace
 
-std::vector<uint8_t> DeflateWhole(const TPixmap& pixmap, PngFilter filter, int level, int32_t threads)
+TZlibPieces DeflateWholeLibdeflate(const TPixmap& pixmap, PngFilter filter, int level, int32_t threads)
 {
+  if (!IsLibdeflateLevel(level))
+    return {};
   try {
     const int64_t rowBytes = TPngRawRows(pixmap).Bytes() + 1;
     const std::optional<int64_t> total = BlockBytes(rowBytes, pixmap.height);
     if (!total)
       return {};
     const std::shared_ptr<PixelBlock> filtered = Block(*total);
-    const std::vector<TRowRange> ranges = PlanRanges(pixmap.height, rowBytes, threads);
-    const bool done = RunJobs(static_cast<int32_t>(ranges.size()), threads, [&](int32_t i) {
-      const TRowRange range = ranges[static_cast<size_t>(i)];
+    const std::vector<TRange> ranges = PlanRowRanges(pixmap.height, rowBytes, threads);
+    RunJobs(static_cast<int32_t>(ranges.size()), threads, [&](int32_t i) {
+      const TRange range = ranges[static_cast<size_t>(i)];
       TPngRowFilter rows(pixmap, filter);
-      for (int32_t y = range.first; y < range.end; ++y)
+      for (auto y = static_cast<int32_t>(range.begin); y < range.end; ++y)
         std::memcpy(filtered->bytes() + rowBytes * y, rows.Row(y), static_cast<size_t>(rowBytes));
     });
-    if (!done)
-      return {};
 
     const std::unique_ptr<libdeflate_compressor, TCompressorFree> compressor(libdeflate_alloc_compressor(level));
     if (!compressor)
@@ -141,21 +149,24 @@ std::vector<uint8_t> DeflateWhole(const TPixmap& pixmap, PngFilter filter, int l
         libdeflate_zlib_compress(compressor.get(), filtered->bytes(), static_cast<size_t>(*total), out->bytes(), bound);
     if (size == 0)
       return {};
-    return std::vector<uint8_t>(out->bytes(), out->bytes() + size);
+    return TZlibPieces{std::vector<uint8_t>(out->bytes(), out->bytes() + size)};
   } catch (const std::bad_alloc&) {
     return {};
   }
 }
 
-TZlibPieces DeflateInRangesFast(const TPixmap& pixmap, PngFilter filter, int level, int32_t threads,
-                                int64_t minBytes)
+TZlibPieces DeflateRangesLibdeflate(const TPixmap& pixmap, PngFilter filter, int level, int32_t threads,
+                                    int64_t minBytes)
 {
+  if (!IsLibdeflateLevel(level))
+    return {};
   TWorkPool pool(level);
   return CompressInRanges(pixmap, threads, minBytes, level, 0,
-                          [&](TByteRange range, bool last, TDeflatedRange& result, const auto& advance) {
+                          [&](TRange range, bool last, TDeflatedRange& result, const auto& advance) {
                             std::unique_ptr<TRangeWork> work = pool.Take();
-                            CompressRange(pixmap, filter, range, last, *work, result);
+                            const bool done = CompressRange(pixmap, filter, range, last, *work, result);
                             pool.Give(std::move(work));
                             advance(range.end - range.begin);
+                            return done;
                           });
 }
