@@ -125,34 +125,30 @@ TZlibPieces DeflateWholeLibdeflate(const TPixmap& pixmap, PngFilter filter, int 
 {
   if (!IsLibdeflateLevel(level))
     return {};
-  try {
-    const int64_t rowBytes = TPngRawRows(pixmap).Bytes() + 1;
-    const std::optional<int64_t> total = BlockBytes(rowBytes, pixmap.height);
-    if (!total)
-      return {};
-    const std::shared_ptr<PixelBlock> filtered = Block(*total);
-    const std::vector<TRange> ranges = PlanRowRanges(pixmap.height, rowBytes, threads);
-    RunJobs(static_cast<int32_t>(ranges.size()), threads, [&](int32_t i) {
-      const TRange range = ranges[static_cast<size_t>(i)];
-      TPngRowFilter rows(pixmap, filter);
-      for (auto y = static_cast<int32_t>(range.begin); y < range.end; ++y)
-        std::memcpy(filtered->bytes() + rowBytes * y, rows.Row(y), static_cast<size_t>(rowBytes));
-    });
-
-    const std::unique_ptr<libdeflate_compressor, TCompressorFree> compressor(libdeflate_alloc_compressor(level));
-    if (!compressor)
-      return {};
-    const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), static_cast<size_t>(*total));
-    const std::shared_ptr<PixelBlock> out = Block(static_cast<int64_t>(bound));
-    ReleaseCachedBlocks();
-    const size_t size =
-        libdeflate_zlib_compress(compressor.get(), filtered->bytes(), static_cast<size_t>(*total), out->bytes(), bound);
-    if (size == 0)
-      return {};
-    return TZlibPieces{std::vector<uint8_t>(out->bytes(), out->bytes() + size)};
-  } catch (const std::bad_alloc&) {
+  const int64_t rowBytes = TPngRawRows(pixmap).Bytes() + 1;
+  const std::optional<int64_t> total = BlockBytes(rowBytes, pixmap.height);
+  if (!total)
     return {};
-  }
+  const std::shared_ptr<PixelBlock> filtered = Block(*total);
+  const std::vector<TRange> ranges = PlanRowRanges(pixmap.height, rowBytes, threads);
+  RunJobs(static_cast<int32_t>(ranges.size()), threads, [&](int32_t i) {
+    const TRange range = ranges[static_cast<size_t>(i)];
+    TPngRowFilter rows(pixmap, filter);
+    for (auto y = static_cast<int32_t>(range.begin); y < range.end; ++y)
+      std::memcpy(filtered->bytes() + rowBytes * y, rows.Row(y), static_cast<size_t>(rowBytes));
+  });
+
+  const std::unique_ptr<libdeflate_compressor, TCompressorFree> compressor(libdeflate_alloc_compressor(level));
+  if (!compressor)
+    throw std::bad_alloc(); // the level is known good: only memory fails it
+  const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), static_cast<size_t>(*total));
+  const std::shared_ptr<PixelBlock> out = Block(static_cast<int64_t>(bound));
+  ReleaseCachedBlocks();
+  const size_t size =
+      libdeflate_zlib_compress(compressor.get(), filtered->bytes(), static_cast<size_t>(*total), out->bytes(), bound);
+  if (size == 0)
+    return {};
+  return TZlibPieces{std::vector<uint8_t>(out->bytes(), out->bytes() + size)};
 }
 
 TZlibPieces DeflateRangesLibdeflate(const TPixmap& pixmap, PngFilter filter, int level, int32_t threads,

@@ -19,8 +19,9 @@ inline constexpr int SMALLEST_LEVEL = 12;
 
 // The complete zlib stream of pixmap's rows filtered with filter, compressed
 // at libdeflate's level in one call, as one piece: all rows are filtered (on
-// up to threads threads) into one buffer first. Empty when memory runs out,
-// libdeflate fails or level is none of libdeflate's.
+// up to threads threads) into one buffer first. Empty when libdeflate fails
+// or level is none of libdeflate's; memory that runs out raises
+// std::bad_alloc.
 TZlibPieces DeflateWholeLibdeflate(const TPixmap& pixmap, PngFilter filter, int level, int32_t threads);
 
 // The same in ranges of at least minBytes, compressed on up to threads

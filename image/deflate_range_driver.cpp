@@ -81,28 +81,24 @@ TZlibPieces CompressInRanges(const TPixmap& pixmap, int32_t threads, int64_t min
 {
   // Nothing here needs a large block: blocks kept for reuse go back.
   ReleaseCachedBlocks();
-  try {
-    const int64_t total = (TPngRawRows(pixmap).Bytes() + 1) * pixmap.height;
-    const std::vector<TRange> ranges = PlanRanges(total, threads, minBytes);
-    std::vector<TDeflatedRange> results(ranges.size());
-    const auto count = static_cast<int32_t>(ranges.size());
-    std::atomic<int64_t> done{0};
-    std::atomic<bool> failed{false};
-    const std::function<void(int64_t)> advance = [&](int64_t bytes) { UpdateProgress(done += bytes, total); };
-    RunJobs(count, threads, [&](int32_t i) {
-      const TRange range = ranges[static_cast<size_t>(i)];
-      TDeflatedRange& result = results[static_cast<size_t>(i)];
-      // Once one range has failed, the stream is lost: the rest are skipped.
-      if (!failed && !job(range, i + 1 == count, result, advance))
-        failed = true;
-      result.length = range.end - range.begin;
-    });
-    if (failed)
-      return {};
-    return JoinRanges(std::move(results), level, strategy);
-  } catch (const std::bad_alloc&) {
+  const int64_t total = (TPngRawRows(pixmap).Bytes() + 1) * pixmap.height;
+  const std::vector<TRange> ranges = PlanRanges(total, threads, minBytes);
+  std::vector<TDeflatedRange> results(ranges.size());
+  const auto count = static_cast<int32_t>(ranges.size());
+  std::atomic<int64_t> done{0};
+  std::atomic<bool> failed{false};
+  const std::function<void(int64_t)> advance = [&](int64_t bytes) { UpdateProgress(done += bytes, total); };
+  RunJobs(count, threads, [&](int32_t i) {
+    const TRange range = ranges[static_cast<size_t>(i)];
+    TDeflatedRange& result = results[static_cast<size_t>(i)];
+    // Once one range has failed, the stream is lost: the rest are skipped.
+    if (!failed && !job(range, i + 1 == count, result, advance))
+      failed = true;
+    result.length = range.end - range.begin;
+  });
+  if (failed)
     return {};
-  }
+  return JoinRanges(std::move(results), level, strategy);
 }
 
 int64_t PiecesSize(const TZlibPieces& pieces)

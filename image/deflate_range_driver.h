@@ -73,7 +73,7 @@ using TRangeJob = std::function<bool(TRange range, bool last, TDeflatedRange& re
 // minBytes each), each through job on up to threads threads, then joined as
 // one zlib stream: zlib's header for level (0-9, and above for the slowest
 // class) and strategy in front, the ranges' combined Adler-32 at the end.
-// Empty when memory runs out or a job fails; anything else a job raises
+// Empty when a job fails; std::bad_alloc, and anything else a job raises,
 // goes on to the caller.
 TZlibPieces CompressInRanges(const TPixmap& pixmap, int32_t threads, int64_t minBytes, int32_t level, int strategy,
                              const TRangeJob& job);

@@ -26,8 +26,9 @@ struct PngWriteSettings {
 };
 
 // Encodes pixmap into stream. False when the encoder fails (a width or
-// height of 0, memory), with nothing written; nothing is printed. A stream
-// that takes no more bytes raises TStreamWriteException.
+// height of 0, or libpng's own memory), with nothing written; nothing is
+// printed. Memory for our own buffers that runs out raises std::bad_alloc,
+// and a stream that takes no more bytes raises TStreamWriteException.
 bool WritePng(const TPixmap& pixmap, TStream& stream, const PngWriteSettings& settings);
 
 // As DEFAULT, but at zlib level (clamped to 0-9), on all threads.
