@@ -42,6 +42,11 @@ public:
     return TResultTooLarge("the result would reach " + std::to_string(reached) + " pixels, more than the " +
                            std::to_string(limit) + " this tool makes");
   }
+  static TResultTooLarge Side(int64_t reached, int64_t limit)
+  {
+    return TResultTooLarge("a page side would reach " + std::to_string(reached) + " pixels, more than the " +
+                           std::to_string(limit) + " this tool makes");
+  }
   static TResultTooLarge Sprites(int64_t reached, int64_t limit)
   {
     return TResultTooLarge("the sheet would give " + std::to_string(reached) + " sprites, more than the " +
