@@ -12,12 +12,6 @@
 #include "app/sprite.h"
 #include "image/pixmap.h"
 
-// One position in the flood fill's queue, in sheet coordinates.
-struct TPos {
-  int32_t x;
-  int32_t y;
-};
-
 struct CutOptions {
   // Pixels touching only at a corner belong to one group too.
   bool eightConnected = false;

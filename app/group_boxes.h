@@ -12,10 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-// An inclusive box.
-struct TBox {
-  int32_t sx, sy, ex, ey;
-};
+#include "app/box.h"
 
 inline bool Overlaps(const TBox& a, const TBox& b)
 {

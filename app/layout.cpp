@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 #include <numeric>
 
 namespace {
@@ -34,9 +33,7 @@ int32_t CeilPowerOfTwo(int32_t n)
   int64_t p = 1;
   while (p < n)
     p *= 2;
-  if (p > INT32_MAX)
-    throw std::bad_alloc();
-  return static_cast<int32_t>(p);
+  return PageSide(p);
 }
 
 } // namespace
@@ -60,9 +57,7 @@ Layout LayOut(const std::vector<SpriteSize>& sizes, const LayoutOptions& options
       throw LayoutTooSmall("sprite " + std::to_string(i) + " (" + std::to_string(w) + " x " + std::to_string(h) +
                            " with extrusion) is larger than a page of " + std::to_string(inner.maxWidth) + " x " +
                            std::to_string(inner.maxHeight));
-    if (w > INT32_MAX || h > INT32_MAX)
-      throw std::bad_alloc();
-    boxes.push_back({static_cast<int32_t>(w), static_cast<int32_t>(h)});
+    boxes.push_back({PageSide(w), PageSide(h)});
   }
 
   const auto entry = std::find_if(std::begin(LAYOUTS), std::end(LAYOUTS),
@@ -108,6 +103,13 @@ std::vector<size_t> TallestFirst(const std::vector<SpriteSize>& sizes)
   std::iota(order.begin(), order.end(), size_t{0});
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return sizes[a].h > sizes[b].h; });
   return order;
+}
+
+int32_t PageSide(int64_t side)
+{
+  if (side > INT32_MAX)
+    throw TResultTooLarge::Side(side, INT32_MAX);
+  return static_cast<int32_t>(side);
 }
 
 int64_t NearSquareWidth(const std::vector<SpriteSize>& sizes, int32_t gap)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/result_limit.h"
 #include "app/sprite.h"
 #include "image/refusal.h"
 
@@ -59,7 +60,7 @@ public:
 // Lays the sizes out as options say: grows every box by the extrusion, asks
 // the chosen layout for places, and rounds pages up to powers of two when
 // asked. Throws LayoutTooSmall when a sprite is larger than the page, and
-// std::bad_alloc when a page would be larger than a pixmap can be.
+// TResultTooLarge when a page would be larger than a pixmap can be.
 Layout LayOut(const std::vector<SpriteSize>& sizes, const LayoutOptions& options);
 
 // The layouts by name, for the options: "strip", "rows", "packed".
@@ -87,8 +88,10 @@ Layout LayOutPacked(const std::vector<SpriteSize>& sizes, const LayoutOptions& o
 // The sizes of sprites, in their order.
 std::vector<SpriteSize> SizesOf(const std::vector<Timg>& sprites);
 
-// Shared by the layouts: the order tallest first (stable), and a width near
+// Shared by the layouts: the order tallest first (stable), a width near
 // the square root of the boxes' area with gap, never narrower than the
-// widest box.
+// widest box, and a page side or a place in a page as a pixmap takes it
+// (TResultTooLarge when side is larger than a pixmap's side can be).
 std::vector<size_t> TallestFirst(const std::vector<SpriteSize>& sizes);
 int64_t NearSquareWidth(const std::vector<SpriteSize>& sizes, int32_t gap);
+int32_t PageSide(int64_t side);

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <new>
 #include <numeric>
 
 #include "app/layout.h"
@@ -124,12 +123,11 @@ Packing Pack(const std::vector<SpriteSize>& sizes, const std::vector<size_t>& or
       layout.pages.push_back({});
       skylines.back().Place(w + gap, h + gap, x, y);
     }
-    if (x + w > INT32_MAX || y + h > INT32_MAX)
-      throw std::bad_alloc();
+    const int32_t right = PageSide(x + w), bottom = PageSide(y + h);
     layout.frames[i] = {static_cast<int32_t>(x), static_cast<int32_t>(y), sizes[i].w, sizes[i].h};
     layout.page[i] = static_cast<int32_t>(page);
     PageSize& size = layout.pages[page];
-    size = {std::max(size.width, static_cast<int32_t>(x + w)), std::max(size.height, static_cast<int32_t>(y + h))};
+    size = {std::max(size.width, right), std::max(size.height, bottom)};
   }
   if (layout.pages.empty())
     layout.pages.push_back({});

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <new>
 
 #include "app/layout.h"
 
@@ -12,11 +11,7 @@ Layout LayOutRows(const std::vector<SpriteSize>& sizes, const LayoutOptions& opt
   layout.frames.resize(sizes.size());
   layout.page.resize(sizes.size());
   int64_t x = 0, y = 0, rowHeight = 0, width = 0;
-  auto endPage = [&] {
-    if (width > INT32_MAX || y + rowHeight > INT32_MAX)
-      throw std::bad_alloc();
-    layout.pages.push_back({static_cast<int32_t>(width), static_cast<int32_t>(y + rowHeight)});
-  };
+  auto endPage = [&] { layout.pages.push_back({PageSide(width), PageSide(y + rowHeight)}); };
   for (size_t i : TallestFirst(sizes)) {
     const SpriteSize s = sizes[i];
     if (x > 0 && x + gap + s.w > maxWidth) { // a new row

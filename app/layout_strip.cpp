@@ -1,5 +1,3 @@
-#include <new>
-
 #include "app/layout.h"
 
 Layout LayOutStrip(const std::vector<SpriteSize>& sizes, const LayoutOptions& options)
@@ -18,8 +16,7 @@ Layout LayOutStrip(const std::vector<SpriteSize>& sizes, const LayoutOptions& op
     }
     if (x > 0)
       x += options.gap;
-    if (x + sizes[i].w > INT32_MAX)
-      throw std::bad_alloc();
+    PageSide(x + sizes[i].w); // refuses a page wider than a pixmap can be
     layout.frames[i] = {static_cast<int32_t>(x), 0, sizes[i].w, sizes[i].h};
     layout.page[i] = static_cast<int32_t>(layout.pages.size());
     // Tallest first: the page's first sprite sets its height.

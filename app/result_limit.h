@@ -43,11 +43,46 @@ public:
     return TResultTooLarge("the result would reach " + std::to_string(reached) + " pixels, more than the " +
                            std::to_string(limit) + " this tool makes");
   }
+  static TResultTooLarge Side(int64_t reached, int64_t limit)
+  {
+    return TResultTooLarge("a page side would reach " + std::to_string(reached) + " pixels, more than the " +
+                           std::to_string(limit) + " this tool makes");
+  }
   static TResultTooLarge Sprites(int64_t reached, int64_t limit)
   {
     return TResultTooLarge("the sheet would give " + std::to_string(reached) + " sprites, more than the " +
                            std::to_string(limit) + " this tool takes");
   }
+};
+
+// The cut's totals as it takes sprites out: every box's area, its sprite
+// kept or dropped (the copies and the erase work), and the sprites kept.
+class CutTally {
+public:
+  CutTally(int64_t minArea, const ResultLimits& limits) : _minArea(minArea), _limits(limits) {}
+
+  // Counts a sprite of area content pixels in a w x h box, before the box
+  // is copied and erased, so a sheet of nested boxes is refused before it
+  // costs anything: throws TResultTooLarge once a total passes its limit.
+  // Returns whether the sprite is kept (has at least the minimum area).
+  bool Add(int32_t w, int32_t h, int64_t area)
+  {
+    const bool keep = area >= _minArea;
+    _boxPixels += int64_t{w} * h;
+    if (_boxPixels > _limits.pixels)
+      throw TResultTooLarge::Pixels(_boxPixels, _limits.pixels);
+    if (keep && ++_kept > _limits.sprites)
+      throw TResultTooLarge::Sprites(_kept, _limits.sprites);
+    return keep;
+  }
+  // No sprite counted yet.
+  bool Empty() const { return _boxPixels == 0; }
+
+private:
+  int64_t _minArea;
+  ResultLimits _limits;
+  int64_t _boxPixels = 0;
+  int64_t _kept = 0;
 };
 
 // The strip's size as sprites join it: the sum of their widths and the

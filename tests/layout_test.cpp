@@ -148,4 +148,34 @@ TEST(Layout, ASpriteLargerThanThePageIsRefused)
   }
 }
 
+// A page side past what a pixmap takes is refused as a result too large,
+// across, down, with extrusion and when rounded up to a power of two.
+TEST(Layout, APageTooLargeForAPixmapIsRefused)
+{
+  constexpr int32_t MOST = INT32_MAX;
+  struct Case {
+    const char* what;
+    std::vector<SpriteSize> sizes;
+    LayoutOptions options;
+    int64_t reached;
+  } cases[] = {
+    {"strip, across", {{MOST, 1}, {1, 1}}, {0, LayoutKind::Strip}, int64_t{MOST} + 1},
+    {"rows, down", {{1, MOST}, {1, 1}}, {0, LayoutKind::Rows, 1}, int64_t{MOST} + 1},
+    {"packed, down", {{1, MOST}, {1, 1}}, {0, LayoutKind::Packed, 1}, int64_t{MOST} + 1},
+    {"extruded", {{1, MOST - 1}}, {0, LayoutKind::Rows, 0, 0, false, 1}, int64_t{MOST} + 1},
+    {"power of two", {{(1 << 30) + 1, 1}}, {0, LayoutKind::Packed, 0, 0, true}, int64_t{1} << 31},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string message;
+    try {
+      LayOut(c.sizes, c.options);
+    } catch (const TResultTooLarge& refusal) {
+      message = refusal.what();
+    }
+    EXPECT_EQ(message, "a page side would reach " + std::to_string(c.reached) +
+                           " pixels, more than the 2147483647 this tool makes");
+  }
+}
+
 } // namespace

@@ -72,6 +72,14 @@ TEST(ResultLimit, SheetsThatWouldMakeHugeResultsAreRefusedAndTheRunGoesOn)
      "\"next.png\": no sprites; nothing written\n"},
     {"lowered", Dots, {"--max-pixels", "1000"},
      "the result would reach 1001 pixels, more than the 1000 this tool makes"},
+    // 21,760 dominoes, each 131,072 pixels wide with its extrusion: the
+    // 16,384th passes the widest page a pixmap can be. (Any sprite at that
+    // extrusion makes a page too large to compose: the next sheet's dots
+    // fall under --min-area 2.)
+    {"extruded", [] { return Draw(512, 256, [](int x, int y) { return x % 3 < 2 && y % 2 == 0; }); },
+     {"--extrude", "65535", "--min-area", "2"},
+     "a page side would reach 2147500031 pixels, more than the 2147483647 this tool makes",
+     "\"next.png\": no sprites; nothing written\n"},
   };
   for (const BombCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,9 @@
+#pragma once
+// An inclusive box of sheet pixels: the cut's groups and sprites, and the
+// boxes the merge looks up.
+
+#include <cstdint>
+
+struct TBox {
+  int32_t sx, sy, ex, ey;
+};

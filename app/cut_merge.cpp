@@ -1,0 +1,242 @@
+#include "app/cut_merge.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+MergingCutter::MergingCutter(PixmapRef sheet, uint32_t colour, const CutOptions& options)
+    : _fill(std::move(sheet), colour, options.alphaThreshold, options.tolerance),
+      _tally(options.minArea, options.limits),
+      _exact(options.exact),
+      _mergeReach(options.merge + 1),
+      _width(_fill.view().x1)
+{
+  if (_fill.view().x1 > 0 && _fill.view().y1 > 0)
+    _groupBoxes.emplace(_fill.view().x1, _fill.view().y1, _mergeReach);
+}
+
+template <bool EightConnected>
+Timg MergingCutter::ExtractSprite(PixelRect& viewBox)
+{
+  const int64_t area = TakeJoinedGroups<EightConnected>();
+  viewBox = _fill.InView(_box);
+  const bool keep = _tally.Add(viewBox.w, viewBox.h, area);
+  PixmapRef pixels =
+      _exact ? _fill.CopyAndEraseRuns(_box, _spriteRuns, keep) : CopyAndEraseMergedBox<EightConnected>(keep);
+  return keep ? Timg::Create(std::move(pixels), _box.sx, _box.sy) : Timg{};
+}
+
+// The sweep: a group first met in a row is filled whole there, so its first
+// pixel in reading order is where the sweep met it. No group the sweep files
+// later can reach above that row: a pixel there would have been met before.
+template <bool EightConnected>
+void MergingCutter::FileGroupsTo(int32_t row)
+{
+  const SheetFill::TView& view = _fill.view();
+  // Rows outside the view hold no content.
+  _filedRows = std::max(_filedRows, view.y0);
+  for (const int32_t last = std::min(row, view.y1 - 1); _filedRows <= last; ++_filedRows) {
+    const int32_t y = _filedRows;
+    for (int32_t x = _fill.NextUnvisited(view.x0, y); x < view.x1; x = _fill.NextUnvisited(x, y)) {
+      if (!_exact) {
+        FileGroup(_fill.FillGroup<EightConnected>(x, y), true);
+        continue;
+      }
+      // With --exact a group stays as it is until it is taken whole, so its
+      // runs are kept now instead of filling it again then.
+      const size_t begin = _runs.size();
+      const int32_t id = FileGroup(_fill.FillGroup<EightConnected>(x, y, _runs), true);
+      if (static_cast<size_t>(id) >= _runSpans.size())
+        _runSpans.resize(static_cast<size_t>(id) + 1);
+      _runSpans[id] = {begin, _runs.size() - begin};
+    }
+  }
+}
+
+int32_t MergingCutter::FileGroup(const TGroup& group, bool swept)
+{
+  int32_t id = static_cast<int32_t>(_groups.size());
+  if (_freeIds.empty()) {
+    _groups.push_back(group);
+  } else {
+    id = _freeIds.back();
+    _freeIds.pop_back();
+    _groups[id] = group;
+  }
+  _groupBoxes->Add(id, group.box);
+  if (swept)
+    _sweptFirsts.push_back({KeyOf(group.first), id});
+  else
+    _pieceFirsts.push({KeyOf(group.first), id});
+  return id;
+}
+
+// The seed is the first content pixel in reading order, so its group is the
+// filed group that starts first. Anything else would mean the groups filed
+// no longer match the sheet, and cutting on would give wrong sprites or
+// never end.
+int32_t MergingCutter::TakeSeedGroup()
+{
+  // An entry whose id has since been given to a group starting elsewhere
+  // is as gone as one whose id is free.
+  auto gone = [&](const TFirst& entry) {
+    return !_groupBoxes->Holds(entry.second) || entry.first != KeyOf(_groups[entry.second].first);
+  };
+  while (!_sweptFirsts.empty() && gone(_sweptFirsts.front()))
+    _sweptFirsts.pop_front();
+  while (!_pieceFirsts.empty() && gone(_pieceFirsts.top()))
+    _pieceFirsts.pop();
+  const bool piece = !_pieceFirsts.empty() && (_sweptFirsts.empty() || _pieceFirsts.top() < _sweptFirsts.front());
+  if (!piece && _sweptFirsts.empty())
+    throw std::logic_error("the cut lost track of a group");
+  const TFirst first = piece ? _pieceFirsts.top() : _sweptFirsts.front();
+  if (first.first != KeyOf(_fill.Seed()))
+    throw std::logic_error("the cut lost track of a group");
+  if (piece)
+    _pieceFirsts.pop();
+  else
+    _sweptFirsts.pop_front();
+  _groupBoxes->Remove(first.second);
+  return first.second;
+}
+
+// Boxes at most N pixels apart, across and down, join: a box grown by
+// N + 1 on every side overlaps exactly those. Joining goes from box to box,
+// never through the growing union, which may cover ground no group is near.
+template <bool EightConnected>
+int64_t MergingCutter::TakeJoinedGroups()
+{
+  FileGroupsTo<EightConnected>(_fill.view().y0);
+  _members.assign(1, TakeSeedGroup());
+  for (size_t i = 0; i < _members.size(); ++i) {
+    const TBox box = _groups[_members[i]].box;
+    // Every box that overlaps the grown one starts in a row filed by now.
+    FileGroupsTo<EightConnected>(
+        static_cast<int32_t>(std::min<int64_t>(int64_t{box.ey} + _mergeReach, _fill.view().y1)));
+    _found.clear();
+    _groupBoxes->FindOverlapping(Grown(box, _mergeReach), _found);
+    for (const int32_t id : _found) {
+      _groupBoxes->Remove(id);
+      _members.push_back(id);
+    }
+  }
+
+  int64_t area = 0;
+  _box = _groups[_members[0]].box;
+  for (const int32_t id : _members) {
+    const TGroup& group = _groups[id];
+    area += group.area;
+    _box.sx = std::min(_box.sx, group.box.sx), _box.ex = std::max(_box.ex, group.box.ex);
+    _box.sy = std::min(_box.sy, group.box.sy), _box.ey = std::max(_box.ey, group.box.ey);
+  }
+  if (_exact) {
+    _spriteRuns.clear();
+    for (const int32_t id : _members) {
+      const TRunSpan span = _runSpans[id];
+      _spriteRuns.insert(_spriteRuns.end(), _runs.begin() + static_cast<ptrdiff_t>(span.begin),
+                         _runs.begin() + static_cast<ptrdiff_t>(span.begin + span.count));
+      _goneRuns += span.count;
+    }
+    _freeIds.insert(_freeIds.end(), _members.begin(), _members.end());
+    if (_goneRuns > _runs.size() / 2)
+      CompactRuns();
+  }
+  return area;
+}
+
+// Keeps the runs of the groups still filed alone, so the runs kept never
+// take more than twice what those groups need.
+void MergingCutter::CompactRuns()
+{
+  std::vector<TRun> kept;
+  kept.reserve(_runs.size() - _goneRuns);
+  for (size_t id = 0; id < _runSpans.size(); ++id) {
+    if (!_groupBoxes->Holds(static_cast<int32_t>(id)))
+      continue;
+    TRunSpan& span = _runSpans[id];
+    const auto from = _runs.begin() + static_cast<ptrdiff_t>(span.begin);
+    span.begin = kept.size();
+    kept.insert(kept.end(), from, from + static_cast<ptrdiff_t>(span.count));
+  }
+  _runs.swap(kept);
+  _goneRuns = 0;
+}
+
+// The union box may hold other groups, whole or in part. Whole ones go with
+// it; one it cuts is replaced by the pieces left outside, found again from
+// the pixels next to the box: each piece touched the box, or it would not
+// have been part of the group.
+template <bool EightConnected>
+PixmapRef MergingCutter::CopyAndEraseMergedBox(bool copy)
+{
+  _gone.assign(_members.begin(), _members.end());
+  _ring.clear();
+  // One group alone: whatever overlaps its box would have joined it.
+  if (_members.size() > 1) {
+    _found.clear();
+    _groupBoxes->FindOverlapping(_box, _found);
+    bool crossing = false;
+    for (const int32_t id : _found) {
+      const TBox& g = _groups[id].box;
+      if (g.sx >= _box.sx && g.ex <= _box.ex && g.sy >= _box.sy && g.ey <= _box.ey) {
+        _groupBoxes->Remove(id);
+        _gone.push_back(id);
+      } else {
+        crossing = true;
+      }
+    }
+    if (crossing) {
+      UnmarkCutGroups<EightConnected>();
+      // A group the box cuts has had all its flags cleared, its first
+      // pixel's too.
+      for (const int32_t id : _found)
+        if (_groupBoxes->Holds(id) && !_fill.IsVisited(_groups[id].first.x, _groups[id].first.y)) {
+          _groupBoxes->Remove(id);
+          _gone.push_back(id);
+        }
+    }
+  }
+  PixmapRef sprite = _fill.CopyAndEraseBox(_box, copy);
+  _freeIds.insert(_freeIds.end(), _gone.begin(), _gone.end());
+  for (const TPos p : _ring)
+    if (!_fill.IsVisited(p.x, p.y))
+      FileGroup(_fill.FillGroup<EightConnected>(p.x, p.y), false);
+  return sprite;
+}
+
+template <bool EightConnected>
+void MergingCutter::UnmarkCutGroups()
+{
+  const SheetFill::TView& view = _fill.view();
+  // With corners connecting, a pixel touches the box along its side and at
+  // its corners too.
+  constexpr int32_t e = EightConnected ? 1 : 0;
+  auto touch = [&](int32_t x, int32_t y, int32_t ix, int32_t iy, bool across) {
+    if (!_fill.IsContent(x, y))
+      return;
+    for (int32_t d = -e; d <= e; ++d) {
+      const int32_t tx = across ? ix + d : ix, ty = across ? iy : iy + d;
+      if (tx >= _box.sx && tx <= _box.ex && ty >= _box.sy && ty <= _box.ey && _fill.IsContent(tx, ty)) {
+        _ring.push_back({x, y});
+        if (_fill.IsVisited(x, y))
+          _fill.FillGroup<EightConnected, false>(x, y);
+        return;
+      }
+    }
+  };
+  // The rows above and below, corners included; the columns beside.
+  for (int32_t x = std::max(_box.sx - e, view.x0); x <= std::min(_box.ex + e, view.x1 - 1); ++x) {
+    if (_box.sy - 1 >= view.y0)
+      touch(x, _box.sy - 1, x, _box.sy, true);
+    if (_box.ey + 1 < view.y1)
+      touch(x, _box.ey + 1, x, _box.ey, true);
+  }
+  for (int32_t y = _box.sy; y <= _box.ey; ++y) {
+    if (_box.sx - 1 >= view.x0)
+      touch(_box.sx - 1, y, _box.sx, y, false);
+    if (_box.ex + 1 < view.x1)
+      touch(_box.ex + 1, y, _box.ex, y, false);
+  }
+}
+
+template Timg MergingCutter::ExtractSprite<false>(PixelRect& viewBox);
+template Timg MergingCutter::ExtractSprite<true>(PixelRect& viewBox);
