@@ -120,6 +120,9 @@ BlockCache& Cache()
 
 thread_local uint64_t failedAllocations = 0;
 
+// How many TRefusedPixelMemory objects live on this thread.
+thread_local int refusals = 0;
+
 uint8_t* Counted(uint8_t* block)
 {
   if (!block)
@@ -129,6 +132,16 @@ uint8_t* Counted(uint8_t* block)
 
 } // namespace
 
+TRefusedPixelMemory::TRefusedPixelMemory()
+{
+  ++refusals;
+}
+
+TRefusedPixelMemory::~TRefusedPixelMemory()
+{
+  --refusals;
+}
+
 uint64_t FailedPixelAllocations()
 {
   return failedAllocations;
@@ -136,6 +149,8 @@ uint64_t FailedPixelAllocations()
 
 uint8_t* AllocatePixelBlock(size_t bytes)
 {
+  if (refusals > 0)
+    return Counted(nullptr);
   if (IsMapped(bytes)) {
     if (uint8_t* reused = Cache().Take(MappedSize(bytes))) {
       // As a fresh mapping would: nothing of an earlier image shows through
@@ -151,6 +166,8 @@ uint8_t* AllocatePixelBlock(size_t bytes)
 
 uint8_t* AllocateZeroedBlock(size_t bytes)
 {
+  if (refusals > 0)
+    return Counted(nullptr);
   if (IsMapped(bytes))
     return Counted(MapAligned(bytes)); // fresh mappings read as zeros
   return Counted(static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1)));

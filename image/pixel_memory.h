@@ -36,6 +36,17 @@ uint64_t FailedPixelAllocations();
 // Gives back a block from either function; bytes as asked for.
 void FreePixelBlock(uint8_t* block, size_t bytes);
 
+// While one lives, every block its thread asks for is refused, as when memory
+// has run out: for tests of what the decoders do then. It costs a check of a
+// thread-local count per block, nothing per pixel.
+class TRefusedPixelMemory {
+public:
+  TRefusedPixelMemory();
+  ~TRefusedPixelMemory();
+  TRefusedPixelMemory(const TRefusedPixelMemory&) = delete;
+  TRefusedPixelMemory& operator=(const TRefusedPixelMemory&) = delete;
+};
+
 // Gives the kept large blocks back to the system: for work that needs no
 // more large blocks, so that idle memory does not add to its own.
 void ReleaseCachedBlocks();
