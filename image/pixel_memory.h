@@ -31,8 +31,6 @@ inline constexpr size_t LARGE_PIXEL_BLOCK = size_t{2} << 20;
 uint8_t* AllocatePixelBlock(size_t bytes);
 // A block of bytes that reads as zeros, or nullptr.
 uint8_t* AllocateZeroedBlock(size_t bytes);
-// How many blocks this thread has asked for and not had.
-uint64_t FailedPixelAllocations();
 // Gives back a block from either function; bytes as asked for.
 void FreePixelBlock(uint8_t* block, size_t bytes);
 
