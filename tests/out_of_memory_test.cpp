@@ -1,12 +1,17 @@
 // The tool under an address-space limit: a sheet that decodes but cannot be
 // cut or composed in the memory left ends the run with "Out of memory" on standard error
-// and status 255, never with an abort or a signal.
-
-#include <zlib.h>
+// and status 255, never with an abort or a signal. A sheet that cannot be
+// decoded in it is skipped with a line of its own and status 1.
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>
+#include <webp/encode.h>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +92,109 @@ TEST(OutOfMemory, ASheetTooLargeForTheMemoryLeftEndsTheRunCleanly)
     EXPECT_EQ(run.err, "Out of memory");
     EXPECT_EQ(run.out.rfind("Bild \"" + name + "\" (1)\r\n", 0), 0u) << run.out;
     EXPECT_FALSE(fs::exists(dir / (std::string(c.name) + "_result.png")));
+  }
+}
+
+// 4096 x 4096 sheets of many colours. Decoded as RGB, either takes 48 MiB,
+// and its library a buffer of its own beside that, which fails in the
+// memory left.
+
+// Every colour a pixel's place gives it, so that the encoder finds no
+// palette to pack the pixels into.
+uint32_t Gradient(uint32_t x, uint32_t y)
+{
+  return 0xFF000000 | (x & 0xFF) << 16 | (y & 0xFF) << 8 | (((x >> 8) + (y >> 8) * 16) & 0xFF);
+}
+
+// Lossless: libwebp decodes through 4 bytes a pixel of its own, 64 MiB.
+std::string GradientWebP()
+{
+  constexpr int side = 4096;
+  WebPConfig config;
+  EXPECT_TRUE(WebPConfigInit(&config));
+  config.lossless = 1;
+  config.method = 0; // the fastest: 1.5 s instead of 15
+  config.quality = 0;
+  WebPPicture picture;
+  EXPECT_TRUE(WebPPictureInit(&picture));
+  picture.use_argb = 1;
+  picture.width = picture.height = side;
+  EXPECT_TRUE(WebPPictureAlloc(&picture));
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x)
+      picture.argb[static_cast<size_t>(y) * picture.argb_stride + x] = Gradient(x, y);
+  WebPMemoryWriter writer;
+  WebPMemoryWriterInit(&writer);
+  picture.writer = WebPMemoryWrite;
+  picture.custom_ptr = &writer;
+  EXPECT_TRUE(WebPEncode(&config, &picture));
+  std::string bytes(reinterpret_cast<const char*>(writer.mem), writer.size);
+  WebPMemoryWriterClear(&writer);
+  WebPPictureFree(&picture);
+  return bytes;
+}
+
+// Progressive and without subsampling: libjpeg keeps the coefficients of all
+// scans, 2 bytes a sample, 96 MiB.
+std::string ProgressiveJpeg()
+{
+  constexpr JDIMENSION side = 4096;
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr errors{};
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&cinfo);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &out, &size);
+  cinfo.image_width = cinfo.image_height = side;
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  for (int i = 0; i < cinfo.num_components; ++i)
+    cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
+  jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<JSAMPLE> row(side * 3);
+  while (cinfo.next_scanline < side) {
+    for (JDIMENSION x = 0; x < side; ++x) {
+      const uint32_t argb = Gradient(x, cinfo.next_scanline);
+      row[x * 3] = static_cast<JSAMPLE>(argb >> 16);
+      row[x * 3 + 1] = static_cast<JSAMPLE>(argb >> 8);
+      row[x * 3 + 2] = static_cast<JSAMPLE>(argb);
+    }
+    JSAMPROW rows[] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::string bytes(reinterpret_cast<const char*>(out), size);
+  std::free(out);
+  return bytes;
+}
+
+struct LibraryCase {
+  const char* name;
+  std::string (*make)();
+};
+
+TEST(OutOfMemory, ALibraryWithoutMemoryForItsOwnBufferSkipsTheFile)
+{
+  if (ADDRESS_SANITIZER)
+    GTEST_SKIP() << "an address-space limit cannot be set under the address sanitizer";
+  const LibraryCase cases[] = {{"sheet.webp", GradientWebP}, {"sheet.jpg", ProgressiveJpeg}};
+  TempDir dir;
+  const fs::path tool = InstallTool(dir.path());
+  for (const LibraryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(dir / c.name, c.make());
+    RunOptions options;
+    options.input = "\n";
+    // Room for the pixels, with 40 MiB to spare; not for the library's
+    // buffer, with 40 MiB to spare the other way.
+    options.prefix = "ulimit -v " + std::to_string(100 * 1024) + ";";
+    const RunResult run = RunProgram(tool, {c.name}, options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "\"" + std::string(c.name) + "\": not enough memory to decode it; skipped\n");
   }
 }
 
