@@ -3,7 +3,6 @@
 #include <bit>
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <optional>
 
 #include "image/bmp_rle.h"
@@ -351,10 +350,12 @@ PixelFormat FormatOf(const TBmpHeader& h)
 PixmapRef ReadStoredRows(TStream& stream, const TBmpHeader& h, const TBmpLayout& layout, const TRowKey& key)
 {
   const PixelFormat format = FormatOf(h);
-  PixmapRef pixmap = TPixmap::Create(h.width, layout.rows, format, 4);
-  std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[static_cast<size_t>(layout.rowBytes)]);
-  if (!pixmap || !row)
-    return nullptr;
+  PixmapRef pixmap = AllocatedPixels(TPixmap::Create(h.width, layout.rows, format, 4));
+  // Without rows the stored row is never read: a file claiming 0 rows of
+  // 2 GB each takes no memory for one.
+  std::unique_ptr<uint8_t[]> row;
+  if (layout.rows > 0)
+    row = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(layout.rowBytes));
   auto read = [&](auto storage, auto target) {
     ReadRows<storage(), target()>(stream, layout, key, row.get(), *pixmap);
   };
@@ -392,7 +393,9 @@ PixmapRef TPixmapLoaderBMP::LoadPixmap(const std::shared_ptr<TStream>& stream)
     return nullptr;
   // Only a file that may really hold its rows gets this far: an absurd size
   // in a short file is no image at all, a real image past the limit is
-  // reported to the user.
+  // reported to the user. Within it every size below can be represented
+  // (a width of up to INT32_MAX pixels with 0 rows takes 0 bytes), so a
+  // pixmap that cannot be made is one without memory.
   RefuseHugeImage(h.width, layout->rows);
   // A 0-wide image holds no pixels, yet every pass over its rows, here and
   // in the cut loop, takes a step per row: a 63-byte file claiming 1.7
@@ -408,9 +411,8 @@ PixmapRef TPixmapLoaderBMP::LoadPixmap(const std::shared_ptr<TStream>& stream)
   stream->SkipBytes(static_cast<int32_t>(h.dataOffset - tableEnd));
 
   if (IsRunLength(h)) {
-    PixmapRef pixmap = TPixmap::CreateZeroed(h.width, layout->rows, FORMAT_BGRA8888, 4);
-    if (pixmap)
-      ReadRunLengthRows(*stream, h.bits, palette, *pixmap);
+    PixmapRef pixmap = AllocatedPixels(TPixmap::CreateZeroed(h.width, layout->rows, FORMAT_BGRA8888, 4));
+    ReadRunLengthRows(*stream, h.bits, palette, *pixmap);
     return pixmap;
   }
   const TMasks masks(h);

@@ -6,6 +6,8 @@
 //
 // giflib reports errors by return codes and never prints; it reads through
 // ReadFromMemory, which takes from bytes already in memory and cannot throw.
+// Of its errors, only a failed allocation is ours to report (std::bad_alloc);
+// every other one means the file cannot be decoded.
 
 #include <gif_lib.h>
 
@@ -13,6 +15,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,22 @@ int ReadFromMemory(GifFileType* gif, GifByteType* buffer, int count) noexcept
   std::memcpy(buffer, source->bytes.data() + source->pos, available);
   source->pos += available;
   return static_cast<int>(available);
+}
+
+// giflib's error for an allocation that failed raises std::bad_alloc.
+void RaiseLackOfMemory(int error)
+{
+  if (error == D_GIF_ERR_NOT_ENOUGH_MEM)
+    throw std::bad_alloc();
+}
+
+// Whether a giflib call on gif that gave result succeeded.
+bool Succeeded(const GifFileType* gif, int result)
+{
+  if (result != GIF_ERROR)
+    return true;
+  RaiseLackOfMemory(gif->Error);
+  return false;
 }
 
 struct TGifCloser {
@@ -67,7 +86,7 @@ bool ReadExtension(GifFileType* gif, int& transparent)
 {
   int code = 0;
   GifByteType* block = nullptr;
-  if (DGifGetExtension(gif, &code, &block) == GIF_ERROR)
+  if (!Succeeded(gif, DGifGetExtension(gif, &code, &block)))
     return false;
   if (code == GRAPHICS_EXT_FUNC_CODE && block) {
     GraphicsControlBlock control;
@@ -75,7 +94,7 @@ bool ReadExtension(GifFileType* gif, int& transparent)
       transparent = control.TransparentColor;
   }
   while (block)
-    if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
+    if (!Succeeded(gif, DGifGetExtensionNext(gif, &block)))
       return false;
   return true;
 }
@@ -98,14 +117,12 @@ PixmapRef ReadFirstImage(GifFileType* gif, int transparent)
   if (transparent >= 0 && transparent < 256)
     colours[static_cast<size_t>(transparent)] = 0;
 
-  PixmapRef pixmap = TPixmap::CreateZeroed(width, height, FORMAT_RGBA8888, 4);
-  if (!pixmap)
-    return nullptr;
+  PixmapRef pixmap = AllocatedPixels(TPixmap::CreateZeroed(width, height, FORMAT_RGBA8888, 4));
   std::vector<GifPixelType> line(static_cast<size_t>(frame.Width));
   // The part of each row that lies on the screen.
   const int32_t visible = std::clamp(width - frame.Left, 0, frame.Width);
   for (int32_t row : StoredRowOrder(frame.Height, frame.Interlace)) {
-    if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR)
+    if (!Succeeded(gif, DGifGetLine(gif, line.data(), frame.Width)))
       return nullptr;
     const int32_t y = frame.Top + row;
     if (y >= height)
@@ -133,16 +150,18 @@ PixmapRef TPixmapLoaderGIF::LoadPixmap(const std::shared_ptr<TStream>& stream)
   TMemorySource source{bytes};
   int error = 0;
   const GifRef gif(DGifOpen(&source, ReadFromMemory, &error));
-  if (!gif)
+  if (!gif) {
+    RaiseLackOfMemory(error);
     return nullptr;
+  }
   int transparent = -1;
   for (;;) {
     GifRecordType record = UNDEFINED_RECORD_TYPE;
-    if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR)
+    if (!Succeeded(gif.get(), DGifGetRecordType(gif.get(), &record)))
       return nullptr;
     switch (record) {
     case IMAGE_DESC_RECORD_TYPE:
-      if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
+      if (!Succeeded(gif.get(), DGifGetImageDesc(gif.get())))
         return nullptr;
       return ReadFirstImage(gif.get(), transparent);
     case EXTENSION_RECORD_TYPE:

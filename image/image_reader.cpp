@@ -11,7 +11,6 @@
 
 #include "image/file_stream.h"
 #include "image/image_size.h"
-#include "image/pixel_memory.h"
 #include "image/pixmap_loader.h"
 
 namespace {
@@ -80,18 +79,16 @@ ImageRead ReadImage(const std::string& path, const std::function<void(int64_t, i
   if (progress)
     stream = std::make_shared<TProgressStream>(std::move(stream), progress);
 
-  const uint64_t failuresBefore = FailedPixelAllocations();
   try {
     if (PixmapRef image = ReadImageStream(stream, rgb))
       return ImageRead{std::move(image), Problem::None, {}};
   } catch (const TImageTooLarge& refusal) {
     return Refusal(Problem::TooLarge, refusal.what());
   } catch (const std::bad_alloc&) {
+    // A decoder that took the file could not have the memory for it.
     return Refusal(Problem::OutOfMemory);
   }
-  // A decoder that could not have its pixels gives nothing, like one that
-  // does not know the file; the allocator tells the two apart.
-  return Refusal(FailedPixelAllocations() != failuresBefore ? Problem::OutOfMemory : Problem::NotAnImage);
+  return Refusal(Problem::NotAnImage);
 }
 
 PixmapRef ReadImageFile(const std::string& path)

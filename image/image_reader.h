@@ -16,7 +16,8 @@ enum class RgbLayout { Rgb888, Rgba8888 };
 // Decodes the file at path with the first decoder that accepts it (TGA, PNG,
 // JPEG, BMP, GIF, WebP, in that order), or gives nullptr: a missing file, an unknown
 // format and damaged data all look the same to the caller. An image larger
-// than MAX_IMAGE_PIXELS raises TImageTooLarge (image/image_size.h) instead.
+// than MAX_IMAGE_PIXELS raises TImageTooLarge (image/image_size.h) instead,
+// and one whose decoder cannot have the memory for it std::bad_alloc.
 PixmapRef ReadImageFile(const std::string& path);
 
 // The same for a stream positioned where the data begins; every decoder is
@@ -33,7 +34,7 @@ struct ImageRead {
     Unreadable,  // another failure to open or read; detail says which
     NotAnImage,  // no decoder takes it: another kind of file, or damaged
     TooLarge,    // more pixels than the tool takes; detail says how many
-    OutOfMemory, // a decoder could not have the memory for the pixels
+    OutOfMemory, // a decoder that took the file could not have the memory for it
   };
   PixmapRef image;
   Problem problem = Problem::None;

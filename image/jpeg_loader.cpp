@@ -4,11 +4,15 @@
 // setjmp in TJpegRead::Decode. Everything the decode owns lives in TJpegRead,
 // so the jump crosses no frame holding an object with a destructor. libjpeg
 // never prints: every message routine is silent and warnings change nothing.
+// Memory that cannot be had, for the pixels or inside libjpeg, is recorded in
+// TJpegRead too and raised as std::bad_alloc once libjpeg's structures are
+// gone (jump_decode.h).
 
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -17,6 +21,7 @@
 
 #include "image/file_stream.h"
 #include "image/image_size.h"
+#include "image/jump_decode.h"
 #include "image/pixmap_loader.h"
 
 namespace {
@@ -65,7 +70,8 @@ void ResetErrors(j_common_ptr cinfo)
 struct TJpegSource {
   jpeg_source_mgr mgr;
   TStream* stream;
-  bool started; // a byte has arrived since init_source
+  TDecodeFailure* failure; // where an exception from the stream goes
+  bool started;            // a byte has arrived since init_source
   JOCTET buffer[JPEG_READ_BUFFER_BYTES];
 };
 
@@ -75,12 +81,16 @@ TJpegSource& SourceOf(j_decompress_ptr cinfo)
 }
 
 // Up to count bytes, 0 at the end of the data, -1 when the stream fails.
-// Never lets an exception out: the caller is a libjpeg frame.
-int32_t ReadSome(TStream& stream, JOCTET* buffer, int32_t count) noexcept
+// Never lets an exception out: the caller is a libjpeg frame. One that is
+// not the stream's is recorded.
+int32_t ReadSome(TJpegSource& source, int32_t count) noexcept
 {
   try {
-    return stream.Read(buffer, count);
+    return source.stream->Read(source.buffer, count);
+  } catch (const TStreamException&) {
+    return -1;
   } catch (...) {
+    source.failure->Record(std::current_exception());
     return -1;
   }
 }
@@ -93,7 +103,7 @@ void InitSource(j_decompress_ptr cinfo)
 boolean FillInputBuffer(j_decompress_ptr cinfo)
 {
   TJpegSource& source = SourceOf(cinfo);
-  int32_t count = ReadSome(*source.stream, source.buffer, JPEG_READ_BUFFER_BYTES);
+  int32_t count = ReadSome(source, JPEG_READ_BUFFER_BYTES);
   if (count < 0)
     FailWith(cinfo, JERR_FILE_READ);
   if (count == 0) {
@@ -137,9 +147,10 @@ void CountScans(j_common_ptr common)
   }
 }
 
-// One decode: the decompressor with its error and source managers, and the
-// pixmap that receives the scanlines.
-class TJpegRead {
+// One decode: the decompressor with its error and source managers, the
+// pixmap that receives the scanlines, and what stopped the decode that was
+// not the file's doing.
+class TJpegRead : public TDecodeFailure {
 public:
   explicit TJpegRead(TStream& stream)
   {
@@ -158,6 +169,7 @@ public:
     _source.mgr.resync_to_restart = jpeg_resync_to_restart;
     _source.mgr.term_source = TermSource;
     _source.stream = &stream;
+    _source.failure = this;
     _progress.mgr.progress_monitor = CountScans;
   }
 
@@ -169,12 +181,17 @@ public:
   TJpegRead& operator=(const TJpegRead&) = delete;
 
   // The decoded pixmap, or nullptr for anything libjpeg refuses or we cannot
-  // hold. Raises TImageTooLarge for too many pixels or scans.
+  // hold; Failure() then tells whether that was for want of memory. Raises
+  // TImageTooLarge for too many pixels or scans.
   PixmapRef Decode()
   {
     if (setjmp(_errors.exit)) {
       if (_progress.tooManyScans)
         throw TImageTooLarge("more than the " + std::to_string(MAX_JPEG_SCANS) + " scans this tool takes");
+      // libjpeg's own allocations: the sizes it asks for follow from the
+      // checked image size, so a refusal is lack of memory.
+      if (_errors.mgr.msg_code == JERR_OUT_OF_MEMORY)
+        RecordLackOfMemory();
       return nullptr;
     }
     if (!ReadScanlines())
@@ -199,10 +216,14 @@ private:
     if (!format || _cinfo.output_width > INT32_MAX || _cinfo.output_height > INT32_MAX)
       return false;
     RefuseHugeImage(_cinfo.output_width, _cinfo.output_height);
+    // Within these limits Create refuses no size: nothing from it means no
+    // memory.
     _pixmap = TPixmap::Create(static_cast<int32_t>(_cinfo.output_width), static_cast<int32_t>(_cinfo.output_height),
                               *format, 4);
-    if (!_pixmap)
+    if (!_pixmap) {
+      RecordLackOfMemory();
       return false;
+    }
 
     jpeg_start_decompress(&_cinfo);
     while (_cinfo.output_scanline < _cinfo.output_height) {
@@ -239,7 +260,5 @@ private:
 
 PixmapRef TPixmapLoaderJPG::LoadPixmap(const std::shared_ptr<TStream>& stream)
 {
-  TStream* source = stream.get();
-  TJpegRead read(*source);
-  return read.Decode();
+  return DecodeOrRaise<TJpegRead>(*stream);
 }

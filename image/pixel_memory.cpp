@@ -118,24 +118,25 @@ BlockCache& Cache()
   return *cache;
 }
 
-thread_local uint64_t failedAllocations = 0;
-
-uint8_t* Counted(uint8_t* block)
-{
-  if (!block)
-    ++failedAllocations;
-  return block;
-}
+// How many TRefusedPixelMemory objects live on this thread.
+thread_local int refusals = 0;
 
 } // namespace
 
-uint64_t FailedPixelAllocations()
+TRefusedPixelMemory::TRefusedPixelMemory()
 {
-  return failedAllocations;
+  ++refusals;
+}
+
+TRefusedPixelMemory::~TRefusedPixelMemory()
+{
+  --refusals;
 }
 
 uint8_t* AllocatePixelBlock(size_t bytes)
 {
+  if (refusals > 0)
+    return nullptr;
   if (IsMapped(bytes)) {
     if (uint8_t* reused = Cache().Take(MappedSize(bytes))) {
       // As a fresh mapping would: nothing of an earlier image shows through
@@ -143,17 +144,19 @@ uint8_t* AllocatePixelBlock(size_t bytes)
       std::memset(reused, 0, bytes);
       return reused;
     }
-    return Counted(MapAligned(bytes));
+    return MapAligned(bytes);
   }
   // malloc(0) may give nullptr; one byte keeps an empty pixmap valid.
-  return Counted(static_cast<uint8_t*>(std::malloc(bytes ? bytes : 1)));
+  return static_cast<uint8_t*>(std::malloc(bytes ? bytes : 1));
 }
 
 uint8_t* AllocateZeroedBlock(size_t bytes)
 {
+  if (refusals > 0)
+    return nullptr;
   if (IsMapped(bytes))
-    return Counted(MapAligned(bytes)); // fresh mappings read as zeros
-  return Counted(static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1)));
+    return MapAligned(bytes); // fresh mappings read as zeros
+  return static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1));
 }
 
 void ReleaseCachedBlocks()

@@ -31,10 +31,19 @@ inline constexpr size_t LARGE_PIXEL_BLOCK = size_t{2} << 20;
 uint8_t* AllocatePixelBlock(size_t bytes);
 // A block of bytes that reads as zeros, or nullptr.
 uint8_t* AllocateZeroedBlock(size_t bytes);
-// How many blocks this thread has asked for and not had.
-uint64_t FailedPixelAllocations();
 // Gives back a block from either function; bytes as asked for.
 void FreePixelBlock(uint8_t* block, size_t bytes);
+
+// While one lives, every block its thread asks for is refused, as when memory
+// has run out: for tests of what the decoders do then. It costs a check of a
+// thread-local count per block, nothing per pixel.
+class TRefusedPixelMemory {
+public:
+  TRefusedPixelMemory();
+  ~TRefusedPixelMemory();
+  TRefusedPixelMemory(const TRefusedPixelMemory&) = delete;
+  TRefusedPixelMemory& operator=(const TRefusedPixelMemory&) = delete;
+};
 
 // Gives the kept large blocks back to the system: for work that needs no
 // more large blocks, so that idle memory does not add to its own.

@@ -1,11 +1,27 @@
 #pragma once
 // The decoder contract. LoadPixmap is handed the stream positioned where the
-// file begins; it may read any amount, gives a new pixmap or nullptr, may
-// raise TStreamReadException when the data ends early (counted as nullptr)
-// and never closes the stream or prints anything.
+// file begins; it may read any amount, gives a new pixmap or nullptr (a file
+// it does not take or cannot decode), may raise TStreamReadException when the
+// data ends early (counted as nullptr), raises TImageTooLarge (image_size.h)
+// before allocating for an image past the pixel limit and std::bad_alloc
+// when the memory for the pixels or its working buffers cannot be had, and
+// never closes the stream or prints anything. A damaged file is never
+// reported as lack of memory.
+
+#include <new>
 
 #include "console/io_stream.h"
 #include "image/pixmap.h"
+
+// pixmap, made by a decoder for a size it has checked (RefuseHugeImage and
+// its own limits) so that Create cannot have refused the size itself; when
+// it is nullptr the memory could not be had, and std::bad_alloc is raised.
+inline PixmapRef AllocatedPixels(PixmapRef pixmap)
+{
+  if (!pixmap)
+    throw std::bad_alloc();
+  return pixmap;
+}
 
 class TPixmapLoader {
 public:

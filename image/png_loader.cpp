@@ -5,16 +5,21 @@
 // setjmp in TPngRead::Decode. Nothing with a destructor may live in the frames
 // that jump crosses: the read callback turns stream exceptions into png_error
 // outside its catch block, and everything the decode owns sits in TPngRead.
+// Memory that cannot be had, for the pixels or inside libpng, is recorded
+// there too and raised as std::bad_alloc once libpng's structures are gone
+// (jump_decode.h).
 
 #include <png.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <new>
 
 #include "image/file_stream.h"
 #include "image/image_size.h"
+#include "image/jump_decode.h"
 #include "image/pixmap_loader.h"
 #include "image/png_chunks.h"
 #include "image/png_direct.h"
@@ -30,41 +35,23 @@ constexpr int32_t PNG_SIGNATURE_BYTES = sizeof PNG_SIGNATURE;
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
-// Exactly length bytes, or false when the data ends early or the stream
-// fails. Never lets an exception out: the caller is a libpng frame.
-bool ReadExactly(TStream& stream, png_bytep data, size_t length) noexcept
-{
-  try {
-    while (length > 0) {
-      const auto count = static_cast<int32_t>(std::min<size_t>(length, INT32_MAX));
-      stream.ReadBytes(data, count);
-      data += count;
-      length -= static_cast<size_t>(count);
-    }
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
+void ReadFromStream(png_structp png, png_bytep data, size_t length);
+png_voidp AllocateForPng(png_structp png, png_alloc_size_t bytes) noexcept;
+void FreeForPng(png_structp, png_voidp block) noexcept;
 
-void ReadFromStream(png_structp png, png_bytep data, size_t length)
-{
-  auto* stream = static_cast<TStream*>(png_get_io_ptr(png));
-  if (!ReadExactly(*stream, data, length))
-    png_error(png, "unexpected end of data");
-}
-
-// One decode: libpng's structures, the pixmap and the row table.
-class TPngRead {
+// One decode: libpng's structures, the pixmap, the row table and what
+// stopped the decode that was not the file's doing.
+class TPngRead : public TDecodeFailure {
 public:
-  TPngRead(TStream& stream, bool rgbAsRgba) : _rgbAsRgba(rgbAsRgba)
+  TPngRead(TStream& stream, bool rgbAsRgba) : _stream(stream), _rgbAsRgba(rgbAsRgba)
   {
-    _png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+    _png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning, this, AllocateForPng,
+                                    FreeForPng);
     if (_png)
       _info = png_create_info_struct(_png);
     if (_info) {
       png_set_sig_bytes(_png, PNG_SIGNATURE_BYTES);
-      png_set_read_fn(_png, &stream, ReadFromStream);
+      png_set_read_fn(_png, this, ReadFromStream);
       png_set_user_limits(_png, PNG_MAX_SIDE, PNG_MAX_SIDE);
     }
   }
@@ -74,8 +61,29 @@ public:
   TPngRead(const TPngRead&) = delete;
   TPngRead& operator=(const TPngRead&) = delete;
 
+  // Exactly length bytes, or false when the data ends early or the stream
+  // fails. Never lets an exception out: the caller is a libpng frame. One
+  // that is not the stream's is recorded.
+  bool ReadExactly(png_bytep data, size_t length) noexcept
+  {
+    try {
+      while (length > 0) {
+        const auto count = static_cast<int32_t>(std::min<size_t>(length, INT32_MAX));
+        _stream.ReadBytes(data, count);
+        data += count;
+        length -= static_cast<size_t>(count);
+      }
+      return true;
+    } catch (const TStreamException&) {
+      return false;
+    } catch (...) {
+      Record(std::current_exception());
+      return false;
+    }
+  }
+
   // The decoded pixmap, or nullptr for anything libpng refuses or we cannot
-  // hold.
+  // hold; Failure() then tells whether that was for want of memory.
   PixmapRef Decode()
   {
     if (!_info)
@@ -116,12 +124,16 @@ private:
       return false;
     RefuseHugeImage(width, height);
 
+    // Within these limits Create refuses no size: nothing from it means no
+    // memory.
     _pixmap = TPixmap::Create(static_cast<int32_t>(width), static_cast<int32_t>(height), *format, 4);
-    if (!_pixmap || png_get_rowbytes(_png, _info) > static_cast<uint64_t>(_pixmap->pitch))
+    if (!_pixmap)
+      return LackOfMemory();
+    if (png_get_rowbytes(_png, _info) > static_cast<uint64_t>(_pixmap->pitch))
       return false;
     _rows.reset(new (std::nothrow) png_bytep[height]);
     if (!_rows)
-      return false;
+      return LackOfMemory();
     for (png_uint_32 y = 0; y < height; ++y)
       _rows[y] = _pixmap->PixelPtr(0, static_cast<int32_t>(y));
 
@@ -131,6 +143,12 @@ private:
     if (png_get_color_type(_png, _info) == PNG_COLOR_TYPE_GRAY_ALPHA)
       SpreadGreyAlpha();
     return true;
+  }
+
+  bool LackOfMemory()
+  {
+    RecordLackOfMemory();
+    return false;
   }
 
   // The pixmap format for libpng's colour type after the transforms.
@@ -166,12 +184,34 @@ private:
     }
   }
 
+  TStream& _stream;
   bool _rgbAsRgba;
   png_structp _png = nullptr;
   png_infop _info = nullptr;
   PixmapRef _pixmap;
   std::unique_ptr<png_bytep[]> _rows;
 };
+
+void ReadFromStream(png_structp png, png_bytep data, size_t length)
+{
+  if (!static_cast<TPngRead*>(png_get_io_ptr(png))->ReadExactly(data, length))
+    png_error(png, "unexpected end of data");
+}
+
+// Every allocation of libpng's, so that one that fails is known for what it
+// is: libpng reports it as just another error.
+png_voidp AllocateForPng(png_structp png, png_alloc_size_t bytes) noexcept
+{
+  void* block = std::malloc(bytes);
+  if (!block)
+    static_cast<TPngRead*>(png_get_mem_ptr(png))->RecordLackOfMemory();
+  return block;
+}
+
+void FreeForPng(png_structp, png_voidp block) noexcept
+{
+  std::free(block);
+}
 
 } // namespace
 
@@ -199,6 +239,5 @@ PixmapRef TPixmapLoaderPNG::LoadPixmap(const std::shared_ptr<TStream>& stream)
 
 PixmapRef TPixmapLoaderPNG::DecodeWithLibpng(TStream& stream, bool rgbAsRgba)
 {
-  TPngRead read(stream, rgbAsRgba);
-  return read.Decode();
+  return DecodeOrRaise<TPngRead>(stream, rgbAsRgba);
 }

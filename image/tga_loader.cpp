@@ -264,9 +264,8 @@ private:
 template <typename Pixel>
 PixmapRef DecodeRows(TStream& stream, const tgahdr& h, const Pixel& pixel)
 {
-  PixmapRef pixmap = TPixmap::Create(h.width, h.height, Pixel::FORMAT, 4);
-  if (!pixmap)
-    return nullptr;
+  // The header test keeps the sides within TGA_MAX_SIDE.
+  PixmapRef pixmap = AllocatedPixels(TPixmap::Create(h.width, h.height, Pixel::FORMAT, 4));
   const bool topDown = (h.attbits & TGA_TOP_DOWN) != 0;
   const bool mirrored = (h.attbits & TGA_RIGHT_TO_LEFT) != 0;
   const int32_t firstRow = topDown ? 0 : h.height - 1;

@@ -1,13 +1,17 @@
 // WebP files through libwebp: lossy, lossless and with alpha, decoded
-// straight into the pixmap; of an animation, the first frame as the
-// animation decoder composes it on its canvas (libwebpdemux). libwebp never
-// prints and reports errors by return values.
+// straight into the pixmap; of an animation, the first frame (found with
+// libwebpdemux) on a transparent canvas of the animation's size, where it
+// lands as it would in libwebp's own animation decoder: the first frame is
+// drawn onto a cleared canvas, with nothing under it to blend with. libwebp
+// never prints and reports errors by status codes; of those, only a failed
+// allocation is ours to report (std::bad_alloc).
 
 #include <webp/decode.h>
 #include <webp/demux.h>
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "image/image_size.h"
@@ -19,48 +23,69 @@ namespace {
 // "RIFF", the chunk size, "WEBP".
 constexpr int32_t WEBP_SIGNATURE_BYTES = 12;
 
-struct TAnimDecoderDeleter {
-  void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
+struct TDemuxerDeleter {
+  void operator()(WebPDemuxer* demuxer) const { WebPDemuxDelete(demuxer); }
 };
+
+// Decodes one bitstream (a still file, or a frame of an animation) into
+// rows stride bytes apart from target on, which has room bytes before the
+// block ends. False for data libwebp cannot decode.
+bool DecodeInto(const uint8_t* data, size_t size, WEBP_CSP_MODE mode, uint8_t* target, int64_t stride, int64_t room)
+{
+  WebPDecoderConfig config;
+  if (!WebPInitDecoderConfig(&config))
+    return false;
+  config.output.colorspace = mode;
+  config.output.is_external_memory = 1;
+  config.output.u.RGBA.rgba = target;
+  config.output.u.RGBA.stride = static_cast<int>(stride);
+  config.output.u.RGBA.size = static_cast<size_t>(room);
+  const VP8StatusCode status = WebPDecode(data, size, &config);
+  if (status == VP8_STATUS_OUT_OF_MEMORY)
+    throw std::bad_alloc();
+  return status == VP8_STATUS_OK;
+}
+
+const uint8_t* BytesOf(const std::string& bytes)
+{
+  return reinterpret_cast<const uint8_t*>(bytes.data());
+}
 
 PixmapRef DecodeStill(const std::string& bytes, const WebPBitstreamFeatures& features)
 {
   const PixelFormat format = features.has_alpha ? FORMAT_RGBA8888 : FORMAT_RGB888;
-  PixmapRef pixmap = TPixmap::Create(features.width, features.height, format, 4);
-  if (!pixmap)
+  PixmapRef pixmap = AllocatedPixels(TPixmap::Create(features.width, features.height, format, 4));
+  if (!DecodeInto(BytesOf(bytes), bytes.size(), features.has_alpha ? MODE_RGBA : MODE_RGB, pixmap->pixels,
+                  pixmap->pitch, pixmap->capacity))
     return nullptr;
-  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-  const auto size = static_cast<size_t>(pixmap->pitch * pixmap->height);
-  const auto stride = static_cast<int>(pixmap->pitch);
-  const uint8_t* done = features.has_alpha
-                          ? WebPDecodeRGBAInto(data, bytes.size(), pixmap->pixels, size, stride)
-                          : WebPDecodeRGBInto(data, bytes.size(), pixmap->pixels, size, stride);
-  return done ? pixmap : nullptr;
+  return pixmap;
 }
 
-PixmapRef DecodeFirstFrame(const std::string& bytes)
+// features give the canvas's sides.
+PixmapRef DecodeFirstFrame(const std::string& bytes, const WebPBitstreamFeatures& features)
 {
-  WebPAnimDecoderOptions options;
-  if (!WebPAnimDecoderOptionsInit(&options))
+  const WebPData data{BytesOf(bytes), bytes.size()};
+  const std::unique_ptr<WebPDemuxer, TDemuxerDeleter> demuxer(WebPDemux(&data));
+  if (!demuxer)
     return nullptr;
-  options.color_mode = MODE_RGBA;
-  options.use_threads = 0;
-  const WebPData data{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
-  const std::unique_ptr<WebPAnimDecoder, TAnimDecoderDeleter> decoder(WebPAnimDecoderNew(&data, &options));
-  WebPAnimInfo info;
-  if (!decoder || !WebPAnimDecoderGetInfo(decoder.get(), &info))
+  WebPIterator frame;
+  if (!WebPDemuxGetFrame(demuxer.get(), 1, &frame))
     return nullptr;
-  uint8_t* canvas = nullptr;
-  int timestamp = 0;
-  if (!WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp))
+  // The frame's data lies in bytes; the iterator holds nothing else.
+  const WebPIterator first = frame;
+  WebPDemuxReleaseIterator(&frame);
+  const auto canvasWidth = static_cast<int>(WebPDemuxGetI(demuxer.get(), WEBP_FF_CANVAS_WIDTH));
+  const auto canvasHeight = static_cast<int>(WebPDemuxGetI(demuxer.get(), WEBP_FF_CANVAS_HEIGHT));
+  if (canvasWidth != features.width || canvasHeight != features.height || first.x_offset < 0 ||
+      first.y_offset < 0 || first.width > canvasWidth - first.x_offset ||
+      first.height > canvasHeight - first.y_offset)
     return nullptr;
-  const auto width = static_cast<int32_t>(info.canvas_width), height = static_cast<int32_t>(info.canvas_height);
-  PixmapRef pixmap = TPixmap::Create(width, height, FORMAT_RGBA8888, 4);
-  if (!pixmap)
+  PixmapRef canvas = AllocatedPixels(TPixmap::CreateZeroed(canvasWidth, canvasHeight, FORMAT_RGBA8888, 4));
+  uint8_t* target = canvas->PixelPtr(first.x_offset, first.y_offset);
+  if (!DecodeInto(first.fragment.bytes, first.fragment.size, MODE_RGBA, target, canvas->pitch,
+                  canvas->capacity - (target - canvas->pixels)))
     return nullptr;
-  for (int32_t y = 0; y < height; ++y)
-    std::memcpy(pixmap->PixelPtr(0, y), canvas + static_cast<size_t>(y) * width * 4, static_cast<size_t>(width) * 4);
-  return pixmap;
+  return canvas;
 }
 
 } // namespace
@@ -79,10 +104,10 @@ PixmapRef TPixmapLoaderWebP::LoadPixmap(const std::shared_ptr<TStream>& stream)
   // The header alone: sides, alpha and whether frames follow. For an
   // animation the sides are the canvas's.
   WebPBitstreamFeatures features;
-  if (WebPGetFeatures(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &features) != VP8_STATUS_OK)
+  if (WebPGetFeatures(BytesOf(bytes), bytes.size(), &features) != VP8_STATUS_OK)
     return nullptr;
   if (features.width < 1 || features.height < 1)
     return nullptr;
   RefuseHugeImage(features.width, features.height);
-  return features.has_animation ? DecodeFirstFrame(bytes) : DecodeStill(bytes, features);
+  return features.has_animation ? DecodeFirstFrame(bytes, features) : DecodeStill(bytes, features);
 }

@@ -3,11 +3,15 @@
 // error naming it and the stage, the run's status is 1, and the next sheet
 // is processed as usual: never an abort, a signal or an early end.
 
-#include <zlib.h>
-
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>
+#include <webp/encode.h>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +102,28 @@ TEST(OutOfMemory, ASheetWithoutMemoryAtAnyStageIsReportedAndTheNextSheetGoesOn)
     EXPECT_EQ(run.err, std::string(c.line) + "\n");
     EXPECT_FALSE(fs::exists(dir / "big_result.png"));
     EXPECT_TRUE(fs::exists(dir / "small_result.png")) << run.err;
+  }
+}
+
+
+TEST(OutOfMemory, ALibraryWithoutMemoryForItsOwnBufferSkipsTheFile)
+{
+  if (ADDRESS_SANITIZER)
+    GTEST_SKIP() << "an address-space limit cannot be set under the address sanitizer";
+  const LibraryCase cases[] = {{"sheet.webp", GradientWebP}, {"sheet.jpg", ProgressiveJpeg}};
+  TempDir dir;
+  const fs::path tool = InstallTool(dir.path());
+  for (const LibraryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(dir / c.name, c.make());
+    RunOptions options;
+    options.input = "\n";
+    // Room for the pixels, with 40 MiB to spare; not for the library's
+    // buffer, with 40 MiB to spare the other way.
+    options.prefix = "ulimit -v " + std::to_string(100 * 1024) + ";";
+    const RunResult run = RunProgram(tool, {c.name}, options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "\"" + std::string(c.name) + "\": not enough memory to decode it; skipped\n");
   }
 }
 
