@@ -43,6 +43,14 @@ std::optional<int64_t> WholeNumber(const std::string& text, int64_t min, int64_t
   throw CLI::ValidationError(name, "takes " + what + ", not \"" + value + "\"");
 }
 
+// A value that is one of two words: whether it is the second.
+bool SecondWord(const char* name, const std::string& value, const char* first, const char* second)
+{
+  if (value != first && value != second)
+    Refuse(name, std::string(first) + " or " + second, value);
+  return value == second;
+}
+
 int64_t Number(const std::string& name, const std::string& value, int64_t min, int64_t max)
 {
   const auto n = WholeNumber(value, min, max);
@@ -120,18 +128,16 @@ const std::vector<OptionEntry>& OptionTable()
        "also write NAME_result.json, a texture atlas (\"JSON hash\" layout)\n"
        "naming every sprite's frame in the result and its rectangle in the sheet",
        "spritestrip --json --background auto hero.png", Flag(&Options::json)},
-      {"--split", "", "also write every sprite as NAME_0000.png, NAME_0001.png, ... (its frame\nname), numbered as --order says",
+      {"--split", "",
+       "also write every sprite as NAME_0000.png, NAME_0001.png, ... (its frame\n"
+       "name), numbered as --order says",
        "spritestrip --split --out frames hero.png", Flag(&Options::split)},
       {"--order", "reading|cut",
        "how frames are numbered: reading (default: rows of sprites top to\n"
        "bottom, left to right within a row) or cut (the order they were cut\n"
        "out, as the sx: lines come)",
        "spritestrip --order cut --json hero.png",
-       Valued([](Options& o, const std::string& v) {
-         if (v != "reading" && v != "cut")
-           Refuse("--order", "reading or cut", v);
-         o.cutOrder = v == "cut";
-       })},
+       Valued([](Options& o, const std::string& v) { o.cutOrder = SecondWord("--order", v, "reading", "cut"); })},
       {"--name", "PATTERN",
        "name frames (and --split files) by PATTERN: {sheet}, {index} (the\n"
        "frame number), {row}, {col} (its place in the row) and {anim} (its\n"
@@ -148,11 +154,7 @@ const std::vector<OptionEntry>& OptionTable()
        "rows: each row of sprites (each grid row with --grid) is one animation,\n"
        "written in every atlas format that carries animations; none (default)",
        "spritestrip --animations rows --format godot walk.png",
-       Valued([](Options& o, const std::string& v) {
-         if (v != "rows" && v != "none")
-           Refuse("--animations", "rows or none", v);
-         o.animations = v == "rows";
-       })},
+       Valued([](Options& o, const std::string& v) { o.animations = SecondWord("--animations", v, "none", "rows"); })},
       {"--animation-names", "A,B,...",
        "name the rows' animations in order (default NAME_row0, NAME_row1, ...)",
        "spritestrip --animations rows --animation-names walk,run,jump hero.png",
@@ -176,11 +178,7 @@ const std::vector<OptionEntry>& OptionTable()
        Valued([](Options& o, const std::string& v) { o.fps = static_cast<int32_t>(Number("--fps", v, 1, MAX_FPS)); })},
       {"--connect", "4|8", "8: pixels touching at a corner belong to one sprite (default 4: only\nedges connect)",
        "spritestrip --connect 8 font.png",
-       Valued([](Options& o, const std::string& v) {
-         if (v != "4" && v != "8")
-           Refuse("--connect", "4 or 8", v);
-         o.cut.eightConnected = v == "8";
-       })},
+       Valued([](Options& o, const std::string& v) { o.cut.eightConnected = SecondWord("--connect", v, "4", "8"); })},
       {"--min-area", "N", "drop groups of fewer than N pixels (specks, noise): they are erased\nbut not reported or kept",
        "spritestrip --min-area 4 scan.png",
        Valued([](Options& o, const std::string& v) { o.cut.minArea = Number("--min-area", v, 0, INT64_MAX); })},

@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "tests/godot_text.h"
 #include "tests/test_support.h"
 
 namespace test {
@@ -93,14 +94,6 @@ Animations ReadAseprite(const std::string& text, int durationMs)
   return animations;
 }
 
-std::string GodotUnquote(const std::string& quoted)
-{
-  std::string out;
-  for (size_t i = 0; i < quoted.size(); ++i)
-    out += quoted[i] == '\\' ? quoted[++i] : quoted[i];
-  return out;
-}
-
 // Godot 4's SpriteFrames: textures by id, an AtlasTexture per frame naming
 // its texture and region, and the animations' frames, speed and loop.
 struct GodotFrames {
@@ -117,7 +110,7 @@ GodotFrames ReadGodot(const std::string& text)
   std::map<std::string, std::string> textures;
   const std::regex ext("\\[ext_resource type=\"Texture2D\" path=" + quoted + " id=\"(\\d+)\"\\]");
   for (std::sregex_iterator it(text.begin(), text.end(), ext), end; it != end; ++it)
-    textures[(*it)[2]] = GodotUnquote((*it)[1]);
+    textures[(*it)[2]] = GodotUnescape((*it)[1]);
   std::map<std::string, Region> subs;
   const std::regex sub(R"re(\[sub_resource type="AtlasTexture" id="(\w+)"\]\nresource_name = )re" + quoted +
                        R"re(\natlas = ExtResource\("(\d+)"\)\nregion = Rect2\((\d+), (\d+), (\d+), (\d+)\)\n)re");
@@ -129,11 +122,12 @@ GodotFrames ReadGodot(const std::string& text)
   EXPECT_NE(resource, std::string::npos);
   const std::string animations = text.substr(resource);
   const std::regex animation(
-      R"re(\{\n"frames": \[([\s\S]*?)\],\n"loop": (true|false),\n"name": &)re" + quoted + R"re(,\n"speed": ([0-9.]+)\n\})re");
+      R"re(\{\n"frames": \[([\s\S]*?)\],\n"loop": (true|false),\n"name": &)re" + quoted +
+      R"re(,\n"speed": ([0-9.]+)\n\})re");
   const std::regex frame(R"re(\{\n"duration": ([0-9.]+),\n"texture": SubResource\("(\w+)"\)\n\})re");
   for (std::sregex_iterator it(animations.begin(), animations.end(), animation), end; it != end; ++it) {
     const std::smatch& a = *it;
-    const std::string name = GodotUnquote(a[3]);
+    const std::string name = GodotUnescape(a[3]);
     back.speeds[name] = a[4];
     back.loops = back.loops && a[2] == "true";
     const std::string frames = a[1];
