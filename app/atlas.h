@@ -10,23 +10,45 @@
 #include "app/sprite.h"
 
 struct Layout;
+struct FramePlan;
 
 struct AtlasFrame {
   std::string name;
-  PixelRect frame; // in the result image
+  PixelRect frame; // in its page's image
   PixelRect sheet; // in the original sheet
   PixelRect cell;  // the grid cell it was trimmed from, in the sheet; w == 0 when untrimmed
+  int32_t page = 0;       // its page in Atlas::pages
+  int32_t durationMs = 0; // how long it shows; 0: as the animations' speed says
+  // The animation it plays in (empty: none) and its place there, from 0.
+  std::string animation;
+  int32_t step = 0;
+};
+
+// One result image the frames lie on.
+struct AtlasPage {
+  std::string image; // the file's name
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+struct AtlasAnimation {
+  std::string name;
+  std::vector<size_t> frames; // places in Atlas::frames, in the order they play
 };
 
 struct Atlas {
-  std::vector<AtlasFrame> frames;
-  std::string name;   // the sheet's name without its extension
-  std::string image;  // the result's file name
-  int32_t width = 0;  // the result's size
-  int32_t height = 0;
-  std::string sheet;  // the sheet's file name
+  std::vector<AtlasFrame> frames; // in frame-number order
+  std::string name;               // the sheet's name without its extension
+  // One page, or every page of the sheet for the formats that hold them
+  // all in one file.
+  std::vector<AtlasPage> pages;
+  std::string sheet; // the sheet's file name
   int32_t sheetWidth = 0;
   int32_t sheetHeight = 0;
+  // Empty unless animations were asked for; then every format that can
+  // carry them writes them, at fps frames a second.
+  std::vector<AtlasAnimation> animations;
+  int32_t fps = 10;
 };
 
 // Every writer below gives valid UTF-8: bytes of names that are not UTF-8
@@ -41,15 +63,32 @@ std::string AtlasJsonHash(const Atlas& atlas);
 // The same frames as an array, each with its "filename" ("JSON array").
 std::string AtlasJsonArray(const Atlas& atlas);
 
-// A Godot 4 text resource (format=3): a SpriteFrames with one AtlasTexture
-// per frame and one animation named after the sheet, frames in order.
+// With animations both carry a top-level "animations" object: each
+// animation's frame names in order, as PixiJS reads it. An atlas of more
+// than one page is written in Phaser 3's multi-atlas form: a "textures"
+// array, one entry per page with its image and its frames.
+
+// The JSON an Aseprite sprite-sheet export gives, as Phaser 3's
+// load.aseprite reads it: frames keyed by their number, each with its
+// duration in milliseconds, and meta.frameTags naming each animation's
+// first and last frame. One page only.
+std::string AtlasAseprite(const Atlas& atlas);
+
+// A Godot 4 text resource (format=3): a SpriteFrames with one texture per
+// page, one AtlasTexture per frame, and one animation per animation asked
+// for at its speed (without any, one animation named after the sheet with
+// every frame in order).
 std::string AtlasGodot(const Atlas& atlas);
 
-// The libGDX texture-packer text format (.atlas): the page, then every
-// region with its place and size.
+// The libGDX texture-packer text format (.atlas): each page, then every
+// region on it with its place and size. A frame of an animation is a
+// region named after the animation, with its place there as index, so
+// findRegions gives the animation's frames in order.
 std::string AtlasLibGdx(const Atlas& atlas);
 
-// The Sparrow/Starling TextureAtlas XML.
+// The Sparrow/Starling TextureAtlas XML. A frame of an animation is named
+// after it with its place there, "walk_0000", so getTextures("walk_") gives
+// them in order.
 std::string AtlasStarling(const Atlas& atlas);
 
 // CSS: one class per frame showing its part of the image through
@@ -57,30 +96,34 @@ std::string AtlasStarling(const Atlas& atlas);
 std::string AtlasCss(const Atlas& atlas);
 
 // Each format once: its name for --format, the ending of its file (after
-// NAME_result), the engines that read it and its writer.
+// NAME_result), the engines that read it, its writer, and how many pages
+// one file of it holds.
 struct AtlasFormat {
+  enum class Pages { One, All, OnlyOne };
   const char* name;
   const char* ending;
   const char* readers;
   std::string (*write)(const Atlas&);
+  // One: a file per page. All: one file can hold every page (written so
+  // when animations span pages). OnlyOne: a sheet needing more pages is
+  // refused.
+  Pages pages = Pages::One;
 };
 const std::vector<AtlasFormat>& AtlasFormats();
 const AtlasFormat* AtlasFormatNamed(const std::string& name);
 
-// "hero_0007": the name of sprite number index of the sheet "hero".
-std::string FrameName(const std::string& base, size_t index);
-
 // What the atlas says of a result: frame names, rectangles and the sheet.
 struct AtlasSource {
-  std::string base;      // frames are named after it
-  std::string image;     // the result's file name
+  std::string base;      // the sheet's name without its extension
   std::string sheet;     // the sheet's file name
   int32_t sheetWidth = 0;
   int32_t sheetHeight = 0;
 };
-// The atlas of one page of the layout: its frames, named by their sprites'
-// numbers.
-Atlas DescribeAtlas(const AtlasSource& source, const Layout& layout, int32_t page, const std::vector<Timg>& sprites);
+// The atlas of pages firstPage to firstPage + pageCount - 1 of the layout,
+// each image named by PageName: their frames in the plan's order, with its
+// names, and its animations (those frames of them that lie there).
+Atlas DescribeAtlas(const AtlasSource& source, const Layout& layout, int32_t firstPage, int32_t pageCount,
+                    const std::vector<Timg>& sprites, const FramePlan& plan);
 
 // "hero_result" for the first page, "hero_result_1", ... for further ones:
 // the page's image and atlas files are this name with their endings.

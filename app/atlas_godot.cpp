@@ -1,3 +1,4 @@
+#include <charconv>
 #include <cstdio>
 
 #include "app/atlas.h"
@@ -27,33 +28,67 @@ std::string GodotString(const std::string& bytes)
   return out + "\"";
 }
 
+// A float as Godot writes it: the shortest digits, with ".0" when whole.
+std::string GodotFloat(double value)
+{
+  char digits[32];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  std::string text(digits, end);
+  if (text.find_first_of(".e") == std::string::npos)
+    text += ".0";
+  return text;
+}
+
 } // namespace
 
 std::string AtlasGodot(const Atlas& atlas)
 {
-  const size_t steps = 2 + atlas.frames.size(); // the texture, the frames, the resource
+  // The textures, the frames, the resource.
+  const size_t steps = atlas.pages.size() + atlas.frames.size() + 1;
   std::string out = "[gd_resource type=\"SpriteFrames\" load_steps=" + std::to_string(steps) + " format=3]\n\n";
-  // A relative path: Godot takes it from the resource file's directory.
-  out += "[ext_resource type=\"Texture2D\" path=" + GodotString(atlas.image) + " id=\"1\"]\n\n";
+  // Relative paths: Godot takes them from the resource file's directory.
+  for (size_t page = 0; page < atlas.pages.size(); ++page)
+    out += "[ext_resource type=\"Texture2D\" path=" + GodotString(atlas.pages[page].image) + " id=\"" +
+           std::to_string(page + 1) + "\"]\n\n";
   for (size_t i = 0; i < atlas.frames.size(); ++i) {
-    const PixelRect& r = atlas.frames[i].frame;
+    const AtlasFrame& f = atlas.frames[i];
+    const PixelRect& r = f.frame;
     out += "[sub_resource type=\"AtlasTexture\" id=\"AtlasTexture_" + std::to_string(i) + "\"]\n";
-    out += "resource_name = " + GodotString(atlas.frames[i].name) + "\n";
-    out += "atlas = ExtResource(\"1\")\n";
+    out += "resource_name = " + GodotString(f.name) + "\n";
+    out += "atlas = ExtResource(\"" + std::to_string(f.page + 1) + "\")\n";
     out += "region = Rect2(" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.w) + ", " +
            std::to_string(r.h) + ")\n";
     // A grid frame trimmed to its content keeps its cell's size: the margin
     // places the region in the cell and adds what was trimmed.
-    const AtlasFrame& f = atlas.frames[i];
     if (f.cell.w > 0)
       out += "margin = Rect2(" + std::to_string(f.sheet.x - f.cell.x) + ", " + std::to_string(f.sheet.y - f.cell.y) +
              ", " + std::to_string(f.cell.w - r.w) + ", " + std::to_string(f.cell.h - r.h) + ")\n";
     out += "\n";
   }
-  out += "[resource]\nanimations = [{\n\"frames\": [";
-  for (size_t i = 0; i < atlas.frames.size(); ++i)
-    out += std::string(i ? ", " : "") + "{\n\"duration\": 1.0,\n\"texture\": SubResource(\"AtlasTexture_" +
-           std::to_string(i) + "\")\n}";
-  out += "],\n\"loop\": true,\n\"name\": &" + GodotString(atlas.name) + ",\n\"speed\": 5.0\n}]\n";
-  return out;
+
+  // Without animations asked for, one of every frame named after the sheet,
+  // as it always was.
+  std::vector<AtlasAnimation> animations = atlas.animations;
+  double speed = atlas.fps;
+  if (atlas.animations.empty()) {
+    animations.push_back({atlas.name, {}});
+    for (size_t i = 0; i < atlas.frames.size(); ++i)
+      animations.back().frames.push_back(i);
+    speed = 5;
+  }
+
+  out += "[resource]\nanimations = [";
+  for (size_t a = 0; a < animations.size(); ++a) {
+    out += a ? ", {\n\"frames\": [" : "{\n\"frames\": [";
+    const std::vector<size_t>& frames = animations[a].frames;
+    for (size_t k = 0; k < frames.size(); ++k) {
+      // A frame's duration is relative to the animation's speed.
+      const int32_t ms = atlas.frames[frames[k]].durationMs;
+      out += std::string(k ? ", " : "") + "{\n\"duration\": " + GodotFloat(ms > 0 ? ms * speed / 1000.0 : 1.0) +
+             ",\n\"texture\": SubResource(\"AtlasTexture_" + std::to_string(frames[k]) + "\")\n}";
+    }
+    out += "],\n\"loop\": true,\n\"name\": &" + GodotString(animations[a].name) + ",\n\"speed\": " +
+           GodotFloat(speed) + "\n}";
+  }
+  return out + "]\n";
 }

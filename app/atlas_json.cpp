@@ -2,6 +2,8 @@
 
 std::string AtlasJsonHash(const Atlas& atlas)
 {
+  if (atlas.pages.size() > 1)
+    return MultiAtlasJson(atlas);
   // The frames are printed one by one: an ordered object looks its keys up
   // one after another, which thousands of frames would make slow.
   std::string out = "{\n  \"frames\": {";
@@ -10,7 +12,9 @@ std::string AtlasJsonHash(const Atlas& atlas)
     out += JsonScalar(atlas.frames[i].name) + ": ";
     PrintJson(FrameJson(atlas.frames[i]), 2, out);
   }
-  out += atlas.frames.empty() ? "},\n  \"meta\": " : "\n  },\n  \"meta\": ";
+  out += atlas.frames.empty() ? "}" : "\n  }";
+  PrintAnimations(atlas, out);
+  out += ",\n  \"meta\": ";
   PrintJson(MetaJson(atlas), 1, out);
   return out + "\n}\n";
 }

@@ -2,6 +2,8 @@
 
 std::string AtlasJsonArray(const Atlas& atlas)
 {
+  if (atlas.pages.size() > 1)
+    return MultiAtlasJson(atlas);
   std::string out = "{\n  \"frames\": [";
   for (size_t i = 0; i < atlas.frames.size(); ++i) {
     AtlasJson frame = {{"filename", atlas.frames[i].name}};
@@ -9,7 +11,9 @@ std::string AtlasJsonArray(const Atlas& atlas)
     out += i ? ",\n    " : "\n    ";
     PrintJson(frame, 2, out);
   }
-  out += atlas.frames.empty() ? "],\n  \"meta\": " : "\n  ],\n  \"meta\": ";
+  out += atlas.frames.empty() ? "]" : "\n  ]";
+  PrintAnimations(atlas, out);
+  out += ",\n  \"meta\": ";
   PrintJson(MetaJson(atlas), 1, out);
   return out + "\n}\n";
 }

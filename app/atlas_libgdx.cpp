@@ -26,27 +26,40 @@ std::string Pair(int32_t a, int32_t b)
   return std::to_string(a) + ", " + std::to_string(b);
 }
 
+// One region: a frame of an animation is named after it, with its place
+// there as index; any other frame has its own name and index -1.
+std::string Region(const AtlasFrame& f)
+{
+  const bool animated = !f.animation.empty();
+  std::string out = LibGdxName(animated ? f.animation : f.name) + "\n";
+  out += "  rotate: false\n";
+  out += "  xy: " + Pair(f.frame.x, f.frame.y) + "\n";
+  out += "  size: " + Pair(f.frame.w, f.frame.h) + "\n";
+  // A grid frame trimmed to its content: orig is its cell, offset the
+  // blank pixels removed at the cell's left and bottom edges.
+  const bool trimmed = f.cell.w > 0;
+  out += "  orig: " + (trimmed ? Pair(f.cell.w, f.cell.h) : Pair(f.frame.w, f.frame.h)) + "\n";
+  out += "  offset: " +
+         (trimmed ? Pair(f.sheet.x - f.cell.x, f.cell.y + f.cell.h - (f.sheet.y + f.sheet.h)) : Pair(0, 0)) + "\n";
+  out += "  index: " + std::to_string(animated ? f.step : -1) + "\n";
+  return out;
+}
+
 } // namespace
 
 std::string AtlasLibGdx(const Atlas& atlas)
 {
-  // The layout every libGDX version reads: a blank line, the page's image
-  // and fields, then each region's name and indented fields.
-  std::string out = "\n" + LibGdxName(atlas.image) + "\n";
-  out += "size: " + Pair(atlas.width, atlas.height) + "\n";
-  out += "format: RGBA8888\nfilter: Nearest, Nearest\nrepeat: none\n";
-  for (const AtlasFrame& f : atlas.frames) {
-    out += LibGdxName(f.name) + "\n";
-    out += "  rotate: false\n";
-    out += "  xy: " + Pair(f.frame.x, f.frame.y) + "\n";
-    out += "  size: " + Pair(f.frame.w, f.frame.h) + "\n";
-    // A grid frame trimmed to its content: orig is its cell, offset the
-    // blank pixels removed at the cell's left and bottom edges.
-    const bool trimmed = f.cell.w > 0;
-    out += "  orig: " + (trimmed ? Pair(f.cell.w, f.cell.h) : Pair(f.frame.w, f.frame.h)) + "\n";
-    out += "  offset: " +
-           (trimmed ? Pair(f.sheet.x - f.cell.x, f.cell.y + f.cell.h - (f.sheet.y + f.sheet.h)) : Pair(0, 0)) + "\n";
-    out += "  index: -1\n";
+  // The layout every libGDX version reads: for each page a blank line, the
+  // page's image and fields, then each region's name and indented fields.
+  std::string out;
+  for (size_t page = 0; page < atlas.pages.size(); ++page) {
+    const AtlasPage& p = atlas.pages[page];
+    out += "\n" + LibGdxName(p.image) + "\n";
+    out += "size: " + Pair(p.width, p.height) + "\n";
+    out += "format: RGBA8888\nfilter: Nearest, Nearest\nrepeat: none\n";
+    for (const AtlasFrame& f : atlas.frames)
+      if (f.page == static_cast<int32_t>(page))
+        out += Region(f);
   }
   return out;
 }

@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include "app/atlas.h"
 #include "app/utf8_text.h"
 
@@ -28,15 +30,27 @@ std::string XmlAttribute(const std::string& bytes)
   return out + "\"";
 }
 
+// A frame of an animation is named after it with its place there, padded
+// so that getTextures' sorting by name keeps the order.
+std::string SubTextureName(const AtlasFrame& f)
+{
+  if (f.animation.empty())
+    return f.name;
+  char step[24];
+  std::snprintf(step, sizeof step, "_%04d", f.step);
+  return f.animation + step;
+}
+
 } // namespace
 
 std::string AtlasStarling(const Atlas& atlas)
 {
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  out += "<TextureAtlas imagePath=" + XmlAttribute(atlas.image) + " width=\"" + std::to_string(atlas.width) +
-         "\" height=\"" + std::to_string(atlas.height) + "\">\n";
+  const AtlasPage& page = atlas.pages.at(0);
+  out += "<TextureAtlas imagePath=" + XmlAttribute(page.image) + " width=\"" + std::to_string(page.width) +
+         "\" height=\"" + std::to_string(page.height) + "\">\n";
   for (const AtlasFrame& f : atlas.frames) {
-    out += "  <SubTexture name=" + XmlAttribute(f.name) + " x=\"" + std::to_string(f.frame.x) + "\" y=\"" +
+    out += "  <SubTexture name=" + XmlAttribute(SubTextureName(f)) + " x=\"" + std::to_string(f.frame.x) + "\" y=\"" +
            std::to_string(f.frame.y) + "\" width=\"" + std::to_string(f.frame.w) + "\" height=\"" +
            std::to_string(f.frame.h) + "\"";
     // A grid frame trimmed to its content: its cell, placed relative to the

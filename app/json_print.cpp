@@ -40,9 +40,9 @@ AtlasJson MetaJson(const Atlas& atlas)
 {
   return {{"app", "spritestrip"},
           {"version", SPRITESTRIP_VERSION},
-          {"image", atlas.image},
+          {"image", atlas.pages.at(0).image},
           {"format", "RGBA8888"},
-          {"size", Size(atlas.width, atlas.height)},
+          {"size", Size(atlas.pages.at(0).width, atlas.pages.at(0).height)},
           {"scale", "1"},
           {"sheet", atlas.sheet},
           {"sheetSize", Size(atlas.sheetWidth, atlas.sheetHeight)}};
@@ -55,13 +55,16 @@ std::string JsonScalar(const AtlasJson& value)
 
 void PrintJson(const AtlasJson& value, int depth, std::string& out)
 {
-  if (!value.is_object() || value.empty()) {
+  if (!value.is_structured() || value.empty()) {
     out += value.is_object() ? "{}" : JsonScalar(value);
     return;
   }
+  const bool object = value.is_object();
+  // Arrays of scalars stay on one line too.
   const bool flat = IsFlat(value);
   const std::string indent(static_cast<size_t>(depth + 1) * 2, ' ');
-  out += flat ? "{" : "{\n";
+  out += object ? "{" : "[";
+  out += flat ? "" : "\n";
   bool first = true;
   for (const auto& [key, item] : value.items()) {
     if (!first)
@@ -69,10 +72,55 @@ void PrintJson(const AtlasJson& value, int depth, std::string& out)
     first = false;
     if (!flat)
       out += indent;
-    out += JsonScalar(key) + ": ";
+    if (object)
+      out += JsonScalar(key) + ": ";
     PrintJson(item, depth + 1, out);
   }
   if (!flat)
     out += "\n" + std::string(static_cast<size_t>(depth) * 2, ' ');
-  out += "}";
+  out += object ? "}" : "]";
+}
+
+void PrintAnimations(const Atlas& atlas, std::string& out)
+{
+  if (atlas.animations.empty())
+    return;
+  // Printed one by one, as the frames are: no lookups by key.
+  out += ",\n  \"animations\": {";
+  for (size_t a = 0; a < atlas.animations.size(); ++a) {
+    const AtlasAnimation& animation = atlas.animations[a];
+    AtlasJson names = AtlasJson::array();
+    for (size_t place : animation.frames)
+      names.push_back(atlas.frames[place].name);
+    out += (a ? ",\n    " : "\n    ") + JsonScalar(animation.name) + ": ";
+    PrintJson(names, 2, out);
+  }
+  out += "\n  }";
+}
+
+std::string MultiAtlasJson(const Atlas& atlas)
+{
+  std::string out = "{\n  \"textures\": [";
+  for (size_t page = 0; page < atlas.pages.size(); ++page) {
+    const AtlasPage& p = atlas.pages[page];
+    AtlasJson texture = {{"image", p.image}, {"format", "RGBA8888"}, {"size", Size(p.width, p.height)},
+                         {"scale", 1}, {"frames", AtlasJson::array()}};
+    AtlasJson& frames = texture["frames"];
+    for (const AtlasFrame& f : atlas.frames)
+      if (f.page == static_cast<int32_t>(page)) {
+        AtlasJson frame = {{"filename", f.name}};
+        frame.update(FrameJson(f));
+        frames.push_back(std::move(frame));
+      }
+    out += page ? ",\n    " : "\n    ";
+    PrintJson(texture, 2, out);
+  }
+  out += "\n  ]";
+  PrintAnimations(atlas, out);
+  out += ",\n  \"meta\": ";
+  AtlasJson meta = MetaJson(atlas);
+  for (const char* key : {"image", "format", "size", "scale"})
+    meta.erase(key);
+  PrintJson(meta, 1, out);
+  return out + "\n}\n";
 }

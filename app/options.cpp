@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <tuple>
@@ -23,6 +24,8 @@ constexpr int64_t MAX_MERGE = 65535;
 constexpr int64_t MAX_GRID = 1 << 30;
 // Most sheets processed at once.
 constexpr int64_t MAX_JOBS = 64;
+// Fastest animation speed, in frames a second.
+constexpr int64_t MAX_FPS = 1000;
 
 // A whole number from min to max, all of the text and nothing else.
 std::optional<int64_t> WholeNumber(const std::string& text, int64_t min, int64_t max)
@@ -38,6 +41,14 @@ std::optional<int64_t> WholeNumber(const std::string& text, int64_t min, int64_t
 [[noreturn]] void Refuse(const std::string& name, const std::string& what, const std::string& value)
 {
   throw CLI::ValidationError(name, "takes " + what + ", not \"" + value + "\"");
+}
+
+// A value that is one of two words: whether it is the second.
+bool SecondWord(const char* name, const std::string& value, const char* first, const char* second)
+{
+  if (value != first && value != second)
+    Refuse(name, std::string(first) + " or " + second, value);
+  return value == second;
 }
 
 int64_t Number(const std::string& name, const std::string& value, int64_t min, int64_t max)
@@ -117,15 +128,57 @@ const std::vector<OptionEntry>& OptionTable()
        "also write NAME_result.json, a texture atlas (\"JSON hash\" layout)\n"
        "naming every sprite's frame in the result and its rectangle in the sheet",
        "spritestrip --json --background auto hero.png", Flag(&Options::json)},
-      {"--split", "", "also write every sprite as NAME_0000.png, NAME_0001.png, ... in the\norder they were cut out",
+      {"--split", "",
+       "also write every sprite as NAME_0000.png, NAME_0001.png, ... (its frame\n"
+       "name), numbered as --order says",
        "spritestrip --split --out frames hero.png", Flag(&Options::split)},
+      {"--order", "reading|cut",
+       "how frames are numbered: reading (default: rows of sprites top to\n"
+       "bottom, left to right within a row) or cut (the order they were cut\n"
+       "out, as the sx: lines come)",
+       "spritestrip --order cut --json hero.png",
+       Valued([](Options& o, const std::string& v) { o.cutOrder = SecondWord("--order", v, "reading", "cut"); })},
+      {"--name", "PATTERN",
+       "name frames (and --split files) by PATTERN: {sheet}, {index} (the\n"
+       "frame number), {row}, {col} (its place in the row) and {anim} (its\n"
+       "row's animation name), numbers zero-padded as {index:02} (default\n"
+       "{sheet}_{index:04})",
+       "spritestrip --animations rows --name {anim}_{col:02} --json hero.png",
+       Valued([](Options& o, const std::string& v) {
+         std::string error;
+         o.name = NamePattern::Parse(v, error);
+         if (!o.name)
+           throw CLI::ValidationError("--name", "\"" + v + "\": " + error);
+       })},
+      {"--animations", "rows|none",
+       "rows: each row of sprites (each grid row with --grid) is one animation,\n"
+       "written in every atlas format that carries animations; none (default)",
+       "spritestrip --animations rows --format godot walk.png",
+       Valued([](Options& o, const std::string& v) { o.animations = SecondWord("--animations", v, "none", "rows"); })},
+      {"--animation-names", "A,B,...",
+       "name the rows' animations in order (default NAME_row0, NAME_row1, ...)",
+       "spritestrip --animations rows --animation-names walk,run,jump hero.png",
+       Valued([](Options& o, const std::string& v) {
+         std::vector<std::string> names;
+         for (size_t start = 0;;) {
+           const size_t comma = v.find(',', start);
+           names.push_back(v.substr(start, comma - start));
+           if (comma == std::string::npos)
+             break;
+           start = comma + 1;
+         }
+         for (size_t i = 0; i < names.size(); ++i)
+           if (names[i].empty() || names[i].find_first_of("/\\") != std::string::npos ||
+               std::count(names.begin(), names.end(), names[i]) > 1)
+             Refuse("--animation-names", "names joined by commas, each once, without \"/\" or \"\\\"", v);
+         o.animationNames = std::move(names);
+       })},
+      {"--fps", "N", "animations play at N frames a second (1 to 1000, default 10)",
+       "spritestrip --animations rows --fps 12 --format aseprite hero.png",
+       Valued([](Options& o, const std::string& v) { o.fps = static_cast<int32_t>(Number("--fps", v, 1, MAX_FPS)); })},
       {"--connect", "4|8", "8: pixels touching at a corner belong to one sprite (default 4: only\nedges connect)",
        "spritestrip --connect 8 font.png",
-       Valued([](Options& o, const std::string& v) {
-         if (v != "4" && v != "8")
-           Refuse("--connect", "4 or 8", v);
-         o.cut.eightConnected = v == "8";
-       })},
+       Valued([](Options& o, const std::string& v) { o.cut.eightConnected = SecondWord("--connect", v, "4", "8"); })},
       {"--min-area", "N", "drop groups of fewer than N pixels (specks, noise): they are erased\nbut not reported or kept",
        "spritestrip --min-area 4 scan.png",
        Valued([](Options& o, const std::string& v) { o.cut.minArea = Number("--min-area", v, 0, INT64_MAX); })},
@@ -240,14 +293,14 @@ const std::vector<OptionEntry>& OptionTable()
        })},
       {"--format", "F",
        "also write the atlas as F (may be repeated): json-hash (as --json),\n"
-       "json-array, godot, libgdx, starling or css",
+       "json-array, aseprite, godot, libgdx, starling or css",
        "spritestrip --format godot --format libgdx hero.png",
        [](CLI::App& app, Options& o, const char* names) {
          app.add_option(names)
              ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
              ->each([&o](const std::string& v) {
                if (!AtlasFormatNamed(v))
-                 Refuse("--format", "json-hash, json-array, godot, libgdx, starling or css", v);
+                 Refuse("--format", "json-hash, json-array, aseprite, godot, libgdx, starling or css", v);
                o.formats.push_back(v);
              });
        }},
@@ -321,6 +374,10 @@ std::string Conflict(const CLI::App& app, const Options& o)
   for (const char* name : {"--grid-offset", "--grid-gap", "--keep-empty", "--trim"})
     if (!grid && app.count(name) > 0)
       return std::string(name) + " needs --grid";
+  // An Aseprite tag names a run of frames from its first to its last.
+  if (o.animations && o.cutOrder &&
+      std::find(o.formats.begin(), o.formats.end(), "aseprite") != o.formats.end())
+    return "--format aseprite tags animations as runs of frames: with --animations rows it needs --order reading";
   if (o.jobs > 1 && o.background.rule == BackgroundChoice::Rule::Ask)
     return "--jobs above 1 needs --background: the colour answers are read in order";
   return "";

@@ -13,6 +13,7 @@
 #include "image/png_writer.h"
 #include "app/layout.h"
 #include "app/grid_cut.h"
+#include "app/frame_plan.h"
 
 struct Options {
   // How each sheet's background is chosen: asked for, unless given.
@@ -43,6 +44,15 @@ struct Options {
   bool quiet = false;
   // Sheets processed at once (1 to 64); more than one needs --background.
   int32_t jobs = 1;
+  // Frames numbered as they were cut instead of in reading order.
+  bool cutOrder = false;
+  // How frames are named; none: "{sheet}_{index:04}".
+  std::optional<NamePattern> name;
+  // Each row of sprites one animation, named in order by animationNames
+  // (then <sheet>_row<N>), played at fps frames a second.
+  bool animations = false;
+  std::vector<std::string> animationNames;
+  int32_t fps = 10;
 };
 
 struct CommandLine {

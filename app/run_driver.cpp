@@ -10,6 +10,7 @@
 #include "app/background_dialogue.h"
 #include "app/compose.h"
 #include "app/cut.h"
+#include "app/frame_plan.h"
 #include "app/grid_cut.h"
 #include "app/layout.h"
 #include "app/options.h"
@@ -100,20 +101,42 @@ int RunStages(const std::string& path, PixmapRef image, const Options& options, 
   }
 
   stage = Stage::LayOut;
+  const std::string base = BaseNamePart(path);
+  const std::vector<const AtlasFormat*> formats = AtlasFormatsOf(options);
+  // Frames are numbered and named only for the files that show them: the
+  // strip alone needs neither.
+  FramePlan plan;
+  if (options.split || sheet || !formats.empty())
+    plan = PlanFrames(base, sprites,
+                      {options.cutOrder, options.grid.cellWidth > 0, options.name ? &*options.name : nullptr,
+                       options.animations, options.animationNames, options.fps});
   LayoutOptions layoutOptions = options.layout;
   layoutOptions.gap = options.pad;
   const Layout layout = LayOut(SizesOf(sprites), layoutOptions);
+  const int32_t pages = static_cast<int32_t>(layout.pages.size());
+
+  // Formats that hold every page in one file do so when animations span
+  // pages; with one page, or without animations, every format writes a
+  // file per page.
+  const bool onePerSheet = options.animations && pages > 1;
+  std::vector<const AtlasFormat*> perPage, perSheet;
+  for (const AtlasFormat* format : formats) {
+    if (format->pages == AtlasFormat::Pages::OnlyOne && pages > 1)
+      throw SheetRefusal(std::string("--format ") + format->name + " holds one page, and the sprites need " +
+                         std::to_string(pages) + " (see --max-size)");
+    (onePerSheet && format->pages == AtlasFormat::Pages::All ? perSheet : perPage).push_back(format);
+  }
 
   stage = Stage::Write;
   bool written = true;
-  const std::string base = BaseNamePart(path);
   if (options.split)
-    written &= WriteSplitFiles(files, base, sprites, colour, options.transparent, options.png);
+    written &= WriteSplitFiles(files, plan, sprites, colour, options.transparent, options.png);
   if (sheet)
-    written &= WritePreview(files, base, std::move(sheet), sprites, colour);
+    written &= WritePreview(files, base, std::move(sheet), plan, sprites, colour);
 
-  const std::vector<const AtlasFormat*> formats = AtlasFormatsOf(options);
-  for (int32_t page = 0; page < static_cast<int32_t>(layout.pages.size()); ++page) {
+  const AtlasSource source{base, FileNamePart(path), sheetWidth, sheetHeight};
+  bool everyPage = true;
+  for (int32_t page = 0; page < pages; ++page) {
     stage = Stage::Compose;
     PixmapRef result = ComposeResult(layout, page, sprites, colour);
     if (options.transparent)
@@ -124,14 +147,17 @@ int RunStages(const std::string& path, PixmapRef image, const Options& options, 
     const bool pageWritten = WriteResultPng(files, pageName + ".png", *result, options.png);
     EraseProgress();
     written &= pageWritten;
+    everyPage &= pageWritten;
     if (!pageWritten)
       continue;
     result.reset();
-    written &= WriteAtlasFiles(files, pageName,
-                               DescribeAtlas({base, pageName + ".png", FileNamePart(path), sheetWidth, sheetHeight},
-                                             layout, page, sprites),
-                               formats);
+    if (!perPage.empty())
+      written &= WriteAtlasFiles(files, pageName, DescribeAtlas(source, layout, page, 1, sprites, plan), perPage);
   }
+  // One file naming every page, once they are all written.
+  if (!perSheet.empty() && everyPage)
+    written &= WriteAtlasFiles(files, PageName(base, 0), DescribeAtlas(source, layout, 0, pages, sprites, plan),
+                               perSheet);
   return written ? 0 : 1;
 }
 

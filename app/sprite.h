@@ -23,11 +23,14 @@ struct Timg {
   // For a frame trimmed out of a grid cell: that cell in the sheet;
   // w == 0 for every other sprite.
   PixelRect cell{};
+  // How long the frame shows, in milliseconds, when its source says (a
+  // frame of an animated image); 0: not given.
+  int32_t durationMs = 0;
 
   static Timg Create(PixmapRef pixmap, int32_t x = 0, int32_t y = 0)
   {
     const int32_t w = pixmap->width, h = pixmap->height;
-    return Timg{std::move(pixmap), w, h, x, y, {}};
+    return Timg{std::move(pixmap), w, h, x, y, {}, 0};
   }
 
   PixelRect SheetRect() const { return {x, y, w, h}; }

@@ -4,17 +4,17 @@
 #include "app/preview.h"
 #include "image/png_writer.h"
 
-bool WriteSplitFiles(OutputFiles& files, const std::string& base, const std::vector<Timg>& sprites, uint32_t colour,
+bool WriteSplitFiles(OutputFiles& files, const FramePlan& plan, const std::vector<Timg>& sprites, uint32_t colour,
                      bool transparent, const PngWriteSettings& png)
 {
   bool written = true;
-  for (size_t i = 0; i < sprites.size(); ++i) {
-    PixmapRef pixels = sprites[i].p;
+  for (const PlannedFrame& frame : plan.frames) {
+    PixmapRef pixels = sprites[frame.sprite].p;
     if (transparent) {
       pixels = pixels->Copy();
       MakeTransparent(colour, *pixels);
     }
-    written &= files.Write(FrameName(base, i) + ".png", [&](TStream& s) { return WritePng(*pixels, s, png); });
+    written &= files.Write(frame.name + ".png", [&](TStream& s) { return WritePng(*pixels, s, png); });
   }
   return written;
 }
@@ -33,14 +33,14 @@ bool WriteAtlasFiles(OutputFiles& files, const std::string& pageName, const Atla
   return written;
 }
 
-bool WritePreview(OutputFiles& files, const std::string& base, PixmapRef sheet, const std::vector<Timg>& sprites,
-                  uint32_t colour)
+bool WritePreview(OutputFiles& files, const std::string& base, PixmapRef sheet, const FramePlan& plan,
+                  const std::vector<Timg>& sprites, uint32_t colour)
 {
   PixmapRef preview = sheet->format == FORMAT_RGBA8888 ? sheet : sheet->Convert(FORMAT_RGBA8888);
   std::vector<PixelRect> rects;
-  rects.reserve(sprites.size());
-  for (const Timg& t : sprites)
-    rects.push_back(t.SheetRect());
+  rects.reserve(plan.frames.size());
+  for (const PlannedFrame& frame : plan.frames)
+    rects.push_back(sprites[frame.sprite].SheetRect());
   DrawPreview(*preview, rects, ContrastingColour(colour));
   return files.Write(base + "_preview.png", [&](TStream& s) { return WritePng(*preview, s, PngWriteSettings{}); });
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/atlas.h"
+#include "app/frame_plan.h"
 #include "app/layout.h"
 #include "app/output_files.h"
 #include "app/sprite.h"
@@ -15,9 +16,9 @@
 // Each writer gives whether every file it was to write was written (each
 // failure is reported on standard error as it happens).
 
-// NAME_0000.png, NAME_0001.png ... in cut order, background pixels made
-// transparent when asked.
-bool WriteSplitFiles(OutputFiles& files, const std::string& base, const std::vector<Timg>& sprites, uint32_t colour,
+// Every frame as FRAME_NAME.png (NAME_0000.png ... by default), in the
+// plan's order, background pixels made transparent when asked.
+bool WriteSplitFiles(OutputFiles& files, const FramePlan& plan, const std::vector<Timg>& sprites, uint32_t colour,
                      bool transparent, const PngWriteSettings& png);
 
 // The result image as PNG; false when it could not be written.
@@ -27,6 +28,7 @@ bool WriteResultPng(OutputFiles& files, const std::string& name, const TPixmap& 
 bool WriteAtlasFiles(OutputFiles& files, const std::string& pageName, const Atlas& atlas,
                      const std::vector<const AtlasFormat*>& formats);
 
-// NAME_preview.png: the sheet with every sprite's box outlined and numbered.
-bool WritePreview(OutputFiles& files, const std::string& base, PixmapRef sheet, const std::vector<Timg>& sprites,
-                  uint32_t colour);
+// NAME_preview.png: the sheet with every sprite's box outlined and its
+// frame number beside it.
+bool WritePreview(OutputFiles& files, const std::string& base, PixmapRef sheet, const FramePlan& plan,
+                  const std::vector<Timg>& sprites, uint32_t colour);

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/utf8_text.h"
+#include "tests/godot_text.h"
 #include "tests/test_support.h"
 
 namespace test {
@@ -133,14 +134,6 @@ ReadBack ReadCss(const std::string& text)
   }
   EXPECT_EQ(consumed, text.size());
   return back;
-}
-
-std::string GodotUnescape(const std::string& text)
-{
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i)
-    out += text[i] == '\\' ? text[++i] : text[i];
-  return out;
 }
 
 ReadBack ReadGodot(const std::string& text)

@@ -100,7 +100,8 @@ TEST_F(CutModes, RandomSheetsMatchTheModel)
       fs::remove(dir / "sheet_result.png");
       fs::remove(dir / "sheet_result.json");
       std::vector<std::string> args = mode.args;
-      args.push_back("--json");
+      // The model numbers frames as they are cut.
+      args.insert(args.end(), {"--json", "--order", "cut"});
       const RunResult run = Cut(sheet, args);
       const ModesModelResult model = CutModesModel(sheet, MAGENTA, mode.model);
       ASSERT_EQ(run.status, 0) << run.err;

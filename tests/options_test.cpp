@@ -101,6 +101,10 @@ TEST(CommandLine, UsageErrors)
       {"--frobnicate"}, {"--connect", "6"}, {"--connect"}, {"--pad", "-1"}, {"--pad", "x"}, {"--pad", "70000"},
       {"--min-area", "2.5"}, {"--min-area", ""}, {"--json=yes"}, {"--out", ""}, {"--background"},
       {"--tolerance", "256"}, {"--alpha-background=x"}, {"--alpha-background=300"}, {"-x.png"},
+      {"--order", "rows"}, {"--name", "{frame}"}, {"--name", "{index"}, {"--name", "a}"}, {"--name", ""},
+      {"--name", "x/{index}"}, {"--animations", "cols"}, {"--animation-names", "walk,,run"},
+      {"--animation-names", "walk,walk"}, {"--animation-names", "a/b"}, {"--fps", "0"}, {"--fps", "1001"},
+      {"--format", "aseprite", "--animations", "rows", "--order", "cut"},
   };
   for (const auto& words : cases) {
     std::vector<std::string> args{"spritestrip"};
@@ -110,6 +114,24 @@ TEST(CommandLine, UsageErrors)
     EXPECT_FALSE(line.error.empty());
     EXPECT_EQ(line.error.find('\n'), std::string::npos);
   }
+}
+
+TEST(CommandLine, FrameOrderNamesAndAnimations)
+{
+  const auto plain = ParseCommandLine(Args({"a.png"}));
+  EXPECT_FALSE(plain.options.cutOrder || plain.options.animations || plain.options.name);
+  EXPECT_EQ(plain.options.fps, 10);
+
+  const auto line = ParseCommandLine(Args({"--order", "cut", "--name", "{anim}_{col:02}", "--animations", "rows",
+                                           "--animation-names", "walk,run", "--fps", "24", "--format", "json-array",
+                                           "a.png"}));
+  ASSERT_EQ(line.action, CommandLine::Action::Run) << line.error;
+  const Options& o = line.options;
+  EXPECT_TRUE(o.cutOrder && o.animations);
+  ASSERT_TRUE(o.name);
+  EXPECT_EQ(o.name->Format({"s", 0, 1, 3, "run"}), "run_03");
+  EXPECT_EQ(o.animationNames, (std::vector<std::string>{"walk", "run"}));
+  EXPECT_EQ(o.fps, 24);
 }
 
 TEST(CommandLine, CutModes)

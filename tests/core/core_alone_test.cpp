@@ -7,6 +7,7 @@
 #include "app/background.h"
 #include "app/compose.h"
 #include "app/cut.h"
+#include "app/frame_plan.h"
 #include "app/layout.h"
 
 namespace {
@@ -51,7 +52,8 @@ TEST(CoreAlone, CutsLaysOutComposesAndDescribesASheetInMemory)
   EXPECT_EQ(layout.pages[0].width, 1 + 1 + 2 + 1 + 1);
   EXPECT_EQ(layout.pages[0].height, 3);
 
-  const Atlas atlas = DescribeAtlas({"sheet", "sheet_result.png", "sheet.png", 8, 5}, layout, 0, sprites);
+  const FramePlan plan = PlanFrames("sheet", sprites, {});
+  const Atlas atlas = DescribeAtlas({"sheet", "sheet.png", 8, 5}, layout, 0, 1, sprites, plan);
   PixmapRef result = ComposeResult(layout, 0, sprites, colour);
   ASSERT_EQ(result->width, layout.pages[0].width);
   for (const AtlasFrame& frame : atlas.frames)
