@@ -1,0 +1,320 @@
+#include "app/grid_detect.h"
+
+#include <algorithm>
+#include <numeric>
+#include <optional>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "app/group_boxes.h"
+
+namespace {
+
+// No cell is narrower: below this, noise fits too many grids.
+constexpr int32_t MIN_CELL = 4;
+
+// What the sheet's groups look like along one axis.
+struct AxisProfile {
+  int32_t size = 0;
+  std::vector<int32_t> contentBefore; // lines holding content before each position, size + 1 of them
+  std::vector<int64_t> cuts;          // cuts[b]: groups holding both line b - 1 and line b
+  std::vector<std::pair<int32_t, int32_t>> spans; // every group's first and last line
+
+  // Whether the lines from first up to end hold no content.
+  bool Empty(int64_t first, int64_t end) const { return contentBefore[end] == contentBefore[first]; }
+  bool HasContent(int32_t line) const { return !Empty(line, line + 1); }
+};
+
+struct SheetGroups {
+  std::vector<TBox> boxes;
+  std::vector<uint8_t> columnHas, rowHas; // whether each column (row) holds content
+};
+
+// The boxes of the sheet's 4-connected groups, found from runs of content
+// pixels joined to the runs they touch in the row above.
+SheetGroups FindGroups(const TPixmap& sheet, const ContentRule& rule)
+{
+  SheetGroups found;
+  found.columnHas.assign(static_cast<size_t>(sheet.width), 0);
+  found.rowHas.assign(static_cast<size_t>(sheet.height), 0);
+  struct Run {
+    int32_t first, last, id;
+  };
+  std::vector<int32_t> parent;
+  std::vector<TBox> boxes;
+  const auto root = [&parent](int32_t i) {
+    while (parent[static_cast<size_t>(i)] != i)
+      i = parent[static_cast<size_t>(i)] = parent[static_cast<size_t>(parent[static_cast<size_t>(i)])];
+    return i;
+  };
+  std::vector<Run> above, here;
+  for (int32_t y = 0; y < sheet.height; ++y) {
+    const uint8_t* row = sheet.PixelPtr(0, y);
+    here.clear();
+    for (int32_t x = 0; x < sheet.width;) {
+      if (!rule.IsContent(row + int64_t{x} * 4)) {
+        ++x;
+        continue;
+      }
+      const int32_t first = x;
+      while (x < sheet.width && rule.IsContent(row + int64_t{x} * 4))
+        found.columnHas[static_cast<size_t>(x++)] = 1;
+      const auto id = static_cast<int32_t>(parent.size());
+      parent.push_back(id);
+      boxes.push_back({first, y, x - 1, y});
+      here.push_back({first, x - 1, id});
+    }
+    found.rowHas[static_cast<size_t>(y)] = !here.empty();
+    size_t from = 0;
+    for (const Run& run : here) {
+      while (from < above.size() && above[from].last < run.first)
+        ++from;
+      for (size_t k = from; k < above.size() && above[k].first <= run.last; ++k) {
+        const int32_t a = root(run.id), b = root(above[k].id);
+        if (a != b)
+          parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
+      }
+    }
+    std::swap(above, here);
+  }
+  // Roots come before their members, so one pass gathers every box.
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const auto r = static_cast<size_t>(root(static_cast<int32_t>(i)));
+    if (r == i)
+      continue;
+    TBox& box = boxes[r];
+    box = {std::min(box.sx, boxes[i].sx), std::min(box.sy, boxes[i].sy), std::max(box.ex, boxes[i].ex),
+           std::max(box.ey, boxes[i].ey)};
+  }
+  for (size_t i = 0; i < boxes.size(); ++i)
+    if (parent[i] == static_cast<int32_t>(i))
+      found.boxes.push_back(boxes[i]);
+  return found;
+}
+
+// One axis's profile: horizontal takes columns and the boxes' x extents.
+AxisProfile ProfileOf(const SheetGroups& groups, bool horizontal)
+{
+  const std::vector<uint8_t>& has = horizontal ? groups.columnHas : groups.rowHas;
+  AxisProfile axis;
+  axis.size = static_cast<int32_t>(has.size());
+  axis.contentBefore.assign(has.size() + 1, 0);
+  for (size_t i = 0; i < has.size(); ++i)
+    axis.contentBefore[i + 1] = axis.contentBefore[i] + has[i];
+  std::vector<int64_t> change(has.size() + 1, 0);
+  for (const TBox& box : groups.boxes) {
+    const int32_t first = horizontal ? box.sx : box.sy, last = horizontal ? box.ex : box.ey;
+    axis.spans.emplace_back(first, last);
+    ++change[static_cast<size_t>(first) + 1];
+    --change[static_cast<size_t>(last) + 1];
+  }
+  axis.cuts.assign(has.size() + 1, 0);
+  for (size_t b = 1; b <= has.size(); ++b)
+    axis.cuts[b] = axis.cuts[b - 1] + change[b];
+  return axis;
+}
+
+struct AxisGrid {
+  int32_t cell, gap, offset, count;
+
+  int32_t Period() const { return cell + gap; }
+  int64_t End() const { return offset + int64_t{count} * Period() - gap; }
+  // The cell holding line, or -1 for a margin or a gap.
+  int64_t CellOf(int64_t line) const
+  {
+    const int64_t k = (line - offset) / Period();
+    return line < offset || k >= count || line - offset - k * Period() >= cell ? -1 : k;
+  }
+};
+
+// Offsets at which cells of period p and gap gap end the axis right after
+// the last cell, after a last gap, or after a margin as wide as the offset.
+std::vector<int32_t> OffsetsFor(int32_t size, int32_t p, int32_t gap)
+{
+  const auto twice = static_cast<int32_t>((int64_t{size} + gap) % p); // 2 * offset, modulo p
+  std::vector<int32_t> offsets = {twice, size % p};
+  if (p % 2 == 1)
+    offsets.push_back(twice % 2 == 0 ? twice / 2 : (twice + p) / 2);
+  else if (twice % 2 == 0) {
+    offsets.push_back(twice / 2);
+    offsets.push_back(twice / 2 + p / 2);
+  }
+  std::sort(offsets.begin(), offsets.end());
+  offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+  return offsets;
+}
+
+// Groups that grid cuts without being whole cells along the axis: tiles
+// drawn to their cell's edges may touch and join, but a group reaching
+// across an edge from inside a cell means the edge is not the grid's.
+int64_t StrayGroups(const std::vector<std::pair<int32_t, int32_t>>& spans, const AxisGrid& grid, int64_t budget)
+{
+  const int64_t p = grid.Period();
+  int64_t stray = 0;
+  for (const auto& [first, last] : spans)
+    if (grid.CellOf(first) != grid.CellOf(last) && ((first - grid.offset) % p != 0 || (last + 1 - grid.offset) % p != 0) &&
+        ++stray > budget)
+      break;
+  return stray;
+}
+
+// Whether a period d dividing the grid's finds a clean line (one no group
+// reaches across) at every one of its steps inside the cells: then each
+// cell holds a regular pattern of smaller cells, and the grid is a multiple
+// of the sheet's own.
+bool HasFinerPeriod(const AxisProfile& axis, const AxisGrid& grid)
+{
+  const int32_t p = grid.Period();
+  for (int32_t d = MIN_CELL; d * 2 <= p; ++d) {
+    if (p % d != 0)
+      continue;
+    bool clean = true;
+    for (int64_t start = grid.offset; start < grid.End() && clean; start += p)
+      for (int64_t line = start + d; line < start + grid.cell && clean; line += d)
+        clean = axis.cuts[static_cast<size_t>(line)] == 0;
+    if (clean)
+      return true;
+  }
+  return false;
+}
+
+// The grid of period p, gap and offset along axis, when it explains the
+// axis with at most budget stray groups; stray tells how many it cuts.
+std::optional<AxisGrid> Fit(const AxisProfile& axis, int32_t p, int32_t gap, int32_t offset, int64_t budget,
+                            int64_t& stray)
+{
+  const int64_t count = (int64_t{axis.size} - offset + gap) / p;
+  if (count < 2)
+    return std::nullopt;
+  const AxisGrid grid{p - gap, gap, offset, static_cast<int32_t>(count)};
+  const int64_t end = grid.End(), tail = axis.size - end;
+  if ((tail != 0 && tail != gap && tail != offset) || !axis.Empty(0, offset) || !axis.Empty(end, axis.size))
+    return std::nullopt;
+  // Content must sit in cells whose indexes share no factor: content in
+  // every other cell alone is a grid of twice the period.
+  int64_t cuts = 0, common = 0, first = -1;
+  for (int64_t k = 0; k < count; ++k) {
+    const int64_t start = offset + k * p;
+    if (k > 0 && gap > 0 && !axis.Empty(start - gap, start))
+      return std::nullopt;
+    if (k > 0 && gap == 0)
+      cuts += axis.cuts[static_cast<size_t>(start)];
+    if (!axis.Empty(start, start + grid.cell)) {
+      if (first < 0)
+        first = k;
+      common = std::gcd(common, k - first);
+    }
+  }
+  if (common != 1)
+    return std::nullopt;
+  stray = cuts == 0 ? 0 : StrayGroups(axis.spans, grid, budget);
+  if (stray > budget || HasFinerPeriod(axis, grid))
+    return std::nullopt;
+  return grid;
+}
+
+// Whether content meets the edges of grid's cells, on both sides, in at
+// least a quarter of the cells: one sprite touching an edge by chance is
+// no grid.
+bool MeetsCellEdges(const AxisProfile& axis, const AxisGrid& grid)
+{
+  int32_t starts = 0, ends = 0;
+  for (int32_t k = 0; k < grid.count; ++k) {
+    const int64_t start = grid.offset + int64_t{k} * grid.Period();
+    starts += axis.HasContent(static_cast<int32_t>(start));
+    ends += axis.HasContent(static_cast<int32_t>(start + grid.cell - 1));
+  }
+  const int32_t needed = std::max(2, grid.count / 4);
+  return starts >= needed && ends >= needed;
+}
+
+// The finest grid that explains the axis. A grid whose cells tile the axis
+// from its first line to its last (offset 0; the axis ends after the last
+// cell or its gap) is believed first; then one whose cells content meets
+// at both edges, its gap, if any, at most a quarter of the period (wider
+// empty runs are margins inside the cells). Within a period, fewer stray
+// groups, then meeting the edges, then the smaller gap and offset win.
+std::optional<AxisGrid> FindAxisGrid(const AxisProfile& axis, int64_t budget)
+{
+  // Touching tiles may join into groups that no grid line avoids; a few
+  // are forgiven where the content is dense and the cells tile the axis.
+  // On a sparse axis, a grid that cuts a sprite is no grid.
+  const bool dense = (axis.size - axis.contentBefore.back()) * 8 < axis.size;
+  std::optional<AxisGrid> edgeGrid;
+  for (int32_t p = MIN_CELL; p <= axis.size / 2; ++p) {
+    std::optional<AxisGrid> best[2]; // [0]: tiles the axis, [1]: meets the cell edges
+    std::tuple<int64_t, bool, int32_t, int32_t> bestRank[2];
+    for (int32_t gap = 0; gap <= p - MIN_CELL; ++gap)
+      for (const int32_t offset : OffsetsFor(axis.size, p, gap)) {
+        const bool tiles = offset == 0 && ((axis.size + gap) % p == 0 || axis.size % p == 0);
+        int64_t stray = 0;
+        const std::optional<AxisGrid> grid = Fit(axis, p, gap, offset, tiles && dense && gap == 0 ? budget : 0, stray);
+        if (!grid)
+          continue;
+        const bool edges = gap * 4 <= p && MeetsCellEdges(axis, *grid);
+        const auto rank = std::tuple(stray, !edges, gap, offset);
+        for (const int tier : {0, 1})
+          if ((tier == 0 ? tiles : edges) && (!best[tier] || rank < bestRank[tier])) {
+            best[tier] = grid;
+            bestRank[tier] = rank;
+          }
+      }
+    if (best[0])
+      return best[0];
+    if (!edgeGrid)
+      edgeGrid = best[1];
+  }
+  return edgeGrid;
+}
+
+// Whether the lines holding content along axis form one run.
+bool OneBand(const AxisProfile& axis)
+{
+  int32_t first = 0, last = axis.size - 1;
+  while (first < axis.size && !axis.HasContent(first))
+    ++first;
+  while (last > first && !axis.HasContent(last))
+    --last;
+  return axis.contentBefore[static_cast<size_t>(last) + 1] - axis.contentBefore[static_cast<size_t>(first)] ==
+         last - first + 1;
+}
+
+} // namespace
+
+std::optional<GridOptions> DetectGrid(const TPixmap& sheet, const ContentRule& rule)
+{
+  const SheetGroups groups = FindGroups(sheet, rule);
+  if (groups.boxes.empty())
+    return std::nullopt;
+  // Touching tiles may join into groups no grid line can avoid; a few such
+  // strays are forgiven.
+  const int64_t budget = static_cast<int64_t>(groups.boxes.size()) / 10;
+  const AxisProfile columns = ProfileOf(groups, true), rows = ProfileOf(groups, false);
+  std::optional<AxisGrid> across = FindAxisGrid(columns, budget);
+  std::optional<AxisGrid> down = FindAxisGrid(rows, budget);
+  // One row (column) of at least three cells: the other axis is one cell,
+  // provided its content is one band.
+  if (!across && down && down->count >= 3 && OneBand(columns))
+    across = AxisGrid{sheet.width, 0, 0, 1};
+  if (!down && across && across->count >= 3 && OneBand(rows))
+    down = AxisGrid{sheet.height, 0, 0, 1};
+  if (!across || !down || int64_t{across->count} * down->count < 4)
+    return std::nullopt;
+  // Most groups must lie within one cell.
+  int64_t inside = 0;
+  for (const TBox& box : groups.boxes) {
+    const int64_t column = across->CellOf(box.sx), row = down->CellOf(box.sy);
+    inside += column == across->CellOf(box.ex) && row == down->CellOf(box.ey);
+  }
+  if (inside * 2 < static_cast<int64_t>(groups.boxes.size()))
+    return std::nullopt;
+  GridOptions grid;
+  grid.cellWidth = across->cell;
+  grid.cellHeight = down->cell;
+  grid.offsetX = across->offset;
+  grid.offsetY = down->offset;
+  grid.gapX = across->gap;
+  grid.gapY = down->gap;
+  return grid;
+}
