@@ -13,12 +13,19 @@ namespace {
 
 // No cell is narrower: below this, noise fits too many grids.
 constexpr int32_t MIN_CELL = 4;
+// Widest gap a grid believed for meeting its cell edges may have; no real
+// sheet spaces its cells wider, and the search stays linear in the sheet.
+constexpr int32_t MAX_EDGE_GAP = 256;
 
 // What the sheet's groups look like along one axis.
 struct AxisProfile {
   int32_t size = 0;
   std::vector<int32_t> contentBefore; // lines holding content before each position, size + 1 of them
   std::vector<int64_t> cuts;          // cuts[b]: groups holding both line b - 1 and line b
+  // The groups by their first line: those starting at line are
+  // ends[startsBefore[line]] up to ends[startsBefore[line + 1]], each given
+  // by the line after its last.
+  std::vector<int32_t> startsBefore, ends;
   std::vector<std::pair<int32_t, int32_t>> spans; // every group's first and last line
 
   // Whether the lines from first up to end hold no content.
@@ -103,12 +110,21 @@ AxisProfile ProfileOf(const SheetGroups& groups, bool horizontal)
   for (size_t i = 0; i < has.size(); ++i)
     axis.contentBefore[i + 1] = axis.contentBefore[i] + has[i];
   std::vector<int64_t> change(has.size() + 1, 0);
+  axis.startsBefore.assign(has.size() + 1, 0);
   for (const TBox& box : groups.boxes) {
     const int32_t first = horizontal ? box.sx : box.sy, last = horizontal ? box.ex : box.ey;
-    axis.spans.emplace_back(first, last);
     ++change[static_cast<size_t>(first) + 1];
     --change[static_cast<size_t>(last) + 1];
+    ++axis.startsBefore[static_cast<size_t>(first) + 1];
+    axis.spans.emplace_back(first, last);
   }
+  for (size_t i = 1; i <= has.size(); ++i)
+    axis.startsBefore[i] += axis.startsBefore[i - 1];
+  axis.ends.resize(groups.boxes.size());
+  std::vector<int32_t> placed(axis.startsBefore.begin(), axis.startsBefore.end() - 1);
+  for (const TBox& box : groups.boxes)
+    axis.ends[static_cast<size_t>(placed[static_cast<size_t>(horizontal ? box.sx : box.sy)]++)] =
+        (horizontal ? box.ex : box.ey) + 1;
   axis.cuts.assign(has.size() + 1, 0);
   for (size_t b = 1; b <= has.size(); ++b)
     axis.cuts[b] = axis.cuts[b - 1] + change[b];
@@ -145,16 +161,33 @@ std::vector<int32_t> OffsetsFor(int32_t size, int32_t p, int32_t gap)
   return offsets;
 }
 
-// Groups that grid cuts without being whole cells along the axis: tiles
-// drawn to their cell's edges may touch and join, but a group reaching
-// across an edge from inside a cell means the edge is not the grid's.
-int64_t StrayGroups(const std::vector<std::pair<int32_t, int32_t>>& spans, const AxisGrid& grid, int64_t budget)
+// Of the cuts the edges of grid (without gaps) make through groups, those
+// through groups that are not whole cells along the axis: tiles drawn to
+// their cell's edges may touch and join, but a group reaching across an
+// edge from inside a cell means the edge is not the grid's.
+int64_t StrayCuts(const AxisProfile& axis, const AxisGrid& grid, int64_t cuts)
+{
+  const int64_t p = grid.Period();
+  for (int64_t start = grid.offset; start < grid.End(); start += p) {
+    const auto line = static_cast<size_t>(start);
+    for (int32_t i = axis.startsBefore[line]; i < axis.startsBefore[line + 1]; ++i) {
+      const int64_t end = axis.ends[static_cast<size_t>(i)];
+      if ((end - grid.offset) % p == 0)
+        cuts -= (end - start) / p - 1;
+    }
+  }
+  return cuts;
+}
+
+// The groups that StrayCuts cuts, counted once each, up to one more than
+// budget.
+int64_t StrayGroups(const AxisProfile& axis, const AxisGrid& grid, int64_t budget)
 {
   const int64_t p = grid.Period();
   int64_t stray = 0;
-  for (const auto& [first, last] : spans)
-    if (grid.CellOf(first) != grid.CellOf(last) && ((first - grid.offset) % p != 0 || (last + 1 - grid.offset) % p != 0) &&
-        ++stray > budget)
+  for (const auto& [first, last] : axis.spans)
+    if (grid.CellOf(first) != grid.CellOf(last) &&
+        ((first - grid.offset) % p != 0 || (last + 1 - grid.offset) % p != 0) && ++stray > budget)
       break;
   return stray;
 }
@@ -208,7 +241,11 @@ std::optional<AxisGrid> Fit(const AxisProfile& axis, int32_t p, int32_t gap, int
   }
   if (common != 1)
     return std::nullopt;
-  stray = cuts == 0 ? 0 : StrayGroups(axis.spans, grid, budget);
+  // Counting cuts is quick; groups cut more than once are counted once
+  // only when the cuts are too many.
+  stray = cuts == 0 ? 0 : StrayCuts(axis, grid, cuts);
+  if (stray > budget && budget > 0)
+    stray = StrayGroups(axis, grid, budget);
   if (stray > budget || HasFinerPeriod(axis, grid))
     return std::nullopt;
   return grid;
@@ -245,14 +282,17 @@ std::optional<AxisGrid> FindAxisGrid(const AxisProfile& axis, int64_t budget)
   for (int32_t p = MIN_CELL; p <= axis.size / 2; ++p) {
     std::optional<AxisGrid> best[2]; // [0]: tiles the axis, [1]: meets the cell edges
     std::tuple<int64_t, bool, int32_t, int32_t> bestRank[2];
-    for (int32_t gap = 0; gap <= p - MIN_CELL; ++gap)
+    for (int32_t gap = 0; gap <= p - MIN_CELL; ++gap) {
+      // Wide gaps only where cells from offset 0 can tile the axis.
+      if (gap > std::min(p / 4, MAX_EDGE_GAP) && axis.size % p != 0 && (axis.size + gap) % p != 0)
+        continue;
       for (const int32_t offset : OffsetsFor(axis.size, p, gap)) {
         const bool tiles = offset == 0 && ((axis.size + gap) % p == 0 || axis.size % p == 0);
         int64_t stray = 0;
         const std::optional<AxisGrid> grid = Fit(axis, p, gap, offset, tiles && dense && gap == 0 ? budget : 0, stray);
         if (!grid)
           continue;
-        const bool edges = gap * 4 <= p && MeetsCellEdges(axis, *grid);
+        const bool edges = gap <= std::min(p / 4, MAX_EDGE_GAP) && MeetsCellEdges(axis, *grid);
         const auto rank = std::tuple(stray, !edges, gap, offset);
         for (const int tier : {0, 1})
           if ((tier == 0 ? tiles : edges) && (!best[tier] || rank < bestRank[tier])) {
@@ -260,6 +300,7 @@ std::optional<AxisGrid> FindAxisGrid(const AxisProfile& axis, int64_t budget)
             bestRank[tier] = rank;
           }
       }
+    }
     if (best[0])
       return best[0];
     if (!edgeGrid)

@@ -11,7 +11,7 @@
 // where such sheets end: after the last cell, after one more gap, or after
 // a margin as wide as the offset. Touching tiles that join into groups
 // spanning whole cells are no evidence against a grid, and on a dense axis
-// whose cells tile it exactly a tenth of the groups may stray.
+// whose cells tile it exactly, a tenth of the other groups may be cut.
 //
 // Grids that tile the axis from offset 0 are preferred, then grids whose
 // cell edges content meets at both sides in a quarter of the cells (their

@@ -10,7 +10,9 @@
 #include "app/background_dialogue.h"
 #include "app/compose.h"
 #include "app/cut.h"
+#include "app/content_rule.h"
 #include "app/grid_cut.h"
+#include "app/grid_detect.h"
 #include "app/layout.h"
 #include "app/options.h"
 #include "app/output_files.h"
@@ -32,6 +34,26 @@ String SpriteLine(const PixelRect& box)
 {
   return u"sx: " + IntToText(box.x) + u", sy: " + IntToText(box.y) + u", ex: " + IntToText(box.x + box.w - 1) +
          u", ey: " + IntToText(box.y + box.h - 1);
+}
+
+// What --grid auto found, in words a build script can take the options
+// from; grid takes the cells found, or stops being a grid when none were.
+std::string FoundGridWords(const std::optional<GridOptions>& found, GridOptions& grid)
+{
+  grid.detect = false;
+  if (!found)
+    return "no grid found; cut as groups";
+  grid.cellWidth = found->cellWidth;
+  grid.cellHeight = found->cellHeight;
+  grid.offsetX = found->offsetX;
+  grid.offsetY = found->offsetY;
+  grid.gapX = found->gapX;
+  grid.gapY = found->gapY;
+  const auto pair = [](int32_t a, int32_t b, const char* between) {
+    return std::to_string(a) + between + std::to_string(b);
+  };
+  return "grid " + pair(grid.cellWidth, grid.cellHeight, "x") + ", offset " + pair(grid.offsetX, grid.offsetY, ",") +
+         ", gap " + pair(grid.gapX, grid.gapY, ",");
 }
 
 // The formats asked for, in the table's order, each once.
@@ -81,8 +103,16 @@ int RunStages(const std::string& path, PixmapRef image, const Options& options, 
     sprites.push_back(std::move(sprite));
   };
   const CutOptions contentRule = ContentRuleFor(options.background, colour, options.cut);
-  if (options.grid.cellWidth > 0) {
-    const int64_t dropped = CutGrid(colour, image, options.grid, contentRule, keep);
+  GridOptions grid = options.grid;
+  if (grid.detect) {
+    if (image->format != FORMAT_RGBA8888)
+      image = image->Convert(FORMAT_RGBA8888);
+    ReportLine(Quoted(FileNamePart(path)) + ": " +
+               FoundGridWords(DetectGrid(*image, ContentRule(colour, contentRule.alphaThreshold, contentRule.tolerance)),
+                              grid));
+  }
+  if (HasGrid(grid)) {
+    const int64_t dropped = CutGrid(colour, image, grid, contentRule, keep);
     image.reset();
     FlushLines();
     EraseProgress();
