@@ -192,6 +192,49 @@ int64_t StrayGroups(const AxisProfile& axis, const AxisGrid& grid, int64_t budge
   return stray;
 }
 
+// How many group edges lie on cell edges: groups starting at a cell's
+// first line, groups ending at its last. Tiles drawn to their cell's edges
+// are the evidence that lets touching tiles be forgiven for joining; where
+// a grid's edges merely cut through sprites, they meet few group edges.
+int64_t EdgesMet(const AxisProfile& axis, const AxisGrid& grid)
+{
+  const int64_t p = grid.Period();
+  int64_t met = 0;
+  for (const auto& [first, last] : axis.spans)
+    met += int64_t{first >= grid.offset && (first - grid.offset) % p == 0} +
+           int64_t{last + 1 >= grid.offset && (last + 1 - grid.offset) % p == grid.cell % p};
+  return met;
+}
+
+// Whether a grid of a multiple of the period (gap 0, same offset) cuts no
+// group stray: then the strays are sprites cut through the middle at the
+// edges in between, not touching tiles.
+bool CoarserGridCutsNothing(const AxisProfile& axis, const AxisGrid& grid)
+{
+  for (int32_t m = 2; grid.count / m >= 2; ++m) {
+    if (grid.count % m != 0)
+      continue;
+    const AxisGrid coarse{grid.Period() * m, 0, grid.offset, grid.count / m};
+    int64_t cuts = 0;
+    for (int64_t k = 1; k < coarse.count; ++k)
+      cuts += axis.cuts[static_cast<size_t>(coarse.offset + k * coarse.Period())];
+    if (StrayCuts(axis, coarse, cuts) == 0)
+      return true;
+  }
+  return false;
+}
+
+// Whether every group the grid cuts spans all its cells: sprites as high
+// as the row they stand in, cut into cells that nothing else fills.
+bool OnlyWholeAxisCut(const AxisProfile& axis, const AxisGrid& grid, int64_t cuts)
+{
+  const auto line = static_cast<size_t>(grid.offset);
+  int64_t whole = 0;
+  for (int32_t i = axis.startsBefore[line]; i < axis.startsBefore[line + 1]; ++i)
+    whole += axis.ends[static_cast<size_t>(i)] == grid.End();
+  return cuts == whole * (grid.count - 1);
+}
+
 // Whether a period d dividing the grid's finds a clean line (one no group
 // reaches across) at every one of its steps inside the cells: then each
 // cell holds a regular pattern of smaller cells, and the grid is a multiple
@@ -244,9 +287,12 @@ std::optional<AxisGrid> Fit(const AxisProfile& axis, int32_t p, int32_t gap, int
   // Counting cuts is quick; groups cut more than once are counted once
   // only when the cuts are too many.
   stray = cuts == 0 ? 0 : StrayCuts(axis, grid, cuts);
+  if (stray > 0 && budget > 0)
+    budget = std::min(budget, EdgesMet(axis, grid) / 2);
   if (stray > budget && budget > 0)
     stray = StrayGroups(axis, grid, budget);
-  if (stray > budget || HasFinerPeriod(axis, grid))
+  if (stray > budget || (stray > 0 && CoarserGridCutsNothing(axis, grid)) || (cuts > 0 && OnlyWholeAxisCut(axis, grid, cuts)) ||
+      HasFinerPeriod(axis, grid))
     return std::nullopt;
   return grid;
 }
@@ -266,59 +312,83 @@ bool MeetsCellEdges(const AxisProfile& axis, const AxisGrid& grid)
   return starts >= needed && ends >= needed;
 }
 
-// The finest grid that explains the axis. A grid whose cells tile the axis
-// from its first line to its last (offset 0; the axis ends after the last
-// cell or its gap) is believed first; then one whose cells content meets
-// at both edges, its gap, if any, at most a quarter of the period (wider
-// empty runs are margins inside the cells). Within a period, fewer stray
-// groups, then meeting the edges, then the smaller gap and offset win.
+// The finest grid that explains the axis. A grid whose cell edges content
+// meets on both sides is believed first, its gap, if any, at most a quarter
+// of the period (wider empty runs are margins inside the cells); without
+// one, a grid whose cells tile the axis from its first line to its last
+// (offset 0; the axis ends after the last cell or its gap). Within a
+// period, fewer stray groups, then meeting the edges, then the smaller gap
+// and offset win.
 std::optional<AxisGrid> FindAxisGrid(const AxisProfile& axis, int64_t budget)
 {
   // Touching tiles may join into groups that no grid line avoids; a few
-  // are forgiven where the content is dense and the cells tile the axis.
-  // On a sparse axis, a grid that cuts a sprite is no grid.
+  // are forgiven where the content is dense and four or more cells tile
+  // the axis. On a sparse axis, a grid that cuts a sprite is no grid.
   const bool dense = (axis.size - axis.contentBefore.back()) * 8 < axis.size;
-  std::optional<AxisGrid> edgeGrid;
-  for (int32_t p = MIN_CELL; p <= axis.size / 2; ++p) {
-    std::optional<AxisGrid> best[2]; // [0]: tiles the axis, [1]: meets the cell edges
+  std::optional<AxisGrid> tileGrid;
+  for (int32_t p = MIN_CELL; p < axis.size; ++p) {
+    std::optional<AxisGrid> best[2]; // [0]: meets the cell edges, [1]: tiles the axis
     std::tuple<int64_t, bool, int32_t, int32_t> bestRank[2];
-    for (int32_t gap = 0; gap <= p - MIN_CELL; ++gap) {
-      // Wide gaps only where cells from offset 0 can tile the axis.
-      if (gap > std::min(p / 4, MAX_EDGE_GAP) && axis.size % p != 0 && (axis.size + gap) % p != 0)
-        continue;
+    const int32_t edgeGap = std::min(p / 4, MAX_EDGE_GAP);
+    const auto tryGap = [&](int32_t gap) {
       for (const int32_t offset : OffsetsFor(axis.size, p, gap)) {
         const bool tiles = offset == 0 && ((axis.size + gap) % p == 0 || axis.size % p == 0);
+        const bool forgiving = tiles && dense && gap == 0 && axis.size / p >= 4;
         int64_t stray = 0;
-        const std::optional<AxisGrid> grid = Fit(axis, p, gap, offset, tiles && dense && gap == 0 ? budget : 0, stray);
+        const std::optional<AxisGrid> grid = Fit(axis, p, gap, offset, forgiving ? budget : 0, stray);
         if (!grid)
           continue;
-        const bool edges = gap <= std::min(p / 4, MAX_EDGE_GAP) && MeetsCellEdges(axis, *grid);
+        const bool edges = gap <= edgeGap && MeetsCellEdges(axis, *grid);
         const auto rank = std::tuple(stray, !edges, gap, offset);
         for (const int tier : {0, 1})
-          if ((tier == 0 ? tiles : edges) && (!best[tier] || rank < bestRank[tier])) {
+          if ((tier == 0 ? edges : tiles) && (!best[tier] || rank < bestRank[tier])) {
             best[tier] = grid;
             bestRank[tier] = rank;
           }
       }
+    };
+    // Two cells at least: the gap is at least 2p - size. Wider gaps than a
+    // grid meeting its edges may have only where cells from offset 0 tile
+    // the axis.
+    const int32_t fewest = std::max(0, 2 * p - axis.size);
+    for (int32_t gap = fewest; gap <= edgeGap; ++gap)
+      tryGap(gap);
+    const int32_t tilingGap = (p - axis.size % p) % p;
+    if (axis.size % p == 0) {
+      for (int32_t gap = std::max(fewest, edgeGap + 1); gap <= p - MIN_CELL; ++gap)
+        tryGap(gap);
+    } else if (tilingGap > edgeGap && tilingGap >= fewest && tilingGap <= p - MIN_CELL) {
+      tryGap(tilingGap);
     }
     if (best[0])
       return best[0];
-    if (!edgeGrid)
-      edgeGrid = best[1];
+    if (!tileGrid)
+      tileGrid = best[1];
   }
-  return edgeGrid;
+  return tileGrid;
 }
 
-// Whether the lines holding content along axis form one run.
-bool OneBand(const AxisProfile& axis)
+// Whether, within every cell of a single row (across) or column of cells,
+// the groups reach over one band of lines along the other axis: a frame.
+// A row of glyphs or icons set apart by empty lines is not one cell.
+bool OneBandPerCell(const std::vector<TBox>& boxes, const AxisGrid& cells, bool across)
 {
-  int32_t first = 0, last = axis.size - 1;
-  while (first < axis.size && !axis.HasContent(first))
-    ++first;
-  while (last > first && !axis.HasContent(last))
-    --last;
-  return axis.contentBefore[static_cast<size_t>(last) + 1] - axis.contentBefore[static_cast<size_t>(first)] ==
-         last - first + 1;
+  std::vector<std::vector<std::pair<int32_t, int32_t>>> extents(static_cast<size_t>(cells.count));
+  for (const TBox& box : boxes) {
+    const int64_t k = cells.CellOf(across ? box.sx : box.sy);
+    if (k >= 0 && k == cells.CellOf(across ? box.ex : box.ey))
+      extents[static_cast<size_t>(k)].emplace_back(across ? box.sy : box.sx, across ? box.ey : box.ex);
+  }
+  for (auto& cell : extents) {
+    std::sort(cell.begin(), cell.end());
+    int32_t reached = cell.empty() ? 0 : cell.front().second;
+    for (const auto& [first, last] : cell) {
+      if (first > reached + 1)
+        return false;
+      reached = std::max(reached, last);
+    }
+  }
+  return true;
 }
 
 } // namespace
@@ -334,13 +404,19 @@ std::optional<GridOptions> DetectGrid(const TPixmap& sheet, const ContentRule& r
   const AxisProfile columns = ProfileOf(groups, true), rows = ProfileOf(groups, false);
   std::optional<AxisGrid> across = FindAxisGrid(columns, budget);
   std::optional<AxisGrid> down = FindAxisGrid(rows, budget);
-  // One row (column) of at least three cells: the other axis is one cell,
-  // provided its content is one band.
-  if (!across && down && down->count >= 3 && OneBand(columns))
+  // One row (column) of at least three cells: the other axis is one cell.
+  if (!across && down && down->count >= 3 && OneBandPerCell(groups.boxes, *down, false))
     across = AxisGrid{sheet.width, 0, 0, 1};
-  if (!down && across && across->count >= 3 && OneBand(rows))
+  if (!down && across && across->count >= 3 && OneBandPerCell(groups.boxes, *across, true))
     down = AxisGrid{sheet.height, 0, 0, 1};
   if (!across || !down || int64_t{across->count} * down->count < 4)
+    return std::nullopt;
+  // Two cells along an axis whose edges no content meets are weak
+  // evidence: the other axis needs three.
+  const auto weak = [](const AxisProfile& axis, const AxisGrid& grid) {
+    return grid.count == 2 && !MeetsCellEdges(axis, grid);
+  };
+  if ((weak(columns, *across) && down->count < 3) || (weak(rows, *down) && across->count < 3))
     return std::nullopt;
   // Most groups must lie within one cell.
   int64_t inside = 0;

@@ -10,17 +10,22 @@
 // group reaches across an edge between touching cells, and the axis ends
 // where such sheets end: after the last cell, after one more gap, or after
 // a margin as wide as the offset. Touching tiles that join into groups
-// spanning whole cells are no evidence against a grid, and on a dense axis
-// whose cells tile it exactly, a tenth of the other groups may be cut.
+// spanning whole cells are no evidence against a grid. On a dense axis of
+// four or more cells from offset 0, a few other groups may be cut too (a
+// tenth of all groups, and at most half as many as there are group edges
+// lying on cell edges): tiles drawn to their cells' edges join their
+// neighbours.
 //
-// Grids that tile the axis from offset 0 are preferred, then grids whose
-// cell edges content meets at both sides in a quarter of the cells (their
-// gap at most a quarter of the period); the smallest such period wins. A
-// period is refused when content sits only in every m-th cell, or when a
-// finer period finds a clean line at every step inside the cells: both are
-// multiples of the sheet's own. Finally at least 2 x 2 cells (or a row or
-// column of three whose other axis holds one band of content) and half the
-// groups lying within single cells are needed.
+// Grids whose cell edges content meets on both sides in a quarter of the
+// cells (their gap at most a quarter of the period; wider empty runs are
+// margins inside the cells) are preferred, then grids that tile the axis
+// from offset 0; the smallest such period wins. A period is refused when it
+// is a multiple of the sheet's own: content only in every m-th cell, a
+// finer period finding a clean line at every step inside the cells, or
+// cut groups that a coarser grid would leave whole. Finally the sheet
+// needs 2 x 2 cells or more (an axis of two cells whose edges no content
+// meets needs three along the other), or a row (column) of three cells
+// each holding one band of content, and half its groups within one cell.
 
 #include <optional>
 
