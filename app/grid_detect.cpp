@@ -393,11 +393,11 @@ bool OneBandPerCell(const std::vector<TBox>& boxes, const AxisGrid& cells, bool 
 
 } // namespace
 
-std::optional<GridOptions> DetectGrid(const TPixmap& sheet, const ContentRule& rule)
+bool DetectGrid(const TPixmap& sheet, const ContentRule& rule, GridOptions& grid)
 {
   const SheetGroups groups = FindGroups(sheet, rule);
   if (groups.boxes.empty())
-    return std::nullopt;
+    return false;
   // Touching tiles may join into groups no grid line can avoid; a few such
   // strays are forgiven.
   const int64_t budget = static_cast<int64_t>(groups.boxes.size()) / 10;
@@ -410,14 +410,14 @@ std::optional<GridOptions> DetectGrid(const TPixmap& sheet, const ContentRule& r
   if (!down && across && across->count >= 3 && OneBandPerCell(groups.boxes, *across, true))
     down = AxisGrid{sheet.height, 0, 0, 1};
   if (!across || !down || int64_t{across->count} * down->count < 4)
-    return std::nullopt;
+    return false;
   // Two cells along an axis whose edges no content meets are weak
   // evidence: the other axis needs three.
-  const auto weak = [](const AxisProfile& axis, const AxisGrid& grid) {
-    return grid.count == 2 && !MeetsCellEdges(axis, grid);
+  const auto weak = [](const AxisProfile& axis, const AxisGrid& cells) {
+    return cells.count == 2 && !MeetsCellEdges(axis, cells);
   };
   if ((weak(columns, *across) && down->count < 3) || (weak(rows, *down) && across->count < 3))
-    return std::nullopt;
+    return false;
   // Most groups must lie within one cell.
   int64_t inside = 0;
   for (const TBox& box : groups.boxes) {
@@ -425,13 +425,12 @@ std::optional<GridOptions> DetectGrid(const TPixmap& sheet, const ContentRule& r
     inside += column == across->CellOf(box.ex) && row == down->CellOf(box.ey);
   }
   if (inside * 2 < static_cast<int64_t>(groups.boxes.size()))
-    return std::nullopt;
-  GridOptions grid;
+    return false;
   grid.cellWidth = across->cell;
   grid.cellHeight = down->cell;
   grid.offsetX = across->offset;
   grid.offsetY = down->offset;
   grid.gapX = across->gap;
   grid.gapY = down->gap;
-  return grid;
+  return true;
 }

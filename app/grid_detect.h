@@ -27,11 +27,10 @@
 // meets needs three along the other), or a row (column) of three cells
 // each holding one band of content, and half its groups within one cell.
 
-#include <optional>
-
 #include "app/content_rule.h"
 #include "app/grid_cut.h"
 
-// The grid that explains the sheet (its cell, offset and gap set, the rest
-// default), or nothing when none does. sheet is RGBA8888.
-std::optional<GridOptions> DetectGrid(const TPixmap& sheet, const ContentRule& rule);
+// Sets grid's cell size, offset and gap to the grid that explains the
+// sheet and returns true, or leaves grid alone and returns false when none
+// does. sheet is RGBA8888.
+bool DetectGrid(const TPixmap& sheet, const ContentRule& rule, GridOptions& grid);

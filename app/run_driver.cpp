@@ -36,19 +36,9 @@ String SpriteLine(const PixelRect& box)
          u", ey: " + IntToText(box.y + box.h - 1);
 }
 
-// What --grid auto found, in words a build script can take the options
-// from; grid takes the cells found, or stops being a grid when none were.
-std::string FoundGridWords(const std::optional<GridOptions>& found, GridOptions& grid)
+// The grid in words a build script can take the options from.
+std::string GridWords(const GridOptions& grid)
 {
-  grid.detect = false;
-  if (!found)
-    return "no grid found; cut as groups";
-  grid.cellWidth = found->cellWidth;
-  grid.cellHeight = found->cellHeight;
-  grid.offsetX = found->offsetX;
-  grid.offsetY = found->offsetY;
-  grid.gapX = found->gapX;
-  grid.gapY = found->gapY;
   const auto pair = [](int32_t a, int32_t b, const char* between) {
     return std::to_string(a) + between + std::to_string(b);
   };
@@ -107,9 +97,10 @@ int RunStages(const std::string& path, PixmapRef image, const Options& options, 
   if (grid.detect) {
     if (image->format != FORMAT_RGBA8888)
       image = image->Convert(FORMAT_RGBA8888);
-    ReportLine(Quoted(FileNamePart(path)) + ": " +
-               FoundGridWords(DetectGrid(*image, ContentRule(colour, contentRule.alphaThreshold, contentRule.tolerance)),
-                              grid));
+    grid.detect = false;
+    const bool found =
+        DetectGrid(*image, ContentRule(colour, contentRule.alphaThreshold, contentRule.tolerance), grid);
+    ReportLine(Quoted(FileNamePart(path)) + ": " + (found ? GridWords(grid) : "no grid found; cut as groups"));
   }
   if (HasGrid(grid)) {
     const int64_t dropped = CutGrid(colour, image, grid, contentRule, keep);

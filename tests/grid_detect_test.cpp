@@ -31,12 +31,12 @@ std::string Detect(const Image& image)
   const BackgroundChoice choice{BackgroundChoice::Rule::Border};
   const uint32_t colour = FindBackground(choice, *sheet);
   const CutOptions rule = ContentRuleFor(choice, colour, {});
-  const auto grid = DetectGrid(*sheet, ContentRule(colour, rule.alphaThreshold, rule.tolerance));
-  if (!grid)
+  GridOptions grid;
+  if (!DetectGrid(*sheet, ContentRule(colour, rule.alphaThreshold, rule.tolerance), grid))
     return "none";
-  return std::to_string(grid->cellWidth) + "x" + std::to_string(grid->cellHeight) + " +" +
-         std::to_string(grid->offsetX) + "," + std::to_string(grid->offsetY) + " gap " + std::to_string(grid->gapX) +
-         "," + std::to_string(grid->gapY);
+  return std::to_string(grid.cellWidth) + "x" + std::to_string(grid.cellHeight) + " +" +
+         std::to_string(grid.offsetX) + "," + std::to_string(grid.offsetY) + " gap " + std::to_string(grid.gapX) +
+         "," + std::to_string(grid.gapY);
 }
 
 std::string Expected(const GridSpec& g)
