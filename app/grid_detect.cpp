@@ -164,7 +164,8 @@ std::vector<int32_t> OffsetsFor(int32_t size, int32_t p, int32_t gap)
 // Of the cuts the edges of grid (without gaps) make through groups, those
 // through groups that are not whole cells along the axis: tiles drawn to
 // their cell's edges may touch and join, but a group reaching across an
-// edge from inside a cell means the edge is not the grid's.
+// edge from inside a cell means the edge is not the grid's. A group over
+// every cell is no tile either: it would fit any grid.
 int64_t StrayCuts(const AxisProfile& axis, const AxisGrid& grid, int64_t cuts)
 {
   const int64_t p = grid.Period();
@@ -172,7 +173,7 @@ int64_t StrayCuts(const AxisProfile& axis, const AxisGrid& grid, int64_t cuts)
     const auto line = static_cast<size_t>(start);
     for (int32_t i = axis.startsBefore[line]; i < axis.startsBefore[line + 1]; ++i) {
       const int64_t end = axis.ends[static_cast<size_t>(i)];
-      if ((end - grid.offset) % p == 0)
+      if ((end - grid.offset) % p == 0 && !(start == grid.offset && end == grid.End()))
         cuts -= (end - start) / p - 1;
     }
   }
@@ -187,7 +188,9 @@ int64_t StrayGroups(const AxisProfile& axis, const AxisGrid& grid, int64_t budge
   int64_t stray = 0;
   for (const auto& [first, last] : axis.spans)
     if (grid.CellOf(first) != grid.CellOf(last) &&
-        ((first - grid.offset) % p != 0 || (last + 1 - grid.offset) % p != 0) && ++stray > budget)
+        ((first - grid.offset) % p != 0 || (last + 1 - grid.offset) % p != 0 ||
+         (first == grid.offset && last + 1 == grid.End())) &&
+        ++stray > budget)
       break;
   return stray;
 }
@@ -204,6 +207,17 @@ int64_t EdgesMet(const AxisProfile& axis, const AxisGrid& grid)
     met += int64_t{first >= grid.offset && (first - grid.offset) % p == 0} +
            int64_t{last + 1 >= grid.offset && (last + 1 - grid.offset) % p == grid.cell % p};
   return met;
+}
+
+// The groups that lines through the middle of every cell would cut. Where
+// the cell edges are the sheet's own, they cut far fewer; in noise or
+// texture every line cuts about as many.
+int64_t CutsAtCellMiddles(const AxisProfile& axis, const AxisGrid& grid)
+{
+  int64_t cuts = 0;
+  for (int64_t start = grid.offset; start < grid.End(); start += grid.Period())
+    cuts += axis.cuts[static_cast<size_t>(start + grid.cell / 2)];
+  return cuts;
 }
 
 // Whether a grid of a multiple of the period (gap 0, same offset) cuts no
@@ -288,7 +302,7 @@ std::optional<AxisGrid> Fit(const AxisProfile& axis, int32_t p, int32_t gap, int
   // only when the cuts are too many.
   stray = cuts == 0 ? 0 : StrayCuts(axis, grid, cuts);
   if (stray > 0 && budget > 0)
-    budget = std::min(budget, EdgesMet(axis, grid) / 2);
+    budget = CutsAtCellMiddles(axis, grid) > 2 * cuts ? std::min(budget, EdgesMet(axis, grid) / 2) : 0;
   if (stray > budget && budget > 0)
     stray = StrayGroups(axis, grid, budget);
   if (stray > budget || (stray > 0 && CoarserGridCutsNothing(axis, grid)) || (cuts > 0 && OnlyWholeAxisCut(axis, grid, cuts)) ||

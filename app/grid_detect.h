@@ -13,8 +13,9 @@
 // spanning whole cells are no evidence against a grid. On a dense axis of
 // four or more cells from offset 0, a few other groups may be cut too (a
 // tenth of all groups, and at most half as many as there are group edges
-// lying on cell edges): tiles drawn to their cells' edges join their
-// neighbours.
+// lying on cell edges), as tiles drawn to their cells' edges join their
+// neighbours, provided lines through the cells' middles would cut more
+// than twice as many groups as the cell edges do (not so in noise).
 //
 // Grids whose cell edges content meets on both sides in a quarter of the
 // cells (their gap at most a quarter of the period; wider empty runs are

@@ -98,12 +98,17 @@ TEST(GridDetect, RefusesSheetsNoGridExplains)
   for (int y = 1; y + 14 < 64; y += 16)
     for (int x = 1, w = between(2, 11); x + w < 300; x += w + 1, w = between(2, 11))
       FillRect(font, x, y + 2, w, 12, 0xFF000000);
+  // Noise: every line cuts about as many groups as any other.
+  Image noise = MakeImage(300, 200, GRID_BACKGROUND);
+  for (uint32_t& pixel : noise.argb)
+    if (random() % 2 == 0)
+      pixel = 0xFF000000;
   // One sprite; and a 2 x 2 grid, too few cells to tell from chance.
   Image one = MakeImage(64, 64, GRID_BACKGROUND);
   FillRect(one, 10, 10, 40, 30, 0xFF000000);
   const Image twoByTwo = DrawGridSheet({16, 16, 0, 0, 0, 0, 2, 2, 0, 0});
 
-  for (const Image* sheet : std::initializer_list<const Image*>{&packed, &font, &one, &twoByTwo})
+  for (const Image* sheet : std::initializer_list<const Image*>{&packed, &font, &noise, &one, &twoByTwo})
     EXPECT_EQ(Detect(*sheet), "none") << sheet->width << "x" << sheet->height;
   EXPECT_EQ(Detect(MakeImage(32, 32, GRID_BACKGROUND)), "none");
 }
