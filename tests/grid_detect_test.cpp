@@ -39,7 +39,7 @@ std::string Detect(const Image& image)
          "," + std::to_string(grid.gapY);
 }
 
-std::string Expected(const GridSpec& g)
+std::string Expected(const DrawnGrid& g)
 {
   return std::to_string(g.cellW) + "x" + std::to_string(g.cellH) + " +" + std::to_string(g.offsetX) + "," +
          std::to_string(g.offsetY) + " gap " + std::to_string(g.gapX) + "," + std::to_string(g.gapY);
@@ -49,7 +49,7 @@ TEST(GridDetect, FindsTheGridAGeneratedSheetWasDrawnOn)
 {
   // cell, offset, gap, columns x rows, what follows the last cell (nothing,
   // a gap, a margin like the offset).
-  const GridSpec cases[] = {
+  const DrawnGrid cases[] = {
       {8, 8, 0, 0, 0, 0, 16, 10, 0, 0},       // tiny touching tiles
       {16, 16, 0, 0, 1, 1, 12, 8, 1, 0},      // a 1-pixel gap, the last one kept across
       {16, 16, 1, 1, 1, 1, 10, 6, 1, 1},      // a 1-pixel frame and gap
@@ -63,11 +63,11 @@ TEST(GridDetect, FindsTheGridAGeneratedSheetWasDrawnOn)
       {24, 40, 0, 0, 2, 0, 9, 1, 0, 0},       // one row
       {40, 24, 0, 0, 0, 3, 1, 9, 0, 0},       // one column
   };
-  for (const GridSpec& g : cases)
+  for (const DrawnGrid& g : cases)
     for (const unsigned seed : {1u, 2u, 3u}) {
       const Image sheet = DrawGridSheet(g, seed);
       // A single row or column is one cell high (wide): the whole sheet.
-      GridSpec expected = g;
+      DrawnGrid expected = g;
       if (g.rows == 1)
         expected.cellH = sheet.height;
       if (g.columns == 1)

@@ -11,7 +11,7 @@
 
 namespace test {
 
-struct GridSpec {
+struct DrawnGrid {
   int cellW, cellH;
   int offsetX, offsetY;
   int gapX, gapY;
@@ -32,7 +32,7 @@ inline void FillRect(Image& image, int x0, int y0, int w, int h, uint32_t colour
 // the others a quarter stay empty and the rest hold one sprite. Where cells
 // touch (no gap) sprites keep a pixel from the cell's edge, so that only
 // whole blocks join across cells.
-inline Image DrawGridSheet(const GridSpec& g, unsigned seed = 1)
+inline Image DrawGridSheet(const DrawnGrid& g, unsigned seed = 1)
 {
   const int width = g.offsetX + g.columns * g.cellW + (g.columns - 1) * g.gapX + g.tailX;
   const int height = g.offsetY + g.rows * g.cellH + (g.rows - 1) * g.gapY + g.tailY;
