@@ -1,9 +1,12 @@
 #include "app/grid_cut.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/content_rule.h"
 #include "app/sprite_arena.h"
+#include "image/refusal.h"
 
 namespace {
 
@@ -39,6 +42,30 @@ PixmapRef CopyRect(const TPixmap& sheet, const PixelRect& r, SpriteArena& arena)
   return copy;
 }
 
+struct Span {
+  int64_t start, size;
+};
+
+// The cells along one axis of length pixels: fixed ones for as long as they
+// start on the sheet, or count of them spread over what the offset leaves.
+std::vector<Span> CellSpans(int64_t length, int64_t offset, int64_t cell, int64_t gap, int64_t count,
+                            const char* what)
+{
+  std::vector<Span> spans;
+  if (count == 0) {
+    for (int64_t start = offset; start < length; start += cell + gap)
+      spans.push_back({start, cell});
+    return spans;
+  }
+  const int64_t room = length - offset - (count - 1) * gap;
+  if (room < count)
+    throw SheetRefusal(std::to_string(count) + " " + what + " do not fit in " + std::to_string(length) +
+                       " pixels with the offset and gaps asked for");
+  for (int64_t i = 0; i < count; ++i)
+    spans.push_back({offset + i * room / count + i * gap, (i + 1) * room / count - i * room / count});
+  return spans;
+}
+
 } // namespace
 
 int64_t CutGrid(uint32_t colour, const PixmapRef& original, const GridOptions& grid, const CutOptions& options,
@@ -46,16 +73,19 @@ int64_t CutGrid(uint32_t colour, const PixmapRef& original, const GridOptions& g
 {
   const PixmapRef sheet = original->format == FORMAT_RGBA8888 ? original : original->Convert(FORMAT_RGBA8888);
   const ContentRule rule(colour, options.alphaThreshold, options.tolerance);
-  const int64_t stepX = int64_t{grid.cellWidth} + grid.gapX, stepY = int64_t{grid.cellHeight} + grid.gapY;
+  const std::vector<Span> columns =
+      CellSpans(sheet->width, grid.offsetX, grid.cellWidth, grid.gapX, grid.columns, "columns");
+  const std::vector<Span> rows = CellSpans(sheet->height, grid.offsetY, grid.cellHeight, grid.gapY, grid.rows, "rows");
   SpriteArena frames;
   int64_t dropped = 0;
-  for (int64_t y = grid.offsetY; y < sheet->height; y += stepY)
-    for (int64_t x = grid.offsetX; x < sheet->width; x += stepX) {
-      if (x + grid.cellWidth > sheet->width || y + grid.cellHeight > sheet->height) {
+  for (const Span& row : rows)
+    for (const Span& column : columns) {
+      if (column.start + column.size > sheet->width || row.start + row.size > sheet->height) {
         ++dropped;
         continue;
       }
-      const PixelRect cell{static_cast<int32_t>(x), static_cast<int32_t>(y), grid.cellWidth, grid.cellHeight};
+      const PixelRect cell{static_cast<int32_t>(column.start), static_cast<int32_t>(row.start),
+                           static_cast<int32_t>(column.size), static_cast<int32_t>(row.size)};
       const PixelRect content = ContentBox(*sheet, rule, cell);
       if (content.w == 0 && !grid.keepEmpty)
         continue;

@@ -7,8 +7,13 @@
 #include "app/cut.h"
 
 struct GridOptions {
-  int32_t cellWidth = 0; // 0: no grid
+  int32_t cellWidth = 0; // 0: no fixed cells
   int32_t cellHeight = 0;
+  // Instead of fixed cells, this many columns and rows spread over the
+  // sheet, or over what the offset leaves, gaps included (0: not so).
+  int32_t columns = 0;
+  int32_t rows = 0;
+  bool detect = false; // find the cells on each sheet (--grid auto)
   int32_t offsetX = 0; // where the first cell starts
   int32_t offsetY = 0;
   int32_t gapX = 0; // columns and rows between neighbouring cells
@@ -17,8 +22,18 @@ struct GridOptions {
   bool trim = false;      // narrow each frame to its content
 };
 
+// Whether any grid is asked for.
+inline bool HasGrid(const GridOptions& grid)
+{
+  return grid.cellWidth > 0 || grid.columns > 0 || grid.detect;
+}
+
 // Hands every cell that lies wholly on the sheet to the sink, left to right
-// and top to bottom, with the cell's box in sheet coordinates. Content is
+// and top to bottom, with the cell's box in sheet coordinates. Counted
+// cells of a fractional size take whole pixels: along an axis of L pixels
+// (after the offset and the gaps) cut into n cells, cell i spans
+// floor(i * L / n) to floor((i + 1) * L / n), so the larger cells are spread
+// evenly; a sheet too small for one pixel a cell is refused (SheetRefusal). Content is
 // what the cut takes for content (colour, alphaThreshold, tolerance). A
 // trimmed frame remembers its cell; an empty cell kept under trim stays
 // whole, as there is nothing to narrow it to. Returns how many cells were dropped

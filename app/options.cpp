@@ -198,30 +198,48 @@ const std::vector<OptionEntry>& OptionTable()
        Valued([](Options& o, const std::string& v) {
          o.cut.merge = static_cast<int32_t>(Number("--merge", v, 0, MAX_MERGE));
        })},
-      {"--grid", "WxH",
+      {"--grid", "WxH|auto",
        "cut fixed W x H cells, left to right and top to bottom, instead of\n"
        "groups; cells holding only background are skipped, and cells reaching\n"
-       "past the sheet's edge dropped",
+       "past the sheet's edge dropped. auto: find each sheet's cell size,\n"
+       "offset and gap from its empty lines and groups, and say them on\n"
+       "standard error (\"tiles.png\": grid 16x16, offset 1,1, gap 1,1); a\n"
+       "sheet no grid explains is cut as groups, and a line says so",
        "spritestrip --grid 320x200 --background 0,0,0 anim.png",
        Valued([](Options& o, const std::string& v) {
-         std::tie(o.grid.cellWidth, o.grid.cellHeight) = NumberPair("--grid", v, 'x', 1);
+         o.grid.detect = v == "auto";
+         if (o.grid.detect)
+           o.grid.cellWidth = o.grid.cellHeight = 0;
+         else
+           std::tie(o.grid.cellWidth, o.grid.cellHeight) = NumberPair("--grid", v, 'x', 1);
        })},
-      {"--grid-offset", "X,Y", "where the first --grid cell starts (default 0,0)",
+      {"--grid-count", "CxR",
+       "cut C columns and R rows of cells spread over the sheet (or over what\n"
+       "--grid-offset leaves, --grid-gap included) instead of groups; cells of\n"
+       "a fractional size take whole pixels: of L pixels in n cells, cell i\n"
+       "spans floor(i*L/n) to floor((i+1)*L/n), so the larger ones are spread\n"
+       "evenly",
+       "spritestrip --grid-count 5x5 --background 0,0,0 explosion.png",
+       Valued([](Options& o, const std::string& v) {
+         std::tie(o.grid.columns, o.grid.rows) = NumberPair("--grid-count", v, 'x', 1);
+       })},
+      {"--grid-offset", "X,Y", "where the first --grid or --grid-count cell starts (default 0,0)",
        "spritestrip --grid 16x16 --grid-offset 1,1 tiles.png",
        Valued([](Options& o, const std::string& v) {
          std::tie(o.grid.offsetX, o.grid.offsetY) = NumberPair("--grid-offset", v, ',', 0);
        })},
-      {"--grid-gap", "X,Y", "columns and rows between neighbouring --grid cells (default 0,0)",
+      {"--grid-gap", "X,Y", "columns and rows between neighbouring --grid or --grid-count cells\n(default 0,0)",
        "spritestrip --grid 16x16 --grid-gap 1,1 tiles.png",
        Valued([](Options& o, const std::string& v) {
          std::tie(o.grid.gapX, o.grid.gapY) = NumberPair("--grid-gap", v, ',', 0);
        })},
-      {"--keep-empty", "", "keep --grid cells that hold only background",
+      {"--keep-empty", "", "keep --grid or --grid-count cells that hold only background",
        "spritestrip --grid 32x32 --keep-empty walk.png",
        [](CLI::App& app, Options& o, const char* names) {
          app.add_flag(names, o.grid.keepEmpty)->disable_flag_override();
        }},
-      {"--trim", "", "narrow each --grid frame to its content; the atlas keeps the cell as\nits source",
+      {"--trim", "",
+       "narrow each --grid or --grid-count frame to its content; the atlas\nkeeps the cell as its source",
        "spritestrip --grid 32x32 --trim --json walk.png",
        [](CLI::App& app, Options& o, const char* names) {
          app.add_flag(names, o.grid.trim)->disable_flag_override();
@@ -365,15 +383,20 @@ std::string ShownNames(const char* names)
 // the grid's own options need a grid.
 std::string Conflict(const CLI::App& app, const Options& o)
 {
-  const bool grid = o.grid.cellWidth > 0;
+  if (o.grid.columns > 0 && app.count("--grid") > 0)
+    return "--grid-count does not go with --grid";
+  const std::string grid = o.grid.columns > 0 ? "--grid-count" : "--grid";
   for (const char* name : {"--exact", "--merge", "--min-area"})
-    if (grid && app.count(name) > 0)
-      return std::string("--grid cuts cells, not groups: it does not go with ") + name;
-  if (grid && o.cut.eightConnected)
-    return "--grid cuts cells, not groups: it does not go with --connect 8";
+    if (HasGrid(o.grid) && app.count(name) > 0)
+      return grid + " cuts cells, not groups: it does not go with " + name;
+  if (HasGrid(o.grid) && o.cut.eightConnected)
+    return grid + " cuts cells, not groups: it does not go with --connect 8";
+  for (const char* name : {"--grid-offset", "--grid-gap"})
+    if (o.grid.detect && app.count(name) > 0)
+      return std::string("--grid auto finds the offset and gap itself: it does not go with ") + name;
   for (const char* name : {"--grid-offset", "--grid-gap", "--keep-empty", "--trim"})
-    if (!grid && app.count(name) > 0)
-      return std::string(name) + " needs --grid";
+    if (!HasGrid(o.grid) && app.count(name) > 0)
+      return std::string(name) + " needs --grid or --grid-count";
   // An Aseprite tag names a run of frames from its first to its last.
   if (o.animations && o.cutOrder &&
       std::find(o.formats.begin(), o.formats.end(), "aseprite") != o.formats.end())

@@ -10,8 +10,10 @@
 #include "app/background_dialogue.h"
 #include "app/compose.h"
 #include "app/cut.h"
+#include "app/content_rule.h"
 #include "app/frame_plan.h"
 #include "app/grid_cut.h"
+#include "app/grid_detect.h"
 #include "app/layout.h"
 #include "app/options.h"
 #include "app/output_files.h"
@@ -33,6 +35,16 @@ String SpriteLine(const PixelRect& box)
 {
   return u"sx: " + IntToText(box.x) + u", sy: " + IntToText(box.y) + u", ex: " + IntToText(box.x + box.w - 1) +
          u", ey: " + IntToText(box.y + box.h - 1);
+}
+
+// The grid in words a build script can take the options from.
+std::string GridWords(const GridOptions& grid)
+{
+  const auto pair = [](int32_t a, int32_t b, const char* between) {
+    return std::to_string(a) + between + std::to_string(b);
+  };
+  return "grid " + pair(grid.cellWidth, grid.cellHeight, "x") + ", offset " + pair(grid.offsetX, grid.offsetY, ",") +
+         ", gap " + pair(grid.gapX, grid.gapY, ",");
 }
 
 // The formats asked for, in the table's order, each once.
@@ -82,8 +94,17 @@ int RunStages(const std::string& path, PixmapRef image, const Options& options, 
     sprites.push_back(std::move(sprite));
   };
   const CutOptions contentRule = ContentRuleFor(options.background, colour, options.cut);
-  if (options.grid.cellWidth > 0) {
-    const int64_t dropped = CutGrid(colour, image, options.grid, contentRule, keep);
+  GridOptions grid = options.grid;
+  if (grid.detect) {
+    if (image->format != FORMAT_RGBA8888)
+      image = image->Convert(FORMAT_RGBA8888);
+    grid.detect = false;
+    const bool found =
+        DetectGrid(*image, ContentRule(colour, contentRule.alphaThreshold, contentRule.tolerance), grid);
+    ReportLine(Quoted(FileNamePart(path)) + ": " + (found ? GridWords(grid) : "no grid found; cut as groups"));
+  }
+  if (HasGrid(grid)) {
+    const int64_t dropped = CutGrid(colour, image, grid, contentRule, keep);
     image.reset();
     FlushLines();
     EraseProgress();
@@ -108,7 +129,7 @@ int RunStages(const std::string& path, PixmapRef image, const Options& options, 
   FramePlan plan;
   if (options.split || sheet || !formats.empty())
     plan = PlanFrames(base, sprites,
-                      {options.cutOrder, options.grid.cellWidth > 0, options.name ? &*options.name : nullptr,
+                      {options.cutOrder, HasGrid(grid), options.name ? &*options.name : nullptr,
                        options.animations, options.animationNames, options.fps});
   LayoutOptions layoutOptions = options.layout;
   layoutOptions.gap = options.pad;

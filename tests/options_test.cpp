@@ -149,6 +149,22 @@ TEST(CommandLine, CutModes)
   EXPECT_EQ(std::vector<int32_t>({g.cellWidth, g.cellHeight, g.offsetX, g.offsetY, g.gapX, g.gapY}),
             std::vector<int32_t>({320, 200, 4, 5, 1, 2}));
   EXPECT_TRUE(g.keepEmpty && g.trim);
+
+  // The last --grid wins, auto or a size.
+  const auto found = ParseCommandLine(Args({"--grid", "8x8", "--grid", "auto", "--trim", "--keep-empty"}));
+  ASSERT_EQ(found.action, CommandLine::Action::Run) << found.error;
+  EXPECT_TRUE(found.options.grid.detect);
+  EXPECT_EQ(found.options.grid.cellWidth, 0);
+  const auto sized = ParseCommandLine(Args({"--grid", "auto", "--grid", "8x9"}));
+  EXPECT_FALSE(sized.options.grid.detect);
+  EXPECT_EQ(sized.options.grid.cellHeight, 9);
+
+  const auto counted =
+      ParseCommandLine(Args({"--grid-count", "5x3", "--grid-offset", "1,2", "--grid-gap", "3,4", "--trim"}));
+  ASSERT_EQ(counted.action, CommandLine::Action::Run) << counted.error;
+  const GridOptions& c = counted.options.grid;
+  EXPECT_EQ(std::vector<int32_t>({c.columns, c.rows, c.offsetX, c.offsetY, c.gapX, c.gapY, c.cellWidth}),
+            std::vector<int32_t>({5, 3, 1, 2, 3, 4, 0}));
 }
 
 TEST(CommandLine, RefusedCutModes)
@@ -160,6 +176,11 @@ TEST(CommandLine, RefusedCutModes)
       {"--grid", "8x8", "--exact"}, {"--grid", "8x8", "--merge", "0"}, {"--grid", "8x8", "--connect", "8"},
       {"--grid", "8x8", "--min-area", "2"},
       {"--grid-offset", "1,1"}, {"--grid-gap", "1,1"}, {"--keep-empty"}, {"--trim"},
+      {"--grid", "Auto"}, {"--grid", "auto", "--grid-offset", "1,1"}, {"--grid", "auto", "--grid-gap", "0,0"},
+      {"--grid", "auto", "--exact"}, {"--grid", "auto", "--connect", "8"},
+      {"--grid-count", "0x2"}, {"--grid-count", "2"}, {"--grid-count", "2x2", "--grid", "8x8"},
+      {"--grid-count", "2x2", "--grid", "auto"}, {"--grid-count", "2x2", "--merge", "1"},
+      {"--grid-count", "2x2", "--min-area", "3"},
   };
   for (const auto& words : cases) {
     std::vector<std::string> args{"spritestrip"};

@@ -1,0 +1,154 @@
+// --grid auto's detection on sheets drawn on known grids, on sheets that
+// are no grid, and on the public corpus.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "app/background.h"
+#include "app/grid_detect.h"
+#include "tests/grid_sheets.h"
+
+namespace test {
+namespace {
+
+PixmapRef ToPixmap(const Image& image)
+{
+  PixmapRef pixmap = TPixmap::Create(image.width, image.height, FORMAT_RGBA8888);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      const uint32_t word = RgbaWord(image.at(x, y));
+      std::memcpy(pixmap->PixelPtr(x, y), &word, 4);
+    }
+  return pixmap;
+}
+
+// What the tool says of the sheet, cut with --background auto.
+std::string Detect(const Image& image)
+{
+  const PixmapRef sheet = ToPixmap(image);
+  const BackgroundChoice choice{BackgroundChoice::Rule::Border};
+  const uint32_t colour = FindBackground(choice, *sheet);
+  const CutOptions rule = ContentRuleFor(choice, colour, {});
+  GridOptions grid;
+  if (!DetectGrid(*sheet, ContentRule(colour, rule.alphaThreshold, rule.tolerance), grid))
+    return "none";
+  return std::to_string(grid.cellWidth) + "x" + std::to_string(grid.cellHeight) + " +" +
+         std::to_string(grid.offsetX) + "," + std::to_string(grid.offsetY) + " gap " + std::to_string(grid.gapX) +
+         "," + std::to_string(grid.gapY);
+}
+
+std::string Expected(const DrawnGrid& g)
+{
+  return std::to_string(g.cellW) + "x" + std::to_string(g.cellH) + " +" + std::to_string(g.offsetX) + "," +
+         std::to_string(g.offsetY) + " gap " + std::to_string(g.gapX) + "," + std::to_string(g.gapY);
+}
+
+TEST(GridDetect, FindsTheGridAGeneratedSheetWasDrawnOn)
+{
+  // cell, offset, gap, columns x rows, what follows the last cell (nothing,
+  // a gap, a margin like the offset).
+  const DrawnGrid cases[] = {
+      {8, 8, 0, 0, 0, 0, 16, 10, 0, 0},       // tiny touching tiles
+      {16, 16, 0, 0, 1, 1, 12, 8, 1, 0},      // a 1-pixel gap, the last one kept across
+      {16, 16, 1, 1, 1, 1, 10, 6, 1, 1},      // a 1-pixel frame and gap
+      {32, 24, 2, 3, 2, 1, 8, 5, 2, 3},       // not square, offsets and gaps differ
+      {48, 64, 0, 0, 4, 4, 6, 4, 0, 4},       // wider gaps
+      {64, 64, 5, 5, 0, 0, 5, 4, 5, 5},       // an offset and no gap
+      {100, 60, 0, 0, 0, 0, 6, 5, 0, 0},      // sizes that are no power of two
+      {12, 20, 3, 0, 1, 0, 20, 3, 3, 0},
+      {128, 32, 0, 0, 0, 0, 4, 6, 0, 0},
+      {256, 256, 0, 0, 8, 8, 3, 2, 0, 0},     // large cells, few of them
+      {24, 40, 0, 0, 2, 0, 9, 1, 0, 0},       // one row
+      {40, 24, 0, 0, 0, 3, 1, 9, 0, 0},       // one column
+  };
+  for (const DrawnGrid& g : cases)
+    for (const unsigned seed : {1u, 2u, 3u}) {
+      const Image sheet = DrawGridSheet(g, seed);
+      // A single row or column is one cell high (wide): the whole sheet.
+      DrawnGrid expected = g;
+      if (g.rows == 1)
+        expected.cellH = sheet.height;
+      if (g.columns == 1)
+        expected.cellW = sheet.width;
+      EXPECT_EQ(Detect(sheet), Expected(expected)) << Expected(g) << " " << g.columns << "x" << g.rows << " seed " << seed;
+    }
+}
+
+TEST(GridDetect, RefusesSheetsNoGridExplains)
+{
+  std::mt19937 random(7);
+  const auto between = [&random](int low, int high) {
+    return low + static_cast<int>(random() % static_cast<unsigned>(high - low + 1));
+  };
+  // Boxes of every size packed on shelves, 2 pixels apart.
+  Image packed = MakeImage(400, 300, GRID_BACKGROUND);
+  for (int y = 2; y < 260;) {
+    const int h = between(12, 40);
+    for (int x = 2; x < 360;) {
+      const int w = between(8, 48);
+      FillRect(packed, x, y, w, between(h / 2, h), 0xFF203040);
+      x += w + 2;
+    }
+    y += h + 2;
+  }
+  // Proportional glyphs in rows: each as wide as it needs, a pixel apart.
+  Image font = MakeImage(300, 64, GRID_BACKGROUND);
+  for (int y = 1; y + 14 < 64; y += 16)
+    for (int x = 1, w = between(2, 11); x + w < 300; x += w + 1, w = between(2, 11))
+      FillRect(font, x, y + 2, w, 12, 0xFF000000);
+  // Noise: every line cuts about as many groups as any other.
+  Image noise = MakeImage(300, 200, GRID_BACKGROUND);
+  for (uint32_t& pixel : noise.argb)
+    if (random() % 2 == 0)
+      pixel = 0xFF000000;
+  // One sprite; and a 2 x 2 grid, too few cells to tell from chance.
+  Image one = MakeImage(64, 64, GRID_BACKGROUND);
+  FillRect(one, 10, 10, 40, 30, 0xFF000000);
+  const Image twoByTwo = DrawGridSheet({16, 16, 0, 0, 0, 0, 2, 2, 0, 0});
+
+  for (const Image* sheet : std::initializer_list<const Image*>{&packed, &font, &noise, &one, &twoByTwo})
+    EXPECT_EQ(Detect(*sheet), "none") << sheet->width << "x" << sheet->height;
+  EXPECT_EQ(Detect(MakeImage(32, 32, GRID_BACKGROUND)), "none");
+}
+
+// The public sheets, each measured by hand. The magenta roguelikeChar
+// differs from the transparent one: from x = 52 on, its cells sit one pixel
+// further right, so no 16-pixel grid fits it; 17-pixel cells from 0 hold
+// every tile whole with its gap column.
+TEST(GridDetect, CorpusSheetsGetTheirMeasuredGridOrNone)
+{
+  const std::filesystem::path corpus = SPRITESTRIP_CORPUS "/sheets";
+  if (!std::filesystem::is_directory(corpus))
+    GTEST_SKIP() << corpus << " is not there";
+  const struct {
+    const char* file;
+    const char* grid;
+  } cases[] = {
+      {"kenney_roguelike-characters_roguelikeChar_transparent.png", "16x16 +0,0 gap 1,1"},
+      {"kenney_roguelike-characters_roguelikeChar_magenta.png", "17x16 +0,0 gap 0,1"},
+      {"kenney_roguelike-rpg_roguelikeSheet_magenta.png", "16x16 +0,0 gap 1,1"},
+      {"kenney_roguelike-rpg_roguelikeSheet_transparent.png", "16x16 +0,0 gap 1,1"},
+      {"kenney_micro-roguelike_tilemap_packed.png", "8x8 +0,0 gap 0,0"},
+      {"allegro5_shooter_INTRO_ANIM.png", "320x200 +0,0 gap 0,0"},
+      {"allegro5_shooter_AST.png", "60x60 +0,0 gap 0,0"},
+      {"kenney_abstract-platformer_tilesheet_complete_2X.png", "128x128 +0,0 gap 0,0"},
+      // Packed atlases, fonts whose cells or rows are irregular, frames of
+      // many sizes.
+      {"kenney_generic-items_spritesheet_colored.png", "none"},
+      {"kenney_background-elements_bgElements_spritesheet.png", "none"},
+      {"kenney_background-elements-redux_spritesheet_retina.png", "none"},
+      {"allegro5_cosmic-protector_large_font.png", "none"},
+      {"allegro5_skater_cancunsmall_font.png", "none"},
+      {"kenney_ui-pack_greySheet.png", "none"},
+      {"kenney_animal-pack-redux_round.png", "none"},
+      {"kenney_game-icons_sheet_black1x.png", "none"},
+      {"kenney_platformer-art-deluxe_p1_spritesheet.png", "none"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Detect(DecodePng(corpus / c.file)), c.grid) << c.file;
+}
+
+} // namespace
+} // namespace test
