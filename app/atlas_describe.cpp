@@ -18,7 +18,7 @@ Atlas DescribeAtlas(const AtlasSource& source, const Layout& layout, int32_t pag
               source.sheetHeight};
   for (size_t i = 0; i < sprites.size(); ++i)
     if (layout.page[i] == page)
-      atlas.frames.push_back({FrameName(source.base, i), layout.frames[i], sprites[i].SheetRect(), sprites[i].cell});
+      atlas.frames.push_back({sprites[i].name.empty() ? FrameName(source.base, i) : sprites[i].name, layout.frames[i], sprites[i].SheetRect(), sprites[i].cell});
   return atlas;
 }
 

@@ -5,10 +5,6 @@
 #include "app/content_rule.h"
 #include "app/sprite_arena.h"
 
-namespace {
-
-// The content's box within the cell at (x, y), in sheet coordinates; w == 0
-// when the cell holds only background.
 PixelRect ContentBox(const TPixmap& sheet, const ContentRule& rule, PixelRect cell)
 {
   int32_t sx = cell.x + cell.w, ex = cell.x - 1, sy = -1, ey = -1;
@@ -30,6 +26,8 @@ PixelRect ContentBox(const TPixmap& sheet, const ContentRule& rule, PixelRect ce
   }
   return sy < 0 ? PixelRect{cell.x, cell.y, 0, 0} : PixelRect{sx, sy, ex - sx + 1, ey - sy + 1};
 }
+
+namespace {
 
 PixmapRef CopyRect(const TPixmap& sheet, const PixelRect& r, SpriteArena& arena)
 {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "app/content_rule.h"
 #include "app/cut.h"
 
 struct GridOptions {
@@ -25,3 +26,7 @@ struct GridOptions {
 // because they reach past the sheet's right or bottom edge.
 int64_t CutGrid(uint32_t colour, const PixmapRef& sheet, const GridOptions& grid, const CutOptions& options,
                 const SpriteSink& sink);
+
+// The box of the content within cell of an RGBA8888 sheet, in the sheet's
+// coordinates; w == 0 when the cell holds only background.
+PixelRect ContentBox(const TPixmap& sheet, const ContentRule& rule, PixelRect cell);

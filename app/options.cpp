@@ -168,7 +168,19 @@ const std::vector<OptionEntry>& OptionTable()
        [](CLI::App& app, Options& o, const char* names) {
          app.add_flag(names, o.grid.keepEmpty)->disable_flag_override();
        }},
-      {"--trim", "", "narrow each --grid frame to its content; the atlas keeps the cell as\nits source",
+      {"--from-atlas", "FILE",
+       "cut the frames an atlas names, under their names, instead of groups:\n"
+       "JSON hash or array (Aseprite's too), Starling XML or libGDX .atlas; of\n"
+       "an atlas of several pages, each sheet takes the page naming its file",
+       "spritestrip --from-atlas hero.xml --format libgdx hero.png",
+       Valued([](Options& o, const std::string& v) {
+         if (v.empty())
+           Refuse("--from-atlas", "an atlas file", v);
+         o.fromAtlas = v;
+       })},
+      {"--trim", "",
+       "narrow each --grid or --from-atlas frame to its content; the atlas\n"
+       "keeps the cell or the frame's source box as its source",
        "spritestrip --grid 32x32 --trim --json walk.png",
        [](CLI::App& app, Options& o, const char* names) {
          app.add_flag(names, o.grid.trim)->disable_flag_override();
@@ -308,19 +320,24 @@ std::string ShownNames(const char* names)
 }
 
 // Options that make no sense together; empty when there are none. A grid
-// cuts cells, not groups, so nothing that shapes groups goes with it, and
-// the grid's own options need a grid.
+// cuts cells and --from-atlas given rectangles, not groups, so nothing that
+// shapes groups goes with either, and the grid's own options need a grid.
 std::string Conflict(const CLI::App& app, const Options& o)
 {
   const bool grid = o.grid.cellWidth > 0;
+  if (grid && o.fromAtlas)
+    return "--grid and --from-atlas are two ways to cut: give one";
+  const std::string mode = grid ? "--grid cuts cells" : "--from-atlas cuts the atlas's frames";
   for (const char* name : {"--exact", "--merge", "--min-area"})
-    if (grid && app.count(name) > 0)
-      return std::string("--grid cuts cells, not groups: it does not go with ") + name;
-  if (grid && o.cut.eightConnected)
-    return "--grid cuts cells, not groups: it does not go with --connect 8";
-  for (const char* name : {"--grid-offset", "--grid-gap", "--keep-empty", "--trim"})
+    if ((grid || o.fromAtlas) && app.count(name) > 0)
+      return mode + ", not groups: it does not go with " + name;
+  if ((grid || o.fromAtlas) && o.cut.eightConnected)
+    return mode + ", not groups: it does not go with --connect 8";
+  for (const char* name : {"--grid-offset", "--grid-gap", "--keep-empty"})
     if (!grid && app.count(name) > 0)
       return std::string(name) + " needs --grid";
+  if (!grid && !o.fromAtlas && app.count("--trim") > 0)
+    return "--trim needs --grid or --from-atlas";
   if (o.jobs > 1 && o.background.rule == BackgroundChoice::Rule::Ask)
     return "--jobs above 1 needs --background: the colour answers are read in order";
   return "";

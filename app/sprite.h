@@ -3,6 +3,7 @@
 // cut gives.
 
 #include <cstdint>
+#include <string>
 
 #include "image/pixmap.h"
 
@@ -23,11 +24,13 @@ struct Timg {
   // For a frame trimmed out of a grid cell: that cell in the sheet;
   // w == 0 for every other sprite.
   PixelRect cell{};
+  // The name an atlas gave the frame; empty for sprites the tool numbers.
+  std::string name;
 
   static Timg Create(PixmapRef pixmap, int32_t x = 0, int32_t y = 0)
   {
     const int32_t w = pixmap->width, h = pixmap->height;
-    return Timg{std::move(pixmap), w, h, x, y, {}};
+    return Timg{std::move(pixmap), w, h, x, y, {}, {}};
   }
 
   PixelRect SheetRect() const { return {x, y, w, h}; }

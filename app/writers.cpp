@@ -4,6 +4,26 @@
 #include "app/preview.h"
 #include "image/png_writer.h"
 
+namespace {
+
+// A sprite's file name without ".png": an atlas's frame name made safe to be
+// one file in the output directory (no directories, not hidden, without
+// the ".png" it often has already), else the sheet's name and number.
+std::string SplitName(const std::string& base, size_t index, const Timg& sprite)
+{
+  if (sprite.name.empty())
+    return FrameName(base, index);
+  std::string name = sprite.name;
+  if (name.size() >= 4 && (name.compare(name.size() - 4, 4, ".png") == 0 || name.compare(name.size() - 4, 4, ".PNG") == 0))
+    name.resize(name.size() - 4);
+  for (char& c : name)
+    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+      c = '_';
+  return name.empty() || name[0] == '.' ? "_" + name : name;
+}
+
+} // namespace
+
 bool WriteSplitFiles(OutputFiles& files, const std::string& base, const std::vector<Timg>& sprites, uint32_t colour,
                      bool transparent, const PngWriteSettings& png)
 {
@@ -14,7 +34,7 @@ bool WriteSplitFiles(OutputFiles& files, const std::string& base, const std::vec
       pixels = pixels->Copy();
       MakeTransparent(colour, *pixels);
     }
-    written &= files.Write(FrameName(base, i) + ".png", [&](TStream& s) { return WritePng(*pixels, s, png); });
+    written &= files.Write(SplitName(base, i, sprites[i]) + ".png", [&](TStream& s) { return WritePng(*pixels, s, png); });
   }
   return written;
 }

@@ -15,7 +15,8 @@
 // Each writer gives whether every file it was to write was written (each
 // failure is reported on standard error as it happens).
 
-// NAME_0000.png, NAME_0001.png ... in cut order, background pixels made
+// NAME_0000.png, NAME_0001.png ... in cut order (or each frame taken from
+// an atlas under its name, "/" made "_"), background pixels made
 // transparent when asked.
 bool WriteSplitFiles(OutputFiles& files, const std::string& base, const std::vector<Timg>& sprites, uint32_t colour,
                      bool transparent, const PngWriteSettings& png);

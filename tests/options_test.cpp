@@ -127,6 +127,12 @@ TEST(CommandLine, CutModes)
   EXPECT_EQ(std::vector<int32_t>({g.cellWidth, g.cellHeight, g.offsetX, g.offsetY, g.gapX, g.gapY}),
             std::vector<int32_t>({320, 200, 4, 5, 1, 2}));
   EXPECT_TRUE(g.keepEmpty && g.trim);
+
+  const auto atlas = ParseCommandLine(Args({"--from-atlas", "sheets/hero.json", "--trim", "a.png", "b.png"}));
+  ASSERT_EQ(atlas.action, CommandLine::Action::Run) << atlas.error;
+  EXPECT_EQ(atlas.options.fromAtlas, "sheets/hero.json");
+  EXPECT_TRUE(atlas.options.grid.trim);
+  EXPECT_EQ(atlas.files, std::vector<std::string>({"a.png", "b.png"}));
 }
 
 TEST(CommandLine, RefusedCutModes)
@@ -138,6 +144,10 @@ TEST(CommandLine, RefusedCutModes)
       {"--grid", "8x8", "--exact"}, {"--grid", "8x8", "--merge", "0"}, {"--grid", "8x8", "--connect", "8"},
       {"--grid", "8x8", "--min-area", "2"},
       {"--grid-offset", "1,1"}, {"--grid-gap", "1,1"}, {"--keep-empty"}, {"--trim"},
+      {"--from-atlas", ""}, {"--from-atlas", "a.xml", "--grid", "8x8"}, {"--from-atlas", "a.xml", "--exact"},
+      {"--from-atlas", "a.xml", "--merge", "0"}, {"--from-atlas", "a.xml", "--connect", "8"},
+      {"--from-atlas", "a.xml", "--min-area", "2"}, {"--from-atlas", "a.xml", "--keep-empty"},
+      {"--from-atlas", "a.xml", "--grid-gap", "1,1"},
   };
   for (const auto& words : cases) {
     std::vector<std::string> args{"spritestrip"};
