@@ -14,7 +14,7 @@ shift
 max_bytes=65536
 
 rm -rf "$out"
-mkdir -p "$out"/{read_image,tga,bmp,gif,webp,cut,deflate_blocks}
+mkdir -p "$out"/{read_image,tga,bmp,gif,webp,cut,deflate_blocks,atlas}
 
 # copy_images HARNESS PATTERN DIR: files matching PATTERN (case-insensitive)
 # below DIR, named after their path so files of the same name stay apart.
@@ -34,6 +34,7 @@ for dir in "$root/tests/data" "$@"; do
   copy_images bmp '.*\.bmp' "$dir"
   copy_images gif '.*\.gif' "$dir"
   copy_images webp '.*\.webp' "$dir"
+  copy_images atlas '.*\.\(json\|xml\|atlas\)' "$dir"
 done
 
 # Cut inputs: width, height, format, alignment, background as ARGB
@@ -57,6 +58,6 @@ cut_seed full_alpha '\x40\x40\x01\x07\x00\x00\xff\xff'
 printf '\x0b\x04abcabcabcabcxyzzy' > "$out/deflate_blocks/join_runs"
 printf '\x00\x4b\x4c\x4a\x4e\x04\x23\x00' > "$out/deflate_blocks/walk_fixed"
 
-for harness in read_image tga bmp gif webp cut deflate_blocks; do
+for harness in read_image tga bmp gif webp cut deflate_blocks atlas; do
   echo "$harness: $(find "$out/$harness" -type f | wc -l) seeds"
 done
