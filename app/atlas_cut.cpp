@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "app/grid_cut.h"
-#include "app/sprite_arena.h"
 
 namespace {
 
@@ -55,14 +54,6 @@ PixmapRef Restore(const TPixmap& sheet, const NamedRect& r, uint32_t background,
   return out;
 }
 
-PixmapRef Crop(const TPixmap& frame, const PixelRect& box, SpriteArena& arena)
-{
-  PixmapRef out = arena.Create(box.w, box.h);
-  for (int32_t y = 0; y < box.h; ++y)
-    std::memcpy(out->PixelPtr(0, y), frame.PixelPtr(box.x, box.y + y), static_cast<size_t>(box.w) * 4);
-  return out;
-}
-
 } // namespace
 
 void CutNamedRects(uint32_t colour, const PixmapRef& original, const std::vector<NamedRect>& rects,
@@ -80,7 +71,7 @@ void CutNamedRects(uint32_t colour, const PixmapRef& original, const std::vector
     Timg sprite;
     const PixelRect content = trim ? ContentBox(*pixels, rule, {0, 0, source.w, source.h}) : PixelRect{};
     if (content.w > 0 && !(content.w == source.w && content.h == source.h)) {
-      sprite = Timg::Create(Crop(*pixels, content, frames), source.x + content.x, source.y + content.y);
+      sprite = Timg::Create(CopyRect(*pixels, content, frames), source.x + content.x, source.y + content.y);
       sprite.cell = source;
     } else {
       sprite = Timg::Create(std::move(pixels), source.x, source.y);

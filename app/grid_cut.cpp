@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "app/content_rule.h"
-#include "app/sprite_arena.h"
 
 PixelRect ContentBox(const TPixmap& sheet, const ContentRule& rule, PixelRect cell)
 {
@@ -27,8 +26,6 @@ PixelRect ContentBox(const TPixmap& sheet, const ContentRule& rule, PixelRect ce
   return sy < 0 ? PixelRect{cell.x, cell.y, 0, 0} : PixelRect{sx, sy, ex - sx + 1, ey - sy + 1};
 }
 
-namespace {
-
 PixmapRef CopyRect(const TPixmap& sheet, const PixelRect& r, SpriteArena& arena)
 {
   PixmapRef copy = arena.Create(r.w, r.h);
@@ -36,8 +33,6 @@ PixmapRef CopyRect(const TPixmap& sheet, const PixelRect& r, SpriteArena& arena)
     std::memcpy(copy->PixelPtr(0, y), sheet.PixelPtr(r.x, r.y + y), static_cast<size_t>(r.w) * 4);
   return copy;
 }
-
-} // namespace
 
 int64_t CutGrid(uint32_t colour, const PixmapRef& original, const GridOptions& grid, const CutOptions& options,
                 const SpriteSink& sink)
