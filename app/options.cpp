@@ -348,6 +348,10 @@ void FixUp(Options& o)
 {
   // Sheets side by side share the cores: each result is compressed on its
   // share of them unless --threads says otherwise.
+  // Split files named by an atlas's frames may meet across sheets, which
+  // sheets side by side must never do: they are taken one at a time.
+  if (o.fromAtlas && o.split)
+    o.jobs = 1;
   if (o.jobs > 1 && o.png.threads == 0)
     o.png.threads = std::max(1, ResolveThreads(0) / o.jobs);
 }

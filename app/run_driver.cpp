@@ -113,7 +113,7 @@ int RunStages(const std::string& path, PixmapRef image, const Options& options, 
   const SpriteSink keep = [&](Timg sprite, const PixelRect& box) {
     strip.Add(sprite.w, sprite.h);
     PrintLineBuffered(SpriteLine(box));
-    UpdateProgress(sprite.y, sheetHeight);
+    UpdateProgress(std::max(sprite.y, 0), sheetHeight);
     sprites.push_back(std::move(sprite));
   };
   const CutOptions contentRule = ContentRuleFor(options.background, colour, options.cut);

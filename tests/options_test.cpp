@@ -133,6 +133,13 @@ TEST(CommandLine, CutModes)
   EXPECT_EQ(atlas.options.fromAtlas, "sheets/hero.json");
   EXPECT_TRUE(atlas.options.grid.trim);
   EXPECT_EQ(atlas.files, std::vector<std::string>({"a.png", "b.png"}));
+  // Frames of two sheets may share a name: their split files are written
+  // one sheet at a time.
+  const auto together = Args({"--from-atlas", "a.xml", "--jobs", "4", "--background", "auto", "a.png"});
+  EXPECT_EQ(ParseCommandLine(together).options.jobs, 4);
+  std::vector<std::string> split = together;
+  split.push_back("--split");
+  EXPECT_EQ(ParseCommandLine(split).options.jobs, 1);
 }
 
 TEST(CommandLine, RefusedCutModes)
