@@ -16,6 +16,7 @@
 // character references. DOCTYPEs, CDATA and processing instructions other
 // than the declaration are refused, so no entity expansion is possible.
 
+#include <cctype>
 #include <charconv>
 
 #include "app/atlas_read.h"
