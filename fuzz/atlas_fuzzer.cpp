@@ -64,7 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   }
   static const PixmapRef sheet = MakeSheet();
   for (const AtlasPage& page : pages) {
-    fuzz::Require(&PageForSheet(pages, page.image.substr(page.image.find_last_of("/\\") + 1)) != nullptr);
+    // A sheet of the file name a page names takes a page of that name.
+    const std::string file = page.image.substr(page.image.find_last_of("/\\") + 1);
+    const std::string& found = PageForSheet(pages, file).image;
+    fuzz::Require(found.substr(found.find_last_of("/\\") + 1) == file);
     for (const NamedRect& r : page.rects)
       fuzz::Require(r.source.x >= 0 && r.source.y >= 0 && r.source.x + r.width() <= r.source.w &&
                     r.source.y + r.height() <= r.source.h && r.region.w >= 1 && r.region.h >= 1);
