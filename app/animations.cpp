@@ -53,7 +53,11 @@ FramePlan PlanFrames(const std::string& sheet, const std::vector<Timg>& sprites,
   const NamePattern& pattern = options.name ? *options.name : NamePattern::Default();
   for (size_t i = 0; i < plan.frames.size(); ++i) {
     PlannedFrame& f = plan.frames[i];
-    f.name = pattern.Format({sheet, i, f.row, f.col, rowNames[static_cast<size_t>(f.row)]});
+    // A frame taken from an atlas keeps the atlas's name unless a pattern
+    // was asked for.
+    const std::string& given = sprites[f.sprite].name;
+    f.name = !options.name && !given.empty() ? given
+                                             : pattern.Format({sheet, i, f.row, f.col, rowNames[static_cast<size_t>(f.row)]});
   }
   if (const std::string* name = RepeatedName(plan.frames))
     throw NamesRepeat("two frames are named \"" + *name + "\" (see --name)");

@@ -8,10 +8,6 @@
 #include "app/sprite_arena.h"
 #include "image/refusal.h"
 
-namespace {
-
-// The content's box within the cell at (x, y), in sheet coordinates; w == 0
-// when the cell holds only background.
 PixelRect ContentBox(const TPixmap& sheet, const ContentRule& rule, PixelRect cell)
 {
   int32_t sx = cell.x + cell.w, ex = cell.x - 1, sy = -1, ey = -1;
@@ -41,6 +37,8 @@ PixmapRef CopyRect(const TPixmap& sheet, const PixelRect& r, SpriteArena& arena)
     std::memcpy(copy->PixelPtr(0, y), sheet.PixelPtr(r.x, r.y + y), static_cast<size_t>(r.w) * 4);
   return copy;
 }
+
+namespace {
 
 struct Span {
   int64_t start, size;

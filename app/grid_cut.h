@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
+#include "app/content_rule.h"
 #include "app/cut.h"
+#include "app/sprite_arena.h"
 
 struct GridOptions {
   int32_t cellWidth = 0; // 0: no fixed cells
@@ -40,3 +42,10 @@ inline bool HasGrid(const GridOptions& grid)
 // because they reach past the sheet's right or bottom edge.
 int64_t CutGrid(uint32_t colour, const PixmapRef& sheet, const GridOptions& grid, const CutOptions& options,
                 const SpriteSink& sink);
+
+// The box of the content within cell of an RGBA8888 sheet, in the sheet's
+// coordinates; w == 0 when the cell holds only background.
+PixelRect ContentBox(const TPixmap& sheet, const ContentRule& rule, PixelRect cell);
+
+// A copy of the rectangle r of an RGBA8888 sheet, in arena's memory.
+PixmapRef CopyRect(const TPixmap& sheet, const PixelRect& r, SpriteArena& arena);

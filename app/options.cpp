@@ -238,8 +238,19 @@ const std::vector<OptionEntry>& OptionTable()
        [](CLI::App& app, Options& o, const char* names) {
          app.add_flag(names, o.grid.keepEmpty)->disable_flag_override();
        }},
+      {"--from-atlas", "FILE",
+       "cut the frames an atlas names, under their names, instead of groups:\n"
+       "JSON hash or array (Aseprite's too), Starling XML or libGDX .atlas; of\n"
+       "an atlas of several pages, each sheet takes the page naming its file",
+       "spritestrip --from-atlas hero.xml --format libgdx hero.png",
+       Valued([](Options& o, const std::string& v) {
+         if (v.empty())
+           Refuse("--from-atlas", "an atlas file", v);
+         o.fromAtlas = v;
+       })},
       {"--trim", "",
-       "narrow each --grid or --grid-count frame to its content; the atlas\nkeeps the cell as its source",
+       "narrow each --grid, --grid-count or --from-atlas frame to its\ncontent; the atlas "
+       "keeps the cell or the frame's source box as its source",
        "spritestrip --grid 32x32 --trim --json walk.png",
        [](CLI::App& app, Options& o, const char* names) {
          app.add_flag(names, o.grid.trim)->disable_flag_override();
@@ -379,24 +390,32 @@ std::string ShownNames(const char* names)
 }
 
 // Options that make no sense together; empty when there are none. A grid
-// cuts cells, not groups, so nothing that shapes groups goes with it, and
-// the grid's own options need a grid.
+// cuts cells and --from-atlas given rectangles, not groups, so nothing that
+// shapes groups goes with either, and the grid's own options need a grid.
 std::string Conflict(const CLI::App& app, const Options& o)
 {
+  const bool grid = HasGrid(o.grid);
   if (o.grid.columns > 0 && app.count("--grid") > 0)
     return "--grid-count does not go with --grid";
-  const std::string grid = o.grid.columns > 0 ? "--grid-count" : "--grid";
+  if (grid && o.fromAtlas)
+    return std::string(o.grid.columns > 0 ? "--grid-count" : "--grid") +
+           " and --from-atlas are two ways to cut: give one";
+  const std::string mode = !grid           ? "--from-atlas cuts the atlas's frames"
+                           : o.grid.columns > 0 ? "--grid-count cuts cells"
+                                                : "--grid cuts cells";
   for (const char* name : {"--exact", "--merge", "--min-area"})
-    if (HasGrid(o.grid) && app.count(name) > 0)
-      return grid + " cuts cells, not groups: it does not go with " + name;
-  if (HasGrid(o.grid) && o.cut.eightConnected)
-    return grid + " cuts cells, not groups: it does not go with --connect 8";
+    if ((grid || o.fromAtlas) && app.count(name) > 0)
+      return mode + ", not groups: it does not go with " + name;
+  if ((grid || o.fromAtlas) && o.cut.eightConnected)
+    return mode + ", not groups: it does not go with --connect 8";
   for (const char* name : {"--grid-offset", "--grid-gap"})
     if (o.grid.detect && app.count(name) > 0)
       return std::string("--grid auto finds the offset and gap itself: it does not go with ") + name;
-  for (const char* name : {"--grid-offset", "--grid-gap", "--keep-empty", "--trim"})
-    if (!HasGrid(o.grid) && app.count(name) > 0)
+  for (const char* name : {"--grid-offset", "--grid-gap", "--keep-empty"})
+    if (!grid && app.count(name) > 0)
       return std::string(name) + " needs --grid or --grid-count";
+  if (!grid && !o.fromAtlas && app.count("--trim") > 0)
+    return "--trim needs --grid, --grid-count or --from-atlas";
   // An Aseprite tag names a run of frames from its first to its last.
   if (o.animations && o.cutOrder &&
       std::find(o.formats.begin(), o.formats.end(), "aseprite") != o.formats.end())
@@ -411,6 +430,10 @@ void FixUp(Options& o)
 {
   // Sheets side by side share the cores: each result is compressed on its
   // share of them unless --threads says otherwise.
+  // Split files named by an atlas's frames may meet across sheets, which
+  // sheets side by side must never do: they are taken one at a time.
+  if (o.fromAtlas && o.split)
+    o.jobs = 1;
   if (o.jobs > 1 && o.png.threads == 0)
     o.png.threads = std::max(1, ResolveThreads(0) / o.jobs);
 }

@@ -36,6 +36,9 @@ struct Options {
   bool preview = false;
   // Fixed cells instead of groups when cellWidth > 0.
   GridOptions grid;
+  // The rectangles an atlas file names instead of groups (--from-atlas);
+  // grid.trim narrows them too.
+  std::optional<std::string> fromAtlas;
   // Progress on standard error: shown when it is a terminal, unless forced
   // or silenced.
   enum class Progress { WhenTerminal, Always, Never };

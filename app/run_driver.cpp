@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "app/atlas.h"
+#include "app/atlas_cut.h"
 #include "app/background_dialogue.h"
 #include "app/compose.h"
 #include "app/cut.h"
@@ -58,6 +61,38 @@ std::vector<const AtlasFormat*> AtlasFormatsOf(const Options& options)
   return formats;
 }
 
+// The atlas of --from-atlas, read once for every sheet: its pages, or why
+// it cannot be used.
+struct GivenAtlas {
+  std::vector<AtlasPage> pages;
+  std::string error;
+};
+
+GivenAtlas ReadGivenAtlas(const std::string& path)
+{
+  GivenAtlas atlas;
+  const std::string named = "atlas " + Quoted(path) + ": ";
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  std::ifstream in(path, std::ios::binary);
+  if (error || !in) {
+    atlas.error = named + "cannot be read" + (error ? ": " + error.message() : "");
+    return atlas;
+  }
+  if (size > static_cast<uintmax_t>(MAX_ATLAS_BYTES)) {
+    atlas.error = named + "larger than the " + std::to_string(MAX_ATLAS_BYTES) + " bytes an atlas may have";
+    return atlas;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  try {
+    atlas.pages = ReadAtlas(text.str());
+  } catch (const AtlasError& refusal) {
+    atlas.error = named + refusal.what();
+  }
+  return atlas;
+}
+
 // Where a sheet's work stands, for the line that says memory ran out there.
 enum class Stage { Cut, LayOut, Compose, Write };
 
@@ -76,7 +111,8 @@ std::string StageWords(Stage stage)
 // compose and write. Gives 1 when a file of the sheet could not be written,
 // else 0; a sheet that cannot be processed raises SheetRefusal (or
 // std::bad_alloc), with stage telling how far it came.
-int RunStages(const std::string& path, PixmapRef image, const Options& options, OutputFiles& files, Stage& stage)
+int RunStages(const std::string& path, PixmapRef image, const Options& options, const GivenAtlas& atlas,
+              OutputFiles& files, Stage& stage)
 {
   stage = Stage::Cut;
   const uint32_t colour = ChooseBackground(options.background, *image);
@@ -90,12 +126,12 @@ int RunStages(const std::string& path, PixmapRef image, const Options& options, 
   const SpriteSink keep = [&](Timg sprite, const PixelRect& box) {
     strip.Add(sprite.w, sprite.h);
     PrintLineBuffered(SpriteLine(box));
-    UpdateProgress(sprite.y, sheetHeight);
+    UpdateProgress(std::max(sprite.y, 0), sheetHeight);
     sprites.push_back(std::move(sprite));
   };
   const CutOptions contentRule = ContentRuleFor(options.background, colour, options.cut);
   GridOptions grid = options.grid;
-  if (grid.detect) {
+  if (grid.detect && !options.fromAtlas) {
     if (image->format != FORMAT_RGBA8888)
       image = image->Convert(FORMAT_RGBA8888);
     grid.detect = false;
@@ -103,7 +139,17 @@ int RunStages(const std::string& path, PixmapRef image, const Options& options, 
         DetectGrid(*image, ContentRule(colour, contentRule.alphaThreshold, contentRule.tolerance), grid);
     ReportLine(Quoted(FileNamePart(path)) + ": " + (found ? GridWords(grid) : "no grid found; cut as groups"));
   }
-  if (HasGrid(grid)) {
+  if (options.fromAtlas) {
+    if (!atlas.error.empty())
+      throw SheetRefusal(atlas.error);
+    try {
+      const AtlasPage& page = PageForSheet(atlas.pages, FileNamePart(path));
+      CutNamedRects(colour, image, page.rects, contentRule, options.grid.trim, keep);
+    } catch (const AtlasError& refusal) {
+      throw SheetRefusal("atlas " + Quoted(*options.fromAtlas) + ": " + refusal.what());
+    }
+    image.reset();
+  } else if (HasGrid(grid)) {
     const int64_t dropped = CutGrid(colour, image, grid, contentRule, keep);
     image.reset();
     FlushLines();
@@ -129,7 +175,7 @@ int RunStages(const std::string& path, PixmapRef image, const Options& options, 
   FramePlan plan;
   if (options.split || sheet || !formats.empty())
     plan = PlanFrames(base, sprites,
-                      {options.cutOrder, HasGrid(grid), options.name ? &*options.name : nullptr,
+                      {options.cutOrder || options.fromAtlas.has_value(), HasGrid(grid), options.name ? &*options.name : nullptr,
                        options.animations, options.animationNames, options.fps});
   LayoutOptions layoutOptions = options.layout;
   layoutOptions.gap = options.pad;
@@ -218,7 +264,7 @@ String ImageLine(const std::string& path, int32_t number)
 
 // One argument from reading to writing: 1 when it fails the run, else 0.
 // announce is called once the file has turned out to be an image.
-int ProcessSheet(const std::string& path, const Options& options, OutputFiles& output,
+int ProcessSheet(const std::string& path, const Options& options, const GivenAtlas& atlas, OutputFiles& output,
                  const std::function<void()>& announce)
 {
   StartProgress("reading " + FileNamePart(path));
@@ -233,7 +279,7 @@ int ProcessSheet(const std::string& path, const Options& options, OutputFiles& o
   Stage stage = Stage::Cut;
   std::string failure;
   try {
-    return RunStages(path, std::move(read.image), options, output, stage);
+    return RunStages(path, std::move(read.image), options, atlas, output, stage);
   } catch (const SheetRefusal& refusal) {
     failure = std::string(refusal.what()) + "; nothing written";
   } catch (const std::bad_alloc&) {
@@ -260,8 +306,12 @@ int RunDriver(const std::vector<std::string>& files, const Options& options)
     prefix = *options.outDir + "/";
   }
 
+  const GivenAtlas atlas = options.fromAtlas ? ReadGivenAtlas(*options.fromAtlas) : GivenAtlas{};
   OutputFiles output(prefix);
-  output.ProtectInputs(files);
+  std::vector<std::string> inputs = files;
+  if (options.fromAtlas)
+    inputs.push_back(*options.fromAtlas);
+  output.ProtectInputs(inputs);
   int status = 0;
   if (options.jobs > 1) {
     // Progress lines of several sheets would fight over one line.
@@ -269,7 +319,7 @@ int RunDriver(const std::vector<std::string>& files, const Options& options)
     status = RunSheetJobs(
         files, options.jobs,
         [&](size_t index, const std::function<void()>& announce) {
-          return ProcessSheet(files[index], options, output, announce);
+          return ProcessSheet(files[index], options, atlas, output, announce);
         },
         [&](size_t index, int32_t number) { return ImageLine(files[index], number); });
   } else {
@@ -277,7 +327,7 @@ int RunDriver(const std::vector<std::string>& files, const Options& options)
                    (options.progress == Options::Progress::WhenTerminal && isatty(STDERR_FILENO)));
     int32_t imageNumber = 0;
     for (const std::string& path : files)
-      status = std::max(status, ProcessSheet(path, options, output,
+      status = std::max(status, ProcessSheet(path, options, atlas, output,
                                              [&] { PrintLine(ImageLine(path, ++imageNumber)); }));
   }
   return status;

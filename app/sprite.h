@@ -3,6 +3,7 @@
 // cut gives.
 
 #include <cstdint>
+#include <string>
 
 #include "image/pixmap.h"
 
@@ -26,11 +27,13 @@ struct Timg {
   // How long the frame shows, in milliseconds, when its source says (a
   // frame of an animated image); 0: not given.
   int32_t durationMs = 0;
+  // The name an atlas gave the frame; empty for sprites the tool numbers.
+  std::string name;
 
   static Timg Create(PixmapRef pixmap, int32_t x = 0, int32_t y = 0)
   {
     const int32_t w = pixmap->width, h = pixmap->height;
-    return Timg{std::move(pixmap), w, h, x, y, {}, 0};
+    return Timg{std::move(pixmap), w, h, x, y, {}, 0, {}};
   }
 
   PixelRect SheetRect() const { return {x, y, w, h}; }

@@ -9,6 +9,9 @@
 // past U+10FFFF, cut-off sequences) replaced by U+FFFD.
 std::string ValidUtf8(std::string_view bytes);
 
+// The UTF-8 bytes of one code point (below U+110000, not a surrogate).
+std::string CodePointUtf8(char32_t c);
+
 // Calls each(code point) for every code point of valid UTF-8 text.
 template <typename Each>
 void ForEachCodePoint(std::string_view text, Each each)

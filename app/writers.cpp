@@ -4,6 +4,23 @@
 #include "app/preview.h"
 #include "image/png_writer.h"
 
+namespace {
+
+// A frame's file name without ".png": its name made safe to be one file in
+// the output directory (no directories, not hidden, without the ".png" a
+// name from an atlas often has already). Numbered names pass unchanged.
+std::string FileNameOf(std::string name)
+{
+  if (name.size() >= 4 && (name.compare(name.size() - 4, 4, ".png") == 0 || name.compare(name.size() - 4, 4, ".PNG") == 0))
+    name.resize(name.size() - 4);
+  for (char& c : name)
+    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+      c = '_';
+  return name.empty() || name[0] == '.' ? "_" + name : name;
+}
+
+} // namespace
+
 bool WriteSplitFiles(OutputFiles& files, const FramePlan& plan, const std::vector<Timg>& sprites, uint32_t colour,
                      bool transparent, const PngWriteSettings& png)
 {
@@ -14,7 +31,7 @@ bool WriteSplitFiles(OutputFiles& files, const FramePlan& plan, const std::vecto
       pixels = pixels->Copy();
       MakeTransparent(colour, *pixels);
     }
-    written &= files.Write(frame.name + ".png", [&](TStream& s) { return WritePng(*pixels, s, png); });
+    written &= files.Write(FileNameOf(frame.name) + ".png", [&](TStream& s) { return WritePng(*pixels, s, png); });
   }
   return written;
 }

@@ -14,7 +14,7 @@ shift
 max_bytes=65536
 
 rm -rf "$out"
-mkdir -p "$out"/{read_image,tga,bmp,gif,webp,cut,deflate_libdeflate_join,png_direct}
+mkdir -p "$out"/{read_image,tga,bmp,gif,webp,cut,deflate_libdeflate_join,png_direct,atlas}
 
 # copy_images HARNESS PATTERN DIR: files matching PATTERN (case-insensitive)
 # below DIR, named after their path so files of the same name stay apart.
@@ -35,6 +35,7 @@ for dir in "$root/tests/data" "$@"; do
   copy_images gif '.*\.gif' "$dir"
   copy_images webp '.*\.webp' "$dir"
   copy_images png_direct '.*\.png' "$dir"
+  copy_images atlas '.*\.\(json\|xml\|atlas\)' "$dir"
 done
 
 # Cut inputs: width, height, format, alignment, background as ARGB
@@ -58,6 +59,6 @@ cut_seed full_alpha '\x40\x40\x01\x07\x00\x00\xff\xff'
 printf '\x0b\x04abcabcabcabcxyzzy' > "$out/deflate_libdeflate_join/join_runs"
 printf '\x00\x4b\x4c\x4a\x4e\x04\x23\x00' > "$out/deflate_libdeflate_join/walk_fixed"
 
-for harness in read_image tga bmp gif webp cut deflate_libdeflate_join png_direct; do
+for harness in read_image tga bmp gif webp cut deflate_libdeflate_join png_direct atlas; do
   echo "$harness: $(find "$out/$harness" -type f | wc -l) seeds"
 done

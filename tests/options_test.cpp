@@ -165,6 +165,18 @@ TEST(CommandLine, CutModes)
   const GridOptions& c = counted.options.grid;
   EXPECT_EQ(std::vector<int32_t>({c.columns, c.rows, c.offsetX, c.offsetY, c.gapX, c.gapY, c.cellWidth}),
             std::vector<int32_t>({5, 3, 1, 2, 3, 4, 0}));
+  const auto atlas = ParseCommandLine(Args({"--from-atlas", "sheets/hero.json", "--trim", "a.png", "b.png"}));
+  ASSERT_EQ(atlas.action, CommandLine::Action::Run) << atlas.error;
+  EXPECT_EQ(atlas.options.fromAtlas, "sheets/hero.json");
+  EXPECT_TRUE(atlas.options.grid.trim);
+  EXPECT_EQ(atlas.files, std::vector<std::string>({"a.png", "b.png"}));
+  // Frames of two sheets may share a name: their split files are written
+  // one sheet at a time.
+  const auto together = Args({"--from-atlas", "a.xml", "--jobs", "4", "--background", "auto", "a.png"});
+  EXPECT_EQ(ParseCommandLine(together).options.jobs, 4);
+  std::vector<std::string> split = together;
+  split.push_back("--split");
+  EXPECT_EQ(ParseCommandLine(split).options.jobs, 1);
 }
 
 TEST(CommandLine, RefusedCutModes)
@@ -181,6 +193,10 @@ TEST(CommandLine, RefusedCutModes)
       {"--grid-count", "0x2"}, {"--grid-count", "2"}, {"--grid-count", "2x2", "--grid", "8x8"},
       {"--grid-count", "2x2", "--grid", "auto"}, {"--grid-count", "2x2", "--merge", "1"},
       {"--grid-count", "2x2", "--min-area", "3"},
+      {"--from-atlas", ""}, {"--from-atlas", "a.xml", "--grid", "8x8"}, {"--from-atlas", "a.xml", "--exact"},
+      {"--from-atlas", "a.xml", "--merge", "0"}, {"--from-atlas", "a.xml", "--connect", "8"},
+      {"--from-atlas", "a.xml", "--min-area", "2"}, {"--from-atlas", "a.xml", "--keep-empty"},
+      {"--from-atlas", "a.xml", "--grid-gap", "1,1"},
   };
   for (const auto& words : cases) {
     std::vector<std::string> args{"spritestrip"};

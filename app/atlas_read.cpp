@@ -1,0 +1,84 @@
+#include "app/atlas_read.h"
+
+namespace {
+
+// "walk/0001.png" -> "0001.png": the file name alone.
+std::string_view FileName(std::string_view path)
+{
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string Quote(const std::string& name)
+{
+  return "\"" + name.substr(0, 64) + (name.size() > 64 ? "...\"" : "\"");
+}
+
+} // namespace
+
+std::vector<AtlasPage> ReadAtlas(std::string_view text)
+{
+  if (text.size() > static_cast<size_t>(MAX_ATLAS_BYTES))
+    throw AtlasError("larger than the " + std::to_string(MAX_ATLAS_BYTES) + " bytes an atlas may have");
+  // A byte order mark is no part of any format's syntax.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF")
+    text.remove_prefix(3);
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos)
+    throw AtlasError("empty");
+  std::vector<AtlasPage> pages;
+  if (text[first] == '{')
+    pages = ReadJsonAtlas(text);
+  else if (text[first] == '<')
+    pages = ReadStarlingAtlas(text);
+  else if (text[first] == '[')
+    throw AtlasError("a JSON array, not an atlas of a known format");
+  else
+    pages = ReadLibGdxAtlas(text);
+  size_t frames = 0;
+  for (const AtlasPage& page : pages) {
+    frames += page.rects.size();
+    for (const NamedRect& rect : page.rects)
+      CheckNamedRect(rect);
+  }
+  if (frames == 0)
+    throw AtlasError("names no frames: not an atlas of a known format, or an empty one");
+  return pages;
+}
+
+const AtlasPage& PageForSheet(const std::vector<AtlasPage>& pages, const std::string& sheetName)
+{
+  for (const AtlasPage& page : pages)
+    if (FileName(page.image) == sheetName)
+      return page;
+  if (pages.size() == 1)
+    return pages.front();
+  std::string names;
+  for (const AtlasPage& page : pages)
+    names += (names.empty() ? "" : ", ") + Quote(page.image);
+  throw AtlasError(pages.empty() ? "names no page"
+                                 : "names no page for " + Quote(sheetName) + " (its pages: " + names + ")");
+}
+
+void CheckAtlasName(const std::string& name)
+{
+  if (name.size() > MAX_ATLAS_NAME)
+    throw AtlasError("a name of " + std::to_string(name.size()) + " bytes, more than the " +
+                     std::to_string(MAX_ATLAS_NAME) + " taken");
+}
+
+void CheckNamedRect(const NamedRect& r)
+{
+  CheckAtlasName(r.name);
+  const auto within = [](int64_t v, int64_t min) { return v >= min && v <= MAX_ATLAS_SIDE; };
+  const std::string frame = "frame " + Quote(r.name) + ": ";
+  if (!within(r.region.x, 0) || !within(r.region.y, 0))
+    throw AtlasError(frame + "its place is negative or past " + std::to_string(MAX_ATLAS_SIDE));
+  if (!within(r.region.w, 1) || !within(r.region.h, 1))
+    throw AtlasError(frame + "its size is not from 1 to " + std::to_string(MAX_ATLAS_SIDE));
+  if (!within(r.source.w, 1) || !within(r.source.h, 1))
+    throw AtlasError(frame + "its source size is not from 1 to " + std::to_string(MAX_ATLAS_SIDE));
+  if (r.source.x < 0 || r.source.y < 0 || int64_t{r.source.x} + r.width() > r.source.w ||
+      int64_t{r.source.y} + r.height() > r.source.h)
+    throw AtlasError(frame + "it does not lie within its source size");
+}

@@ -1,0 +1,74 @@
+#pragma once
+// Reading an atlas another tool (or this one) wrote: its text gives the
+// pages it names, each with the rectangles of its frames and their names.
+// Pure text to rectangles: the pixels are cut elsewhere (app/atlas_cut.h).
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/sprite.h"
+
+// The largest atlas file taken: a frame takes about 150 bytes in the most
+// verbose format, so this holds a hundred thousand of them, and a parsed
+// JSON file stays within a few hundred megabytes.
+inline constexpr int64_t MAX_ATLAS_BYTES = int64_t{16} << 20;
+// The longest frame or page name taken.
+inline constexpr size_t MAX_ATLAS_NAME = 4096;
+// The deepest nesting of JSON values or XML elements taken; the formats use
+// four levels.
+inline constexpr int MAX_ATLAS_DEPTH = 16;
+// The largest rectangle side and source side taken: larger than any sheet.
+inline constexpr int64_t MAX_ATLAS_SIDE = int64_t{1} << 24;
+
+// How a frame's pixels were turned when they were stored in the image.
+enum class StoredTurn { None, Clockwise, CounterClockwise };
+
+struct NamedRect {
+  std::string name;
+  // The pixels in the image, as stored: for a turned frame its width is the
+  // sprite's height.
+  PixelRect region;
+  StoredTurn turn = StoredTurn::None;
+  // The sprite's source box: x, y where the unturned region lies in it,
+  // w, h its size. Equal to the unturned region's size, at 0, 0, when the
+  // frame was not trimmed.
+  PixelRect source;
+
+  // The sprite's size once turned back.
+  int32_t width() const { return turn == StoredTurn::None ? region.w : region.h; }
+  int32_t height() const { return turn == StoredTurn::None ? region.h : region.w; }
+};
+
+struct AtlasPage {
+  std::string image; // the image file the page names, as written there
+  std::vector<NamedRect> rects;
+};
+
+// Raised for a file that is not an atlas of a known format or breaks its
+// format's rules; the text says what is wrong.
+class AtlasError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// The pages of an atlas: JSON hash or array (also Aseprite's), Starling or
+// Sparrow XML, or libGDX text, told apart by their first character.
+std::vector<AtlasPage> ReadAtlas(std::string_view text);
+
+// The page of pages that describes the sheet sheetName (a file name without
+// directories): the page naming an image of that file name, else the only
+// page. Throws AtlasError when none fits.
+const AtlasPage& PageForSheet(const std::vector<AtlasPage>& pages, const std::string& sheetName);
+
+// The format readers, for ReadAtlas and the tests.
+std::vector<AtlasPage> ReadJsonAtlas(std::string_view text);
+std::vector<AtlasPage> ReadStarlingAtlas(std::string_view text);
+std::vector<AtlasPage> ReadLibGdxAtlas(std::string_view text);
+
+// Shared checks of the readers: a name within MAX_ATLAS_NAME, and a
+// rectangle whose sides and source fit together. what names the frame.
+void CheckAtlasName(const std::string& name);
+void CheckNamedRect(const NamedRect& rect);

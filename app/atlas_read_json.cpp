@@ -1,0 +1,143 @@
+// The JSON atlases: "frames" as an object keyed by name (hash) or as an
+// array of objects with a "filename" (array), each with its "frame"
+// {x, y, w, h} in the image; optional "rotated", "trimmed",
+// "spriteSourceSize" {x, y} (where the frame lies in its source) and
+// "sourceSize" {w, h}; and "meta" with the "image". Aseprite writes the same
+// shape, with "meta.frameTags" (checked to be an array, not used: frames
+// keep their own names).
+//
+// A rotated frame is stored turned a quarter clockwise: "frame"'s w and h
+// are the sprite's own, so in the image it covers h x w pixels from x, y.
+// This is how the readers of the format draw it (PixiJS, Phaser: "frame" is
+// the unrotated size; the cocos2d plist of the same layout says "rotated 90
+// degrees clockwise").
+
+#include <nlohmann/json.hpp>
+
+#include "app/atlas_read.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+// The frame names of a hash in the file's order: the parsed object keeps
+// them sorted.
+struct KeyOrder {
+  std::vector<std::string> frameNames;
+  std::string topKey;
+};
+
+int32_t Whole(const Json& object, const char* key, const std::string& where, int64_t min, bool required = true)
+{
+  const auto item = object.find(key);
+  if (item == object.end()) {
+    if (required)
+      throw AtlasError(where + ": no \"" + key + "\"");
+    return 0;
+  }
+  if (!item->is_number_integer() || item->get<int64_t>() < min || item->get<int64_t>() > MAX_ATLAS_SIDE)
+    throw AtlasError(where + ": \"" + key + "\" is not a whole number from " + std::to_string(min) + " to " +
+                     std::to_string(MAX_ATLAS_SIDE));
+  return static_cast<int32_t>(item->get<int64_t>());
+}
+
+const Json& Object(const Json& object, const char* key, const std::string& where)
+{
+  const auto item = object.find(key);
+  if (item == object.end() || !item->is_object())
+    throw AtlasError(where + ": no \"" + key + "\" object");
+  return *item;
+}
+
+bool Flag(const Json& object, const char* key, const std::string& where)
+{
+  const auto item = object.find(key);
+  if (item == object.end())
+    return false;
+  if (!item->is_boolean())
+    throw AtlasError(where + ": \"" + key + "\" is not true or false");
+  return item->get<bool>();
+}
+
+NamedRect ReadFrame(const std::string& name, const Json& entry)
+{
+  CheckAtlasName(name);
+  const std::string where = "frame \"" + name.substr(0, 64) + "\"";
+  if (!entry.is_object())
+    throw AtlasError(where + " is not an object");
+  const Json& frame = Object(entry, "frame", where);
+  NamedRect r;
+  r.name = name;
+  const int32_t w = Whole(frame, "w", where, 1), h = Whole(frame, "h", where, 1);
+  const bool rotated = Flag(entry, "rotated", where);
+  r.turn = rotated ? StoredTurn::Clockwise : StoredTurn::None;
+  r.region = {Whole(frame, "x", where, 0), Whole(frame, "y", where, 0), rotated ? h : w, rotated ? w : h};
+  r.source = {0, 0, w, h};
+  // "trimmed": false means the frame is its source, whatever else is given.
+  const bool trimmed = entry.contains("trimmed") ? Flag(entry, "trimmed", where) : entry.contains("sourceSize");
+  if (trimmed) {
+    const Json& size = Object(entry, "sourceSize", where);
+    const Json& place = Object(entry, "spriteSourceSize", where);
+    r.source = {Whole(place, "x", where, 0), Whole(place, "y", where, 0), Whole(size, "w", where, 1),
+                Whole(size, "h", where, 1)};
+  }
+  return r;
+}
+
+} // namespace
+
+std::vector<AtlasPage> ReadJsonAtlas(std::string_view text)
+{
+  KeyOrder order;
+  // Refuses deep nesting as it comes, and notes the names of a hash's
+  // frames in order.
+  const Json::parser_callback_t note = [&order](int depth, Json::parse_event_t event, Json& parsed) {
+    if (depth > MAX_ATLAS_DEPTH)
+      throw AtlasError("nested deeper than " + std::to_string(MAX_ATLAS_DEPTH) + " levels");
+    if (event == Json::parse_event_t::key && parsed.is_string()) {
+      if (depth == 1)
+        order.topKey = parsed.get<std::string>();
+      else if (depth == 2 && order.topKey == "frames")
+        order.frameNames.push_back(parsed.get<std::string>());
+    }
+    return true;
+  };
+  Json root;
+  try {
+    root = Json::parse(text.begin(), text.end(), note);
+  } catch (const Json::parse_error& error) {
+    throw AtlasError("not valid JSON (at byte " + std::to_string(error.byte) + ")");
+  }
+  if (!root.is_object() || !root.contains("frames"))
+    throw AtlasError("JSON without \"frames\": not an atlas of a known format");
+  AtlasPage page;
+  if (const auto meta = root.find("meta"); meta != root.end()) {
+    if (!meta->is_object())
+      throw AtlasError("\"meta\" is not an object");
+    if (const auto image = meta->find("image"); image != meta->end()) {
+      if (!image->is_string())
+        throw AtlasError("\"meta\".\"image\" is not a string");
+      page.image = image->get<std::string>();
+      CheckAtlasName(page.image);
+    }
+    if (meta->contains("frameTags") && !(*meta)["frameTags"].is_array())
+      throw AtlasError("\"meta\".\"frameTags\" is not an array");
+  }
+  const Json& frames = root["frames"];
+  if (frames.is_object()) {
+    if (order.frameNames.size() != frames.size())
+      throw AtlasError("\"frames\" names a frame twice");
+    for (const std::string& name : order.frameNames)
+      page.rects.push_back(ReadFrame(name, frames[name]));
+  } else if (frames.is_array()) {
+    for (const Json& entry : frames) {
+      const auto name = entry.is_object() ? entry.find("filename") : entry.end();
+      if (name == entry.end() || !name->is_string())
+        throw AtlasError("a frame of \"frames\" without a \"filename\"");
+      page.rects.push_back(ReadFrame(name->get<std::string>(), entry));
+    }
+  } else {
+    throw AtlasError("\"frames\" is neither an object nor an array");
+  }
+  return {std::move(page)};
+}

@@ -1,0 +1,158 @@
+// The atlas readers on files written by hand in each format's documented
+// form, and on malformed and hostile ones, which must be refused quickly
+// with a reason.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "app/atlas_read.h"
+
+namespace {
+
+// One rectangle as the tests write it: name, region x, y, w, h, turn, and
+// source x, y, w, h.
+std::string Describe(const NamedRect& r)
+{
+  const char* turns[] = {"-", "cw", "ccw"};
+  auto rect = [](const PixelRect& p) {
+    return std::to_string(p.x) + "," + std::to_string(p.y) + " " + std::to_string(p.w) + "x" + std::to_string(p.h);
+  };
+  return r.name + " " + rect(r.region) + " " + turns[static_cast<int>(r.turn)] + " " + rect(r.source);
+}
+
+std::vector<std::string> Describe(const AtlasPage& page)
+{
+  std::vector<std::string> lines{"page " + page.image};
+  for (const NamedRect& r : page.rects)
+    lines.push_back(Describe(r));
+  return lines;
+}
+
+TEST(AtlasRead, DocumentedForms)
+{
+  const struct {
+    const char* what;
+    std::string text;
+    std::vector<std::vector<std::string>> pages;
+  } cases[] = {
+      {"JSON hash: a rotated frame covers h x w in the image; a trimmed one lies in its source",
+       R"({"frames": {
+            "walk/b.png": {"frame": {"x": 10, "y": 2, "w": 3, "h": 5}, "rotated": true, "trimmed": false,
+                           "spriteSourceSize": {"x": 0, "y": 0, "w": 3, "h": 5}, "sourceSize": {"w": 3, "h": 5}},
+            "walk/a.png": {"frame": {"x": 0, "y": 0, "w": 4, "h": 2}, "rotated": false, "trimmed": true,
+                           "spriteSourceSize": {"x": 1, "y": 3, "w": 4, "h": 2}, "sourceSize": {"w": 6, "h": 8}}},
+           "meta": {"image": "sheets/walk.png", "size": {"w": 16, "h": 8}}})",
+       {{"page sheets/walk.png", "walk/b.png 10,2 5x3 cw 0,0 3x5", "walk/a.png 0,0 4x2 - 1,3 6x8"}}},
+      {"JSON array as Aseprite writes it, frame tags and durations beside",
+       R"({ "frames": [
+             {"filename": "hero 0.aseprite", "frame": {"x": 0, "y": 0, "w": 8, "h": 8}, "rotated": false,
+              "trimmed": false, "spriteSourceSize": {"x": 0, "y": 0, "w": 8, "h": 8},
+              "sourceSize": {"w": 8, "h": 8}, "duration": 100},
+             {"filename": "hero 1.aseprite", "frame": {"x": 8, "y": 0, "w": 8, "h": 8}, "duration": 100}],
+           "meta": {"app": "x", "image": "hero.png", "frameTags": [{"name": "run", "from": 0, "to": 1,
+                    "direction": "forward"}], "layers": [], "slices": []}})",
+       {{"page hero.png", "hero 0.aseprite 0,0 8x8 - 0,0 8x8", "hero 1.aseprite 8,0 8x8 - 0,0 8x8"}}},
+      {"Starling XML: region as stored, frameX and frameY 0 or negative, references resolved",
+       "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- made by hand -->\n"
+       "<TextureAtlas imagePath='ui.png'>\n"
+       "  <SubTexture name=\"a&amp;b &#233;&#x41;\" x=\"1\" y=\"2\" width=\"3\" height=\"4\"/>\n"
+       "  <SubTexture name=\"turned\" x=\"5\" y=\"0\" width=\"6\" height=\"2\" rotated=\"true\"\n"
+       "     frameX=\"-1\" frameY=\"-2\" frameWidth=\"4\" frameHeight=\"9\"></SubTexture>\n"
+       "</TextureAtlas>\n",
+       {{"page ui.png", "a&b \xC3\xA9" "A 1,2 3x4 - 0,0 3x4", "turned 5,0 6x2 cw 1,2 4x9"}}},
+      {"libGDX, older form: two pages, size unrotated, offset from the bottom left, index in the name",
+       "\npage1.png\nsize: 64,64\nformat: RGBA8888\nfilter: Nearest,Nearest\nrepeat: none\n"
+       "dagger\n  rotate: true\n  xy: 2, 3\n  size: 4, 10\n  orig: 6, 12\n  offset: 1, 2\n  index: -1\n"
+       "walk\n  rotate: false\n  xy: 20, 0\n  size: 5, 5\n  orig: 5, 5\n  offset: 0, 0\n  index: 3\n"
+       "\npage2.png\nsize: 32,32\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\n"
+       "bg\n  rotate: false\n  xy: 0, 0\n  size: 7, 8\n  split: 1, 1, 1, 1\n  orig: 7, 8\n  offset: 0, 0\n"
+       "  index: -1\n",
+       {{"page page1.png", "dagger 2,3 10x4 ccw 1,0 6x12", "walk_3 20,0 5x5 - 0,0 5x5"},
+        {"page page2.png", "bg 0,0 7x8 - 0,0 7x8"}}},
+      {"libGDX, newer form: bounds and offsets, rotate in degrees, fields in any order",
+       "page1.png\n   size: 640, 480\n   pma: true\nhead\n   index: 0\n   bounds: 2, 21, 103, 81\n"
+       "   rotate: 90\nbg-dialog\n   rotate: false\n   bounds: 519, 223, 17, 38\n   offsets: 2, 2, 21, 42\n",
+       {{"page page1.png", "head_0 2,21 81x103 ccw 0,0 103x81", "bg-dialog 519,223 17x38 - 2,2 21x42"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<AtlasPage> pages = ReadAtlas(c.text);
+    std::vector<std::vector<std::string>> described;
+    for (const AtlasPage& page : pages)
+      described.push_back(Describe(page));
+    EXPECT_EQ(described, c.pages);
+  }
+}
+
+TEST(AtlasRead, MalformedAndHostileFilesAreRefusedQuickly)
+{
+  const std::string frame = R"("frame": {"x": 0, "y": 0, "w": 4, "h": 4})";
+  const struct {
+    const char* what;
+    std::string text;
+    const char* reason; // a part of the refusal's text
+  } cases[] = {
+      {"empty", " \n\t", "empty"},
+      {"a JSON array", "[1, 2]", "not an atlas"},
+      {"broken JSON", "{\"frames\": {\"a\": {", "not valid JSON"},
+      {"JSON of another kind", R"({"name": "x"})", "without \"frames\""},
+      {"no frames at all", R"({"frames": {}})", "names no frames"},
+      {"a negative size", R"({"frames": {"a": {"frame": {"x": 0, "y": 0, "w": -4, "h": 4}}}})", "\"w\" is not"},
+      {"a huge rectangle", R"({"frames": {"a": {"frame": {"x": 0, "y": 0, "w": 4294967296, "h": 4}}}})",
+       "\"w\" is not"},
+      {"a fractional place", R"({"frames": {"a": {"frame": {"x": 0.5, "y": 0, "w": 4, "h": 4}}}})", "\"x\" is not"},
+      {"a frame outside its source",
+       R"({"frames": {"a": {)" + frame + R"(, "trimmed": true, "spriteSourceSize": {"x": 3, "y": 0},
+                         "sourceSize": {"w": 5, "h": 4}}}})",
+       "within its source"},
+      {"a name twice", R"({"frames": {"a": {)" + frame + R"(}, "a": {)" + frame + "}}}", "twice"},
+      {"10 MB of name", "{\"frames\": {\"" + std::string(10 << 20, 'n') + "\": {" + frame + "}}}", "more than the 4096"},
+      {"a long name", "{\"frames\": {\"" + std::string(5000, 'n') + "\": {" + frame + "}}}", "5000 bytes"},
+      {"deep JSON", "{\"frames\": " + std::string(1 << 20, '['), "nested deeper"},
+      {"deep XML", "<TextureAtlas>" + [] {
+         std::string s;
+         for (int i = 0; i < 100000; ++i)
+           s += "<a>";
+         return s;
+       }(), "nested deeper"},
+      {"an XML entity declared", "<!DOCTYPE x [<!ENTITY a \"b\">]><TextureAtlas/>", "DOCTYPE"},
+      {"an unknown reference", "<TextureAtlas><SubTexture name=\"&bad;\"/></TextureAtlas>", "&bad;"},
+      {"XML of another kind", "<svg></svg>", "not TextureAtlas"},
+      {"an unclosed element", "<TextureAtlas><SubTexture name='a' x='0' y='0' width='1' height='1'>",
+       "no complete root"},
+      {"a SubTexture without its size", "<TextureAtlas><SubTexture name='a' x='0' y='0'/></TextureAtlas>",
+       "no width"},
+      {"a negative XML size", "<TextureAtlas><SubTexture name='a' x='0' y='0' width='-3' height='1'/></TextureAtlas>",
+       "size is not"},
+      {"a libGDX region without a place", "p.png\nsize: 8,8\nr\n  size: 4, 4\n", "no xy and size"},
+      {"a libGDX turn of 45 degrees", "p.png\nr\n  rotate: 45\n  bounds: 0, 0, 1, 1\n", "rotate"},
+      {"a libGDX number that is not one", "p.png\nr\n  xy: 0, zero\n  size: 1, 1\n", "not a whole number"},
+      {"text of another kind", "key: value\n", "not an atlas"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      ReadAtlas(c.text);
+      ADD_FAILURE() << "taken";
+    } catch (const AtlasError& refusal) {
+      EXPECT_NE(std::string(refusal.what()).find(c.reason), std::string::npos) << refusal.what();
+      EXPECT_LT(std::string(refusal.what()).size(), 300u);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  }
+}
+
+TEST(AtlasRead, EachSheetTakesThePageNamingItsFile)
+{
+  const std::vector<AtlasPage> two = {{"art/a.png", {}}, {"b.png", {}}};
+  EXPECT_EQ(&PageForSheet(two, "a.png"), &two[0]);
+  EXPECT_EQ(&PageForSheet(two, "b.png"), &two[1]);
+  EXPECT_THROW(PageForSheet(two, "c.png"), AtlasError);
+  // One page describes any sheet: the image may have been renamed.
+  const std::vector<AtlasPage> one = {{"old.png", {}}};
+  EXPECT_EQ(&PageForSheet(one, "new.png"), &one[0]);
+}
+
+} // namespace

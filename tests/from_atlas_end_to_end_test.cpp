@@ -1,0 +1,236 @@
+// --from-atlas run as a user runs it: atlases this tool wrote taken apart
+// again into the same sprites and names, frames stored turned or trimmed
+// restored, and atlases that do not fit refused one sheet at a time.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+
+#include "tests/test_support.h"
+
+namespace test {
+namespace {
+
+constexpr uint32_t MAGENTA = 0xFFFF00FF;
+
+// A block of w x h pixels whose every pixel differs from its neighbours, so
+// a frame turned, mirrored or shifted by one shows.
+void Paint(Image& image, int x0, int y0, int w, int h, uint32_t seed)
+{
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      image.argb[static_cast<size_t>(y0 + y) * image.width + x0 + x] =
+          0xFF000000 | ((seed * 40503u + static_cast<uint32_t>(x * 97 + y * 13)) * 2654435761u >> 8 & 0x7F7F7F);
+}
+
+// The sprites --split wrote into dir, with their pixels, by file name: every
+// PNG but the sheet and the results.
+std::map<std::string, Image> SplitFiles(const fs::path& dir)
+{
+  std::map<std::string, Image> files;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() == ".png" && name != "sheet.png" && name.find("_result") == std::string::npos)
+      files[name] = DecodePng(entry.path());
+  }
+  return files;
+}
+
+class FromAtlas : public ::testing::Test {
+protected:
+  TempDir dir;
+  fs::path tool = InstallTool(dir.path());
+
+  RunResult Run(std::vector<std::string> args)
+  {
+    args.insert(args.begin(), {"--background", "255,0,255"});
+    RunOptions options;
+    options.closeInput = true;
+    options.workingDirectory = dir.path();
+    return RunProgram(tool, args, options);
+  }
+
+  // Takes sheet apart with the atlas into the fresh folder out, each sprite
+  // on its own; gives the run.
+  RunResult TakeApart(const std::string& atlas, const std::string& sheet, const std::string& out,
+                      std::vector<std::string> more = {})
+  {
+    std::vector<std::string> args = {"--out", out, "--split", "--json", "--from-atlas", atlas};
+    args.insert(args.end(), more.begin(), more.end());
+    args.push_back(sheet);
+    return Run(args);
+  }
+};
+
+// The formats this tool writes that it also reads. Godot's resource and
+// CSS name no frames in a form worth reading back: they are not.
+const char* const READABLE[][2] = {
+    {"json-hash", "sheet_result.json"},
+    {"json-array", "sheet_result_array.json"},
+    {"libgdx", "sheet_result.atlas"},
+    {"starling", "sheet_result.xml"},
+};
+
+TEST_F(FromAtlas, EveryReadableFormatGivesTheSameSpritesAndNamesBack)
+{
+  Image sheet = MakeImage(40, 24, MAGENTA);
+  Paint(sheet, 1, 1, 3, 5, 1);
+  Paint(sheet, 6, 2, 9, 2, 2);
+  Paint(sheet, 20, 1, 1, 1, 3);
+  Paint(sheet, 3, 10, 12, 13, 4);
+  Paint(sheet, 25, 8, 7, 7, 5);
+  EncodePng(dir / "sheet.png", sheet);
+  std::vector<std::string> args = {"--split", "--layout", "packed", "--pad", "2"};
+  for (const auto& [format, file] : READABLE)
+    args.insert(args.end(), {"--format", format});
+  args.push_back("sheet.png");
+  ASSERT_EQ(Run(args).status, 0);
+  const std::map<std::string, Image> sprites = SplitFiles(dir.path());
+  ASSERT_EQ(sprites.size(), 5u);
+
+  for (const auto& [format, file] : READABLE) {
+    SCOPED_TRACE(format);
+    const RunResult run = TakeApart(file, "sheet_result.png", format);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    // One line per frame: its rectangle in the packed result.
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 6) << run.out;
+    EXPECT_EQ(SplitFiles(dir / format), sprites);
+    // The new atlas names the frames as the old one did.
+    const std::string json = ReadFileBytes(dir / format / "sheet_result_result.json");
+    for (const auto& [name, image] : sprites)
+      EXPECT_NE(json.find("\"" + name.substr(0, name.size() - 4) + "\": {"), std::string::npos) << name;
+  }
+}
+
+// Trimmed grid frames keep their cell in every readable format: taken
+// apart, they are the whole cells again, or with --trim the trimmed frames.
+TEST_F(FromAtlas, TrimmedFramesGetTheirSourceBackOrStayTrimmed)
+{
+  Image sheet = MakeImage(30, 10, MAGENTA);
+  Paint(sheet, 1, 2, 3, 4, 1);   // cell 0: off every edge
+  Paint(sheet, 10, 0, 10, 10, 2); // cell 1: full
+  Paint(sheet, 27, 7, 3, 3, 3);   // cell 2: in the bottom right corner
+  EncodePng(dir / "sheet.png", sheet);
+  ASSERT_EQ(Run({"--out", "cells", "--split", "--grid", "10x10", "sheet.png"}).status, 0);
+  std::vector<std::string> args = {"--split", "--grid", "10x10", "--trim"};
+  for (const auto& [format, file] : READABLE)
+    args.insert(args.end(), {"--format", format});
+  args.push_back("sheet.png");
+  ASSERT_EQ(Run(args).status, 0);
+  const std::map<std::string, Image> cells = SplitFiles(dir / "cells");
+  const std::map<std::string, Image> trimmed = SplitFiles(dir.path());
+  ASSERT_EQ(cells.size(), 3u);
+  ASSERT_NE(cells, trimmed);
+
+  for (const auto& [format, file] : READABLE) {
+    SCOPED_TRACE(format);
+    const RunResult whole = TakeApart(file, "sheet_result.png", std::string(format) + "_whole");
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(SplitFiles(dir / (std::string(format) + "_whole")), cells);
+    const RunResult again = TakeApart(file, "sheet_result.png", std::string(format) + "_trim", {"--trim"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(SplitFiles(dir / (std::string(format) + "_trim")), trimmed);
+    // Trimmed again, the frames say so in the new atlas.
+    EXPECT_NE(ReadFileBytes(dir / (std::string(format) + "_trim") / "sheet_result_result.json").find("\"trimmed\": true"),
+              std::string::npos);
+  }
+}
+
+// The same 3 x 5 sprite stored turned in each format's own way, and a
+// trimmed turned frame: each comes out upright, in its source box.
+TEST_F(FromAtlas, TurnedFramesComeOutUpright)
+{
+  Image sprite = MakeImage(3, 5, 0);
+  Paint(sprite, 0, 0, 3, 5, 7);
+  Image sheet = MakeImage(16, 5, MAGENTA);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 3; ++x) {
+      sheet.argb[static_cast<size_t>(x) * 16 + (4 - y)] = sprite.at(x, y);     // clockwise at 0, 0
+      sheet.argb[static_cast<size_t>(2 - x) * 16 + 6 + y] = sprite.at(x, y);   // counter-clockwise at 6, 0
+    }
+  EncodePng(dir / "sheet.png", sheet);
+  Image padded = MakeImage(5, 8, MAGENTA);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 3; ++x)
+      padded.argb[static_cast<size_t>(y + 2) * 5 + x + 1] = sprite.at(x, y);
+
+  const struct {
+    const char* file;
+    std::string text;
+  } atlases[] = {
+      {"hash.json", R"({"frames": {"up": {"frame": {"x": 0, "y": 0, "w": 3, "h": 5}, "rotated": true},
+                        "padded": {"frame": {"x": 0, "y": 0, "w": 3, "h": 5}, "rotated": true, "trimmed": true,
+                                   "spriteSourceSize": {"x": 1, "y": 2, "w": 3, "h": 5},
+                                   "sourceSize": {"w": 5, "h": 8}}}})"},
+      {"starling.xml", "<TextureAtlas imagePath=\"sheet.png\">"
+                       "<SubTexture name=\"up\" x=\"0\" y=\"0\" width=\"5\" height=\"3\" rotated=\"true\"/>"
+                       "<SubTexture name=\"padded\" x=\"0\" y=\"0\" width=\"5\" height=\"3\" rotated=\"true\" "
+                       "frameX=\"-1\" frameY=\"-2\" frameWidth=\"5\" frameHeight=\"8\"/></TextureAtlas>"},
+      {"old.atlas", "\nsheet.png\nsize: 16, 5\nformat: RGBA8888\nfilter: Nearest, Nearest\nrepeat: none\n"
+                    "up\n  rotate: true\n  xy: 6, 0\n  size: 3, 5\n  orig: 3, 5\n  offset: 0, 0\n  index: -1\n"
+                    "padded\n  rotate: true\n  xy: 6, 0\n  size: 3, 5\n  orig: 5, 8\n  offset: 1, 1\n"},
+      {"new.atlas", "sheet.png\nsize: 16, 5\nup\nbounds: 6, 0, 3, 5\nrotate: 90\n"
+                    "padded\nbounds: 6, 0, 3, 5\nrotate: 90\noffsets: 1, 1, 5, 8\n"},
+  };
+  for (const auto& atlas : atlases) {
+    SCOPED_TRACE(atlas.file);
+    WriteFileBytes(dir / atlas.file, atlas.text);
+    const RunResult run = TakeApart(atlas.file, "sheet.png", std::string("out_") + atlas.file);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(DecodePng(dir / ("out_" + std::string(atlas.file)) / "up.png"), sprite);
+    EXPECT_EQ(DecodePng(dir / ("out_" + std::string(atlas.file)) / "padded.png"), padded);
+  }
+}
+
+// Of a libGDX atlas of two pages, each sheet takes its own page; a frame
+// reaching past its sheet fails that sheet alone, with one line.
+TEST_F(FromAtlas, EachSheetTakesItsPageAndFailsAlone)
+{
+  Image a = MakeImage(8, 8, MAGENTA), b = MakeImage(8, 8, MAGENTA);
+  Paint(a, 0, 0, 8, 8, 1);
+  Paint(b, 0, 0, 8, 8, 2);
+  EncodePng(dir / "a.png", a);
+  EncodePng(dir / "b.png", b);
+  WriteFileBytes(dir / "two.atlas", "a.png\nsize: 8, 8\nbig\n  xy: 4, 4\n  size: 5, 4\n\n"
+                                    "b.png\nsize: 8, 8\nleft\n  xy: 0, 0\n  size: 2, 8\nright\n  xy: 6, 1\n  size: 2, 3\n");
+  const RunResult run = Run({"--split", "--from-atlas", "two.atlas", "a.png", "b.png"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "\"a.png\": the atlas's frame \"big\" (5x4 at 4,4) reaches past the sheet's 8x8 pixels; "
+                     "nothing written\n");
+  EXPECT_FALSE(fs::exists(dir / "a_result.png"));
+  EXPECT_EQ(DecodePng(dir / "left.png"), Crop(b, 0, 0, 2, 8));
+  EXPECT_EQ(DecodePng(dir / "right.png"), Crop(b, 6, 1, 2, 3));
+  EXPECT_NE(run.out.find("sx: 0, sy: 0, ex: 1, ey: 7\r\nsx: 6, sy: 1, ex: 7, ey: 3\r\n"), std::string::npos);
+}
+
+// An atlas that cannot be used fails every sheet with one line naming it;
+// frames beyond --max-pixels are refused before anything is cut.
+TEST_F(FromAtlas, AtlasesThatCannotBeUsedFailEverySheet)
+{
+  EncodePng(dir / "a.png", MakeImage(4, 4, MAGENTA));
+  EncodePng(dir / "b.png", MakeImage(4, 4, MAGENTA));
+  WriteFileBytes(dir / "bad.json", "{\"frames\": [");
+  WriteFileBytes(dir / "vast.json", R"({"frames": {"v": {"frame": {"x": 0, "y": 0, "w": 4, "h": 4}, "trimmed": true,
+      "spriteSourceSize": {"x": 0, "y": 0}, "sourceSize": {"w": 16000000, "h": 16000000}}}})");
+  const struct {
+    const char* atlas;
+    const char* line; // for a.png; b.png's is the same
+  } cases[] = {
+      {"bad.json", "atlas \"bad.json\": not valid JSON (at byte 13); nothing written"},
+      {"missing.xml", "atlas \"missing.xml\": cannot be read: No such file or directory; nothing written"},
+      {"vast.json", "the result would reach 256000000000000 pixels, more than the 268435456 this tool makes; "
+                    "nothing written"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.atlas);
+    const RunResult run = Run({"--from-atlas", c.atlas, "a.png", "b.png"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "\"a.png\": " + std::string(c.line) + "\n\"b.png\": " + c.line + "\n");
+    EXPECT_FALSE(fs::exists(dir / "a_result.png"));
+  }
+}
+
+} // namespace
+} // namespace test
