@@ -16,7 +16,7 @@ std::string Quote(const std::string& name)
 
 } // namespace
 
-std::vector<AtlasPage> ReadAtlas(std::string_view text)
+std::vector<GivenAtlasPage> ReadAtlas(std::string_view text)
 {
   if (text.size() > static_cast<size_t>(MAX_ATLAS_BYTES))
     throw AtlasError("larger than the " + std::to_string(MAX_ATLAS_BYTES) + " bytes an atlas may have");
@@ -26,7 +26,7 @@ std::vector<AtlasPage> ReadAtlas(std::string_view text)
   const size_t first = text.find_first_not_of(" \t\r\n");
   if (first == std::string_view::npos)
     throw AtlasError("empty");
-  std::vector<AtlasPage> pages;
+  std::vector<GivenAtlasPage> pages;
   if (text[first] == '{')
     pages = ReadJsonAtlas(text);
   else if (text[first] == '<')
@@ -36,7 +36,7 @@ std::vector<AtlasPage> ReadAtlas(std::string_view text)
   else
     pages = ReadLibGdxAtlas(text);
   size_t frames = 0;
-  for (const AtlasPage& page : pages) {
+  for (const GivenAtlasPage& page : pages) {
     frames += page.rects.size();
     for (const NamedRect& rect : page.rects)
       CheckNamedRect(rect);
@@ -46,15 +46,15 @@ std::vector<AtlasPage> ReadAtlas(std::string_view text)
   return pages;
 }
 
-const AtlasPage& PageForSheet(const std::vector<AtlasPage>& pages, const std::string& sheetName)
+const GivenAtlasPage& PageForSheet(const std::vector<GivenAtlasPage>& pages, const std::string& sheetName)
 {
-  for (const AtlasPage& page : pages)
+  for (const GivenAtlasPage& page : pages)
     if (FileName(page.image) == sheetName)
       return page;
   if (pages.size() == 1)
     return pages.front();
   std::string names;
-  for (const AtlasPage& page : pages)
+  for (const GivenAtlasPage& page : pages)
     names += (names.empty() ? "" : ", ") + Quote(page.image);
   throw AtlasError(pages.empty() ? "names no page"
                                  : "names no page for " + Quote(sheetName) + " (its pages: " + names + ")");

@@ -42,7 +42,7 @@ struct NamedRect {
   int32_t height() const { return turn == StoredTurn::None ? region.h : region.w; }
 };
 
-struct AtlasPage {
+struct GivenAtlasPage {
   std::string image; // the image file the page names, as written there
   std::vector<NamedRect> rects;
 };
@@ -56,17 +56,17 @@ public:
 
 // The pages of an atlas: JSON hash or array (also Aseprite's), Starling or
 // Sparrow XML, or libGDX text, told apart by their first character.
-std::vector<AtlasPage> ReadAtlas(std::string_view text);
+std::vector<GivenAtlasPage> ReadAtlas(std::string_view text);
 
 // The page of pages that describes the sheet sheetName (a file name without
 // directories): the page naming an image of that file name, else the only
 // page. Throws AtlasError when none fits.
-const AtlasPage& PageForSheet(const std::vector<AtlasPage>& pages, const std::string& sheetName);
+const GivenAtlasPage& PageForSheet(const std::vector<GivenAtlasPage>& pages, const std::string& sheetName);
 
 // The format readers, for ReadAtlas and the tests.
-std::vector<AtlasPage> ReadJsonAtlas(std::string_view text);
-std::vector<AtlasPage> ReadStarlingAtlas(std::string_view text);
-std::vector<AtlasPage> ReadLibGdxAtlas(std::string_view text);
+std::vector<GivenAtlasPage> ReadJsonAtlas(std::string_view text);
+std::vector<GivenAtlasPage> ReadStarlingAtlas(std::string_view text);
+std::vector<GivenAtlasPage> ReadLibGdxAtlas(std::string_view text);
 
 // Shared checks of the readers: a name within MAX_ATLAS_NAME, and a
 // rectangle whose sides and source fit together. what names the frame.

@@ -86,7 +86,7 @@ NamedRect ReadFrame(const std::string& name, const Json& entry)
 
 } // namespace
 
-std::vector<AtlasPage> ReadJsonAtlas(std::string_view text)
+std::vector<GivenAtlasPage> ReadJsonAtlas(std::string_view text)
 {
   KeyOrder order;
   // Refuses deep nesting as it comes, and notes the names of a hash's
@@ -110,7 +110,7 @@ std::vector<AtlasPage> ReadJsonAtlas(std::string_view text)
   }
   if (!root.is_object() || !root.contains("frames"))
     throw AtlasError("JSON without \"frames\": not an atlas of a known format");
-  AtlasPage page;
+  GivenAtlasPage page;
   if (const auto meta = root.find("meta"); meta != root.end()) {
     if (!meta->is_object())
       throw AtlasError("\"meta\" is not an object");

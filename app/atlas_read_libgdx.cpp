@@ -38,7 +38,7 @@ struct Region {
 
 class LibGdxReader {
 public:
-  std::vector<AtlasPage> Read(std::string_view text)
+  std::vector<GivenAtlasPage> Read(std::string_view text)
   {
     bool inPage = false;
     for (size_t start = 0; start <= text.size();) {
@@ -153,14 +153,14 @@ private:
     _pages.back().rects.push_back(std::move(r.rect));
   }
 
-  std::vector<AtlasPage> _pages;
+  std::vector<GivenAtlasPage> _pages;
   std::optional<Region> _region;
   int64_t _line = 0;
 };
 
 } // namespace
 
-std::vector<AtlasPage> ReadLibGdxAtlas(std::string_view text)
+std::vector<GivenAtlasPage> ReadLibGdxAtlas(std::string_view text)
 {
   return LibGdxReader().Read(text);
 }

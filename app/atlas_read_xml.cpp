@@ -206,12 +206,12 @@ int32_t Whole(const XmlElement& e, const char* key, const std::string& where, bo
 
 } // namespace
 
-std::vector<AtlasPage> ReadStarlingAtlas(std::string_view text)
+std::vector<GivenAtlasPage> ReadStarlingAtlas(std::string_view text)
 {
   const std::vector<XmlElement> elements = XmlReader(text).Elements();
   if (elements.front().name != "TextureAtlas")
     throw AtlasError("XML whose root is not TextureAtlas: not an atlas of a known format");
-  AtlasPage page;
+  GivenAtlasPage page;
   if (const std::string* image = elements.front().Attribute("imagePath"))
     page.image = *image;
   for (const XmlElement& e : elements) {

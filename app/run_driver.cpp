@@ -64,7 +64,7 @@ std::vector<const AtlasFormat*> AtlasFormatsOf(const Options& options)
 // The atlas of --from-atlas, read once for every sheet: its pages, or why
 // it cannot be used.
 struct GivenAtlas {
-  std::vector<AtlasPage> pages;
+  std::vector<GivenAtlasPage> pages;
   std::string error;
 };
 
@@ -143,7 +143,7 @@ int RunStages(const std::string& path, PixmapRef image, const Options& options, 
     if (!atlas.error.empty())
       throw SheetRefusal(atlas.error);
     try {
-      const AtlasPage& page = PageForSheet(atlas.pages, FileNamePart(path));
+      const GivenAtlasPage& page = PageForSheet(atlas.pages, FileNamePart(path));
       CutNamedRects(colour, image, page.rects, contentRule, options.grid.trim, keep);
     } catch (const AtlasError& refusal) {
       throw SheetRefusal("atlas " + Quoted(*options.fromAtlas) + ": " + refusal.what());

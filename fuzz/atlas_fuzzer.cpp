@@ -55,7 +55,7 @@ void CutAndCheck(const TPixmap& sheet, const std::vector<NamedRect>& rects, bool
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  std::vector<AtlasPage> pages;
+  std::vector<GivenAtlasPage> pages;
   try {
     pages = ReadAtlas(std::string_view(reinterpret_cast<const char*>(data), size));
   } catch (const AtlasError& refusal) {
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     return 0;
   }
   static const PixmapRef sheet = MakeSheet();
-  for (const AtlasPage& page : pages) {
+  for (const GivenAtlasPage& page : pages) {
     // A sheet of the file name a page names takes a page of that name.
     const std::string file = page.image.substr(page.image.find_last_of("/\\") + 1);
     const std::string& found = PageForSheet(pages, file).image;

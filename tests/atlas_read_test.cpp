@@ -21,7 +21,7 @@ std::string Describe(const NamedRect& r)
   return r.name + " " + rect(r.region) + " " + turns[static_cast<int>(r.turn)] + " " + rect(r.source);
 }
 
-std::vector<std::string> Describe(const AtlasPage& page)
+std::vector<std::string> Describe(const GivenAtlasPage& page)
 {
   std::vector<std::string> lines{"page " + page.image};
   for (const NamedRect& r : page.rects)
@@ -77,9 +77,9 @@ TEST(AtlasRead, DocumentedForms)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::vector<AtlasPage> pages = ReadAtlas(c.text);
+    const std::vector<GivenAtlasPage> pages = ReadAtlas(c.text);
     std::vector<std::vector<std::string>> described;
-    for (const AtlasPage& page : pages)
+    for (const GivenAtlasPage& page : pages)
       described.push_back(Describe(page));
     EXPECT_EQ(described, c.pages);
   }
@@ -146,12 +146,12 @@ TEST(AtlasRead, MalformedAndHostileFilesAreRefusedQuickly)
 
 TEST(AtlasRead, EachSheetTakesThePageNamingItsFile)
 {
-  const std::vector<AtlasPage> two = {{"art/a.png", {}}, {"b.png", {}}};
+  const std::vector<GivenAtlasPage> two = {{"art/a.png", {}}, {"b.png", {}}};
   EXPECT_EQ(&PageForSheet(two, "a.png"), &two[0]);
   EXPECT_EQ(&PageForSheet(two, "b.png"), &two[1]);
   EXPECT_THROW(PageForSheet(two, "c.png"), AtlasError);
   // One page describes any sheet: the image may have been renamed.
-  const std::vector<AtlasPage> one = {{"old.png", {}}};
+  const std::vector<GivenAtlasPage> one = {{"old.png", {}}};
   EXPECT_EQ(&PageForSheet(one, "new.png"), &one[0]);
 }
 
