@@ -140,7 +140,7 @@ TEST(DeflateRangeDriver, JoinedRangesInflateToTheFilteredRowsOfOne)
   }
 }
 
-TEST(DeflateRangeDriver, AFailedRangeGivesNoStreamAndAFaultReachesTheCaller)
+TEST(DeflateRangeDriver, AFailedRangeGivesNoStreamAndMemoryOrAFaultReachesTheCaller)
 {
   const PixmapRef sheet = SheetPixmap(301, 97, FORMAT_RGBA8888);
   // Some eighteen ranges on three threads; the job of every range but the
@@ -150,17 +150,10 @@ TEST(DeflateRangeDriver, AFailedRangeGivesNoStreamAndAFaultReachesTheCaller)
       return range.begin == 0 || fail();
     });
   };
-  struct Case {
-    const char* name;
-    std::function<bool()> fail;
-  } failures[] = {
-      {"the engine fails", [] { return false; }},
-      {"memory runs out", []() -> bool { throw std::bad_alloc(); }},
-  };
-  for (const Case& c : failures) {
-    SCOPED_TRACE(c.name);
-    EXPECT_TRUE(failingAfterFirst(c.fail).empty());
-  }
+  // The engine's failure is an empty stream; memory that runs out and any
+  // fault reach the caller as they were raised.
+  EXPECT_TRUE(failingAfterFirst([] { return false; }).empty());
+  EXPECT_THROW(failingAfterFirst([]() -> bool { throw std::bad_alloc(); }), std::bad_alloc);
   EXPECT_THROW(failingAfterFirst([]() -> bool { throw std::logic_error("a fault"); }), std::logic_error);
   EXPECT_FALSE(failingAfterFirst([] { return true; }).empty());
 

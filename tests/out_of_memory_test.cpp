@@ -105,6 +105,87 @@ TEST(OutOfMemory, ASheetWithoutMemoryAtAnyStageIsReportedAndTheNextSheetGoesOn)
   }
 }
 
+// 4096 x 4096 sheets of many colours. Decoded as RGB, either takes 48 MiB,
+// and its library a buffer of its own beside that, which fails in the
+// memory left.
+
+// Every colour a pixel's place gives it, so that the encoder finds no
+// palette to pack the pixels into.
+uint32_t Gradient(uint32_t x, uint32_t y)
+{
+  return 0xFF000000 | (x & 0xFF) << 16 | (y & 0xFF) << 8 | (((x >> 8) + (y >> 8) * 16) & 0xFF);
+}
+
+// Lossless: libwebp decodes through 4 bytes a pixel of its own, 64 MiB.
+std::string GradientWebP()
+{
+  constexpr int side = 4096;
+  WebPConfig config;
+  EXPECT_TRUE(WebPConfigInit(&config));
+  config.lossless = 1;
+  config.method = 0; // the fastest: 1.5 s instead of 15
+  config.quality = 0;
+  WebPPicture picture;
+  EXPECT_TRUE(WebPPictureInit(&picture));
+  picture.use_argb = 1;
+  picture.width = picture.height = side;
+  EXPECT_TRUE(WebPPictureAlloc(&picture));
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x)
+      picture.argb[static_cast<size_t>(y) * picture.argb_stride + x] = Gradient(x, y);
+  WebPMemoryWriter writer;
+  WebPMemoryWriterInit(&writer);
+  picture.writer = WebPMemoryWrite;
+  picture.custom_ptr = &writer;
+  EXPECT_TRUE(WebPEncode(&config, &picture));
+  std::string bytes(reinterpret_cast<const char*>(writer.mem), writer.size);
+  WebPMemoryWriterClear(&writer);
+  WebPPictureFree(&picture);
+  return bytes;
+}
+
+// Progressive and without subsampling: libjpeg keeps the coefficients of all
+// scans, 2 bytes a sample, 96 MiB.
+std::string ProgressiveJpeg()
+{
+  constexpr JDIMENSION side = 4096;
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr errors{};
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&cinfo);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &out, &size);
+  cinfo.image_width = cinfo.image_height = side;
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  for (int i = 0; i < cinfo.num_components; ++i)
+    cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
+  jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<JSAMPLE> row(side * 3);
+  while (cinfo.next_scanline < side) {
+    for (JDIMENSION x = 0; x < side; ++x) {
+      const uint32_t argb = Gradient(x, cinfo.next_scanline);
+      row[x * 3] = static_cast<JSAMPLE>(argb >> 16);
+      row[x * 3 + 1] = static_cast<JSAMPLE>(argb >> 8);
+      row[x * 3 + 2] = static_cast<JSAMPLE>(argb);
+    }
+    JSAMPROW rows[] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::string bytes(reinterpret_cast<const char*>(out), size);
+  std::free(out);
+  return bytes;
+}
+
+struct LibraryCase {
+  const char* name;
+  std::string (*make)();
+};
 
 TEST(OutOfMemory, ALibraryWithoutMemoryForItsOwnBufferSkipsTheFile)
 {
