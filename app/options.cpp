@@ -34,10 +34,20 @@ std::optional<int64_t> WholeNumber(const std::string& text, int64_t min, int64_t
   return value;
 }
 
-// A value check's complaint; the parser puts the option's name before it.
+// A value an option refuses, named in the message. Not a ValidationError:
+// the parser puts the option's name before the message of a check run on
+// each value (--format, --alpha-background) once more.
+class RefusedValue : public CLI::ParseError {
+public:
+  explicit RefusedValue(const std::string& message)
+      : CLI::ParseError("RefusedValue", message, CLI::ExitCodes::ValidationError)
+  {
+  }
+};
+
 [[noreturn]] void Refuse(const std::string& name, const std::string& what, const std::string& value)
 {
-  throw CLI::ValidationError(name, "takes " + what + ", not \"" + value + "\"");
+  throw RefusedValue(name + ": takes " + what + ", not \"" + value + "\"");
 }
 
 int64_t Number(const std::string& name, const std::string& value, int64_t min, int64_t max)
