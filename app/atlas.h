@@ -11,6 +11,10 @@
 
 struct Layout;
 
+// How an engine is to sample the result's texture: nearest keeps pixel art
+// crisp, linear smooths scaled sprites.
+enum class TextureFilter { Nearest, Linear };
+
 struct AtlasFrame {
   std::string name;
   PixelRect frame; // in the result image
@@ -27,6 +31,7 @@ struct Atlas {
   std::string sheet;  // the sheet's file name
   int32_t sheetWidth = 0;
   int32_t sheetHeight = 0;
+  TextureFilter filter = TextureFilter::Nearest; // said by the formats that carry one
 };
 
 // Every writer below gives valid UTF-8: bytes of names that are not UTF-8
@@ -77,6 +82,7 @@ struct AtlasSource {
   std::string sheet;     // the sheet's file name
   int32_t sheetWidth = 0;
   int32_t sheetHeight = 0;
+  TextureFilter filter = TextureFilter::Nearest;
 };
 // The atlas of one page of the layout: its frames, named by their sprites'
 // numbers.

@@ -15,7 +15,7 @@ Atlas DescribeAtlas(const AtlasSource& source, const Layout& layout, int32_t pag
 {
   const PageSize size = layout.pages[static_cast<size_t>(page)];
   Atlas atlas{{}, source.base, source.image, size.width, size.height, source.sheet, source.sheetWidth,
-              source.sheetHeight};
+              source.sheetHeight, source.filter};
   for (size_t i = 0; i < sprites.size(); ++i)
     if (layout.page[i] == page)
       atlas.frames.push_back({FrameName(source.base, i), layout.frames[i], sprites[i].SheetRect(), sprites[i].cell});

@@ -34,7 +34,8 @@ std::string AtlasLibGdx(const Atlas& atlas)
   // and fields, then each region's name and indented fields.
   std::string out = "\n" + LibGdxName(atlas.image) + "\n";
   out += "size: " + Pair(atlas.width, atlas.height) + "\n";
-  out += "format: RGBA8888\nfilter: Nearest, Nearest\nrepeat: none\n";
+  const char* filter = atlas.filter == TextureFilter::Linear ? "Linear" : "Nearest";
+  out += "format: RGBA8888\nfilter: " + std::string(filter) + ", " + filter + "\nrepeat: none\n";
   for (const AtlasFrame& f : atlas.frames) {
     out += LibGdxName(f.name) + "\n";
     out += "  rotate: false\n";

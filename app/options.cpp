@@ -261,6 +261,15 @@ const std::vector<OptionEntry>& OptionTable()
                o.formats.push_back(v);
              });
        }},
+      {"--filter", "nearest|linear",
+       "the texture filter the libGDX atlas names for the page (default\n"
+       "nearest: crisp pixels; linear: smooth when scaled)",
+       "spritestrip --format libgdx --filter linear hero.png",
+       Valued([](Options& o, const std::string& v) {
+         if (v != "nearest" && v != "linear")
+           Refuse("--filter", "nearest or linear", v);
+         o.filter = v == "linear" ? TextureFilter::Linear : TextureFilter::Nearest;
+       })},
       {"--preview", "", "also write NAME_preview.png: the sheet with every cut box outlined and\nnumbered",
        "spritestrip --preview --background auto hero.png", Flag(&Options::preview)},
       {"--transparent", "", "make every background-coloured pixel of the results fully transparent",

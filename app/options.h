@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/atlas.h"
 #include "app/background.h"
 #include "app/cut.h"
 #include "image/png_writer.h"
@@ -31,6 +32,8 @@ struct Options {
   LayoutOptions layout;
   // Atlas formats asked for by name (--json adds "json-hash").
   std::vector<std::string> formats;
+  // The texture filter the atlas formats that carry one name.
+  TextureFilter filter = TextureFilter::Nearest;
   // Also write NAME_preview.png.
   bool preview = false;
   // Fixed cells instead of groups when cellWidth > 0.

@@ -127,10 +127,8 @@ int RunStages(const std::string& path, PixmapRef image, const Options& options, 
     if (!pageWritten)
       continue;
     result.reset();
-    written &= WriteAtlasFiles(files, pageName,
-                               DescribeAtlas({base, pageName + ".png", FileNamePart(path), sheetWidth, sheetHeight},
-                                             layout, page, sprites),
-                               formats);
+    const AtlasSource source{base, pageName + ".png", FileNamePart(path), sheetWidth, sheetHeight, options.filter};
+    written &= WriteAtlasFiles(files, pageName, DescribeAtlas(source, layout, page, sprites), formats);
   }
   return written ? 0 : 1;
 }
