@@ -201,6 +201,22 @@ TEST_F(EndToEnd, SuccessiveImagesTakeSuccessiveAnswerLines)
   EXPECT_TRUE(fs::exists(dir / "two_result.png")); // results land in the program's directory
 }
 
+// Characters past U+FFFF (an alien, U+1F47E; a CJK ideograph, U+20000) are
+// shown as UTF-8, one four-byte sequence each, in the dialogue; so are the
+// names of sheets taken side by side.
+TEST_F(EndToEnd, NamesPastTheBasicPlaneAreShownAsUtf8)
+{
+  const std::string alien = "\xF0\x9F\x91\xBE", ideograph = "\xF0\xA0\x80\x80";
+  EncodePng(dir / (alien + ".png"), Sheet({"a"}));
+  EncodePng(dir / ("x" + ideograph + "y.png"), Sheet({"b"}));
+  const RunResult run = RunTool({alien + ".png", "x" + ideograph + "y.png"}, "\n\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string cut = "sx: 0, sy: 0, ex: 0, ey: 0\r\n";
+  EXPECT_EQ(run.out, Announcement(alien + ".png", 1) + cut + Announcement("x" + ideograph + "y.png", 2) + cut);
+  const RunResult jobs = RunTool({"-j", "2", "-b", "255,0,255", alien + ".png", "x" + ideograph + "y.png"}, "");
+  EXPECT_EQ(jobs.out, "Bild \"" + alien + ".png\" (1)\r\n" + cut + "Bild \"x" + ideograph + "y.png\" (2)\r\n" + cut);
+}
+
 TEST_F(EndToEnd, RelativePathsAreTakenInTheProgramsDirectory)
 {
   EncodePng(dir / "a.png", Sheet({"a"}));
