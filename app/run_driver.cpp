@@ -174,7 +174,7 @@ int ProcessSheet(const std::string& path, const Options& options, OutputFiles& o
 {
   StartProgress("reading " + FileNamePart(path));
   // The cut works in RGBA: RGB sheets are widened as they are decoded.
-  ImageRead read = ReadImage(path, UpdateProgress, RgbLayout::Rgba8888);
+  ImageRead read = ReadImage(path, UpdateProgress, RgbLayout::Rgba8888, options.cut.limits.pixels);
   EraseProgress();
   if (!read.image)
     return ReportUnread(path, read, options) ? 1 : 0;

@@ -264,6 +264,7 @@ private:
 template <typename Pixel>
 PixmapRef DecodeRows(TStream& stream, const tgahdr& h, const Pixel& pixel)
 {
+  RefuseHugeImage(h.width, h.height); // the header test keeps sides small, but the limit may be lower
   PixmapRef pixmap = TPixmap::Create(h.width, h.height, Pixel::FORMAT, 4);
   if (!pixmap)
     return nullptr;
