@@ -273,8 +273,20 @@ const std::vector<OptionEntry>& OptionTable()
        })},
       {"--preview", "", "also write NAME_preview.png: the sheet with every cut box outlined and\nnumbered",
        "spritestrip --preview --background auto hero.png", Flag(&Options::preview)},
-      {"--transparent", "", "make every background-coloured pixel of the results fully transparent",
-       "spritestrip --transparent --background 255,0,255 a.png", Flag(&Options::transparent)},
+      {"--transparent{all}", "[=WHERE]",
+       "make the results' background pixels (as the cut counts them, with\n"
+       "--tolerance and --alpha-background) fully transparent: all of them\n"
+       "(all, the default), or only those connected to a frame's edge\n"
+       "(outside), so background-coloured parts inside sprites stay",
+       "spritestrip --grid 32x32 --transparent=outside --background 255,255,255 cards.png",
+       [](CLI::App& app, Options& o, const char* names) {
+         app.add_flag(names)->each([&o](const std::string& v) {
+           if (v != "all" && v != "outside")
+             Refuse("--transparent", "all or outside", v);
+           o.transparent = true;
+           o.transparentOutside = v == "outside";
+         });
+       }},
       {"--compression", "fast|default|best",
        "fast: quick to write, larger files (for iterating while drawing);\n"
        "default: the smallest zlib's best level gives; best: tries every row\n"

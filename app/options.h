@@ -23,7 +23,10 @@ struct Options {
   std::optional<std::string> outDir;
   bool json = false;
   bool split = false;
+  // Background pixels of the results become fully transparent: all of them,
+  // or with transparentOutside only those connected to a frame's edge.
   bool transparent = false;
+  bool transparentOutside = false;
   int32_t pad = 1;
   CutOptions cut;
   // How results are compressed, and on how many threads.

@@ -9,6 +9,7 @@
 #include "app/atlas.h"
 #include "app/background_dialogue.h"
 #include "app/compose.h"
+#include "app/content_rule.h"
 #include "app/cut.h"
 #include "app/grid_cut.h"
 #include "app/layout.h"
@@ -98,6 +99,14 @@ int RunStages(const std::string& path, PixmapRef image, const Options& options, 
     ReportLine(Quoted(FileNamePart(path)) + ": no sprites; nothing written");
     return 0;
   }
+  // What the cut counted as background is what becomes transparent, in the
+  // split files and the result alike; the result's gaps become transparent
+  // as they are filled.
+  if (options.transparent) {
+    const ContentRule rule(colour, contentRule.alphaThreshold, contentRule.tolerance);
+    for (Timg& sprite : sprites)
+      MakeTransparent(rule, options.transparentOutside, *sprite.p);
+  }
 
   stage = Stage::LayOut;
   LayoutOptions layoutOptions = options.layout;
@@ -108,16 +117,14 @@ int RunStages(const std::string& path, PixmapRef image, const Options& options, 
   bool written = true;
   const std::string base = BaseNamePart(path);
   if (options.split)
-    written &= WriteSplitFiles(files, base, sprites, colour, options.transparent, options.png);
+    written &= WriteSplitFiles(files, base, sprites, options.png);
   if (sheet)
     written &= WritePreview(files, base, std::move(sheet), sprites, colour);
 
   const std::vector<const AtlasFormat*> formats = AtlasFormatsOf(options);
   for (int32_t page = 0; page < static_cast<int32_t>(layout.pages.size()); ++page) {
     stage = Stage::Compose;
-    PixmapRef result = ComposeResult(layout, page, sprites, colour);
-    if (options.transparent)
-      MakeTransparent(colour, *result);
+    PixmapRef result = ComposeResult(layout, page, sprites, options.transparent ? 0x00000000 : colour);
     stage = Stage::Write;
     const std::string pageName = PageName(base, page);
     StartProgress("writing " + pageName + ".png");

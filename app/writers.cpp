@@ -1,20 +1,15 @@
 #include "app/writers.h"
 
-#include "app/compose.h"
 #include "app/preview.h"
 #include "image/png_writer.h"
 
-bool WriteSplitFiles(OutputFiles& files, const std::string& base, const std::vector<Timg>& sprites, uint32_t colour,
-                     bool transparent, const PngWriteSettings& png)
+bool WriteSplitFiles(OutputFiles& files, const std::string& base, const std::vector<Timg>& sprites,
+                     const PngWriteSettings& png)
 {
   bool written = true;
   for (size_t i = 0; i < sprites.size(); ++i) {
-    PixmapRef pixels = sprites[i].p;
-    if (transparent) {
-      pixels = pixels->Copy();
-      MakeTransparent(colour, *pixels);
-    }
-    written &= files.Write(FrameName(base, i) + ".png", [&](TStream& s) { return WritePng(*pixels, s, png); });
+    const TPixmap& pixels = *sprites[i].p;
+    written &= files.Write(FrameName(base, i) + ".png", [&](TStream& s) { return WritePng(pixels, s, png); });
   }
   return written;
 }

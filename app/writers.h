@@ -15,10 +15,9 @@
 // Each writer gives whether every file it was to write was written (each
 // failure is reported on standard error as it happens).
 
-// NAME_0000.png, NAME_0001.png ... in cut order, background pixels made
-// transparent when asked.
-bool WriteSplitFiles(OutputFiles& files, const std::string& base, const std::vector<Timg>& sprites, uint32_t colour,
-                     bool transparent, const PngWriteSettings& png);
+// NAME_0000.png, NAME_0001.png ... in cut order.
+bool WriteSplitFiles(OutputFiles& files, const std::string& base, const std::vector<Timg>& sprites,
+                     const PngWriteSettings& png);
 
 // The result image as PNG; false when it could not be written.
 bool WriteResultPng(OutputFiles& files, const std::string& name, const TPixmap& result, const PngWriteSettings& png);

@@ -130,6 +130,7 @@ TEST(CommandLine, RefusedValuesNameTheirOptionOnce)
       {{"--compression", "9"}, "--compression: takes fast, default or best, not \"9\""},
       {{"-j", "0"}, "--jobs: takes a whole number from 1 to 64, not \"0\""},
       {{"--filter", "bilinear"}, "--filter: takes nearest or linear, not \"bilinear\""},
+      {{"--transparent=inside"}, "--transparent: takes all or outside, not \"inside\""},
   };
   for (const auto& [words, error] : cases) {
     std::vector<std::string> args{"spritestrip"};
