@@ -367,6 +367,28 @@ void FixUp(Options& o)
     o.png.threads = std::max(1, ResolveThreads(0) / o.jobs);
 }
 
+// The options whose value can only follow "=", and what their values look
+// like: the parser takes "--alpha-background 8" as the flag and a file "8".
+struct OptionalValue {
+  const char* name;
+  bool (*looksLikeValue)(const std::string&);
+};
+const OptionalValue OPTIONAL_VALUES[] = {
+    {"--alpha-background", [](const std::string& v) { return WholeNumber(v, 0, INT64_MAX).has_value(); }},
+    {"--transparent", [](const std::string& v) { return v == "all" || v == "outside"; }},
+};
+
+// The arguments that follow such an option and look like its value.
+std::map<std::string, std::string> ValueLikeFiles(const std::vector<std::string>& args)
+{
+  std::map<std::string, std::string> found;
+  for (size_t i = 1; i + 1 < args.size() && args[i] != "--"; ++i)
+    for (const OptionalValue& option : OPTIONAL_VALUES)
+      if (args[i] == option.name && option.looksLikeValue(args[i + 1]))
+        found.emplace(args[i + 1], option.name);
+  return found;
+}
+
 std::string OneLine(std::string text)
 {
   for (char& c : text)
@@ -414,6 +436,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
     return line;
   }
   FixUp(line.options);
+  line.options.valueLikeFiles = ValueLikeFiles(args);
   return line;
 }
 

@@ -4,6 +4,7 @@
 // its dialogue exactly as always.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +50,10 @@ struct Options {
   bool quiet = false;
   // Sheets processed at once (1 to 64); more than one needs --background.
   int32_t jobs = 1;
+  // Arguments that came right after an option whose value can only follow
+  // "=", and look like its value ("--alpha-background 8"): each with that
+  // option, for the line that says such a file does not exist.
+  std::map<std::string, std::string> valueLikeFiles;
 };
 
 struct CommandLine {

@@ -149,7 +149,14 @@ bool ReportUnread(const std::string& path, const ImageRead& read, const Options&
   using Problem = ImageRead::Problem;
   std::string why;
   switch (read.problem) {
-  case Problem::NoSuchFile: why = "no such file"; break;
+  case Problem::NoSuchFile:
+    if (const auto meant = options.valueLikeFiles.find(path); meant != options.valueLikeFiles.end()) {
+      ReportLine(Quoted(path) + ": no such file; to give " + meant->second + " a value, write " + meant->second +
+                 "=" + path);
+      return true;
+    }
+    why = "no such file";
+    break;
   case Problem::IsDirectory: why = "is a directory"; break;
   case Problem::PermissionDenied: why = "permission denied"; break;
   case Problem::Unreadable: why = "cannot be read: " + read.detail; break;

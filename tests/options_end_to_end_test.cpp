@@ -286,6 +286,43 @@ TEST_F(Options, UsageErrorsProcessNothing)
   }
 }
 
+// A value written after a space, to an option whose value can only follow
+// "=", is a file to the parser: when no such file exists, the line says how
+// to write the value. The sheet is cut all the same.
+TEST_F(Options, AMissingFileThatLooksLikeAnOptionsValueSaysHowToWriteIt)
+{
+  EncodePng(dir / "sheet.png", ThreeSprites());
+  const std::string skipped = "\"8\": no such file; skipped\n";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--alpha-background", "8"},
+       "\"8\": no such file; to give --alpha-background a value, write --alpha-background=8\n"},
+      {{"--transparent", "outside"},
+       "\"outside\": no such file; to give --transparent a value, write --transparent=outside\n"},
+      {{"--transparent", "all", "--alpha-background", "255"},
+       "\"all\": no such file; to give --transparent a value, write --transparent=all\n"
+       "\"255\": no such file; to give --alpha-background a value, write --alpha-background=255\n"},
+      {{"--transparent", "8"}, skipped},             // not a value of --transparent
+      {{"--alpha-background=8", "8"}, skipped},      // the value is given
+      {{"8", "--alpha-background"}, skipped},        // before the option, not after
+      {{"--", "--alpha-background", "8"}, "\"--alpha-background\": no such file; skipped\n" + skipped},
+  };
+  for (const auto& [words, err] : cases) {
+    std::vector<std::string> args = {"-b", "255,0,255"};
+    args.insert(args.end(), words.begin(), words.end());
+    args.push_back("sheet.png");
+    SCOPED_TRACE(words[0] + " " + words[1]);
+    const RunResult run = RunTool(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, err);
+    EXPECT_EQ(run.out.rfind("Bild \"sheet.png\" (1)\r\n", 0), 0u);
+  }
+  // A file of that name is simply cut.
+  EncodePng(dir / "8", ThreeSprites());
+  const RunResult run = RunTool({"-b", "255,0,255", "--alpha-background", "8"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("Bild \"8\" (1)\r\n", 0), 0u);
+}
+
 TEST_F(Options, HelpAndVersion)
 {
   RunResult run = RunTool({"--help"});
