@@ -6,11 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include <map>
 #include <regex>
 #include <sstream>
 
-#include "app/atlas.h"
 #include "app/utf8_text.h"
 #include "tests/test_support.h"
 
@@ -232,38 +230,6 @@ TEST(AtlasFormats, JsonStaysASynonymOfJsonHash)
   const std::string json = ReadFileBytes(dir / "s_result.json");
   ASSERT_EQ(RunProgram(tool, {"--quiet", "-b", "255,0,255", "--format", "json-hash", "s.png"}, options).status, 0);
   EXPECT_EQ(ReadFileBytes(dir / "s_result.json"), json);
-}
-
-// The filter reaches the libGDX page, the one format here that names one;
-// the other formats are the same bytes whatever the filter.
-TEST(AtlasFormats, FilterNamesTheLibGdxPagesFilterAlone)
-{
-  TempDir dir;
-  const fs::path tool = InstallTool(dir.path());
-  EncodePng(dir / "s.png", MakeImage(3, 2, 0xFF000000));
-  RunOptions options;
-  options.closeInput = true;
-  std::vector<std::string> args = {"--quiet", "-b", "255,0,255"};
-  for (const AtlasFormat& f : AtlasFormats())
-    args.insert(args.end(), {"--format", f.name});
-  args.push_back("s.png");
-  auto written = [&](const std::vector<std::string>& more) {
-    std::vector<std::string> all = more;
-    all.insert(all.begin(), args.begin(), args.end());
-    const RunResult run = RunProgram(tool, all, options);
-    EXPECT_EQ(run.status, 0) << run.err;
-    std::map<std::string, std::string> files;
-    for (const AtlasFormat& f : AtlasFormats())
-      files[f.name] = ReadFileBytes(dir / (std::string("s_result") + f.ending));
-    return files;
-  };
-  const auto plain = written({}), nearest = written({"--filter", "nearest"}), linear = written({"--filter=linear"});
-  EXPECT_EQ(nearest, plain);
-  const std::string head = "\ns_result.png\nsize: 3, 2\nformat: RGBA8888\nfilter: Nearest, Nearest\nrepeat: none\n";
-  ASSERT_EQ(plain.at("libgdx").rfind(head, 0), 0u) << plain.at("libgdx");
-  auto expected = plain;
-  expected["libgdx"].replace(head.find("Nearest"), 16, "Linear, Linear");
-  EXPECT_EQ(linear, expected);
 }
 
 TEST(Utf8Text, StrayBytesBecomeReplacementCharacters)

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
+#include "app/atlas.h"
 #include "tests/cut_model.h"
 #include "tests/json_reader.h"
 #include "tests/test_support.h"
@@ -223,6 +225,33 @@ TEST_F(Options, TransparentClearsWhatTheCutCountsAsBackground)
     const int e = c.page.size() == 6 ? 1 : 0;
     EXPECT_EQ(DecodePng(dir / "sheet_0000.png"), Crop(page, e, e, 5, 4));
   }
+}
+
+// --filter reaches the libGDX page, the one format we write that names a
+// filter; the other formats are the same bytes whatever the filter.
+TEST_F(Options, FilterNamesTheLibGdxPagesFilterAlone)
+{
+  EncodePng(dir / "sheet.png", ThreeSprites());
+  auto written = [&](const std::vector<std::string>& filter) {
+    std::vector<std::string> args = {"-q", "-b", "255,0,255"};
+    for (const AtlasFormat& f : AtlasFormats())
+      args.insert(args.end(), {"--format", f.name});
+    args.insert(args.end(), filter.begin(), filter.end());
+    args.push_back("sheet.png");
+    const RunResult run = RunTool(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::map<std::string, std::string> files;
+    for (const AtlasFormat& f : AtlasFormats())
+      files[f.name] = ReadFileBytes(dir / (std::string("sheet_result") + f.ending));
+    return files;
+  };
+  const auto plain = written({}), nearest = written({"--filter", "nearest"}), linear = written({"--filter=linear"});
+  EXPECT_EQ(nearest, plain);
+  const std::string head = "\nsheet_result.png\nsize: 11, 9\nformat: RGBA8888\nfilter: Nearest, Nearest\nrepeat: none\n";
+  ASSERT_EQ(plain.at("libgdx").rfind(head, 0), 0u) << plain.at("libgdx");
+  auto expected = plain;
+  expected["libgdx"].replace(head.find("Nearest"), 16, "Linear, Linear");
+  EXPECT_EQ(linear, expected);
 }
 
 TEST_F(Options, RandomSheetsMatchTheModelUnderEveryCutOption)
