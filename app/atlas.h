@@ -12,6 +12,10 @@
 struct Layout;
 struct FramePlan;
 
+// How an engine is to sample the result's texture: nearest keeps pixel art
+// crisp, linear smooths scaled sprites.
+enum class TextureFilter { Nearest, Linear };
+
 struct AtlasFrame {
   std::string name;
   PixelRect frame; // in its page's image
@@ -49,6 +53,7 @@ struct Atlas {
   // carry them writes them, at fps frames a second.
   std::vector<AtlasAnimation> animations;
   int32_t fps = 10;
+  TextureFilter filter = TextureFilter::Nearest; // said by the formats that carry one
 };
 
 // Every writer below gives valid UTF-8: bytes of names that are not UTF-8
@@ -118,6 +123,7 @@ struct AtlasSource {
   std::string sheet;     // the sheet's file name
   int32_t sheetWidth = 0;
   int32_t sheetHeight = 0;
+  TextureFilter filter = TextureFilter::Nearest;
 };
 // The atlas of pages firstPage to firstPage + pageCount - 1 of the layout,
 // each image named by PageName: their frames in the plan's order, with its

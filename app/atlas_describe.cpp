@@ -12,6 +12,7 @@ Atlas DescribeAtlas(const AtlasSource& source, const Layout& layout, int32_t fir
   atlas.sheetWidth = source.sheetWidth;
   atlas.sheetHeight = source.sheetHeight;
   atlas.fps = plan.fps;
+  atlas.filter = source.filter;
   for (int32_t p = firstPage; p < firstPage + pageCount; ++p) {
     const PageSize size = layout.pages[static_cast<size_t>(p)];
     atlas.pages.push_back({PageName(source.base, p) + ".png", size.width, size.height});

@@ -56,7 +56,8 @@ std::string AtlasLibGdx(const Atlas& atlas)
     const AtlasPage& p = atlas.pages[page];
     out += "\n" + LibGdxName(p.image) + "\n";
     out += "size: " + Pair(p.width, p.height) + "\n";
-    out += "format: RGBA8888\nfilter: Nearest, Nearest\nrepeat: none\n";
+    const char* filter = atlas.filter == TextureFilter::Linear ? "Linear" : "Nearest";
+    out += "format: RGBA8888\nfilter: " + std::string(filter) + ", " + filter + "\nrepeat: none\n";
     for (const AtlasFrame& f : atlas.frames)
       if (f.page == static_cast<int32_t>(page))
         out += Region(f);

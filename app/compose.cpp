@@ -1,5 +1,7 @@
 #include "app/compose.h"
 
+#include "app/cut.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -100,13 +102,51 @@ PixmapRef ComposeResult(const Layout& layout, int32_t page, std::vector<Timg>& s
   return result;
 }
 
-void MakeTransparent(uint32_t colour, TPixmap& rgba)
+void MakeTransparent(const ContentRule& rule, bool outside, TPixmap& rgba)
 {
-  const uint32_t background = RgbaWord(colour), clear = 0;
-  for (int32_t y = 0; y < rgba.height; ++y) {
-    uint8_t* p = rgba.PixelPtr(0, y);
-    for (int32_t x = 0; x < rgba.width; ++x, p += 4)
-      if (LoadWord(p) == background)
-        std::memcpy(p, &clear, 4);
+  const uint32_t clear = 0;
+  const int32_t w = rgba.width, h = rgba.height;
+  if (!outside) {
+    for (int32_t y = 0; y < h; ++y) {
+      uint8_t* p = rgba.PixelPtr(0, y);
+      for (int32_t x = 0; x < w; ++x, p += 4)
+        if (!rule.IsContent(p))
+          std::memcpy(p, &clear, 4);
+    }
+    return;
+  }
+  if (w <= 0 || h <= 0)
+    return;
+  // Pixels are marked as they are reached and cleared as they are taken:
+  // a cleared pixel need not count as background any more.
+  std::vector<uint8_t> reached(static_cast<size_t>(w) * static_cast<size_t>(h));
+  std::vector<TPos> pending;
+  auto reach = [&](int32_t x, int32_t y) {
+    uint8_t& mark = reached[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+    if (mark || rule.IsContent(rgba.PixelPtr(x, y)))
+      return;
+    mark = 1;
+    pending.push_back({x, y});
+  };
+  for (int32_t x = 0; x < w; ++x) {
+    reach(x, 0);
+    reach(x, h - 1);
+  }
+  for (int32_t y = 0; y < h; ++y) {
+    reach(0, y);
+    reach(w - 1, y);
+  }
+  while (!pending.empty()) {
+    const TPos p = pending.back();
+    pending.pop_back();
+    std::memcpy(rgba.PixelPtr(p.x, p.y), &clear, 4);
+    if (p.x > 0)
+      reach(p.x - 1, p.y);
+    if (p.x + 1 < w)
+      reach(p.x + 1, p.y);
+    if (p.y > 0)
+      reach(p.x, p.y - 1);
+    if (p.y + 1 < h)
+      reach(p.x, p.y + 1);
   }
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/content_rule.h"
 #include "app/layout.h"
 #include "app/sprite.h"
 #include "image/pixmap.h"
@@ -16,5 +17,8 @@
 // must not overlap. Throws std::bad_alloc when the result cannot be made.
 PixmapRef ComposeResult(const Layout& layout, int32_t page, std::vector<Timg>& sprites, uint32_t colour);
 
-// Every pixel equal to colour becomes 0x00000000.
-void MakeTransparent(uint32_t colour, TPixmap& rgba);
+// The pixels of an RGBA8888 pixmap that rule counts as background become
+// 0x00000000: all of them, or with outside only those a fill through
+// background (4-connected) reaches from the pixmap's edge, so background-
+// coloured areas a sprite encloses stay as they are.
+void MakeTransparent(const ContentRule& rule, bool outside, TPixmap& rgba);

@@ -55,8 +55,8 @@ Layout LayOut(const std::vector<SpriteSize>& sizes, const LayoutOptions& options
     const int64_t w = sizes[i].w + grow, h = sizes[i].h + grow;
     if ((inner.maxWidth > 0 && w > inner.maxWidth) || (inner.maxHeight > 0 && h > inner.maxHeight))
       throw LayoutTooSmall("sprite " + std::to_string(i) + " (" + std::to_string(w) + " x " + std::to_string(h) +
-                           " with extrusion) is larger than a page of " + std::to_string(inner.maxWidth) + " x " +
-                           std::to_string(inner.maxHeight));
+                           (grow > 0 ? " with extrusion" : "") + ") is larger than a page of " +
+                           std::to_string(inner.maxWidth) + " x " + std::to_string(inner.maxHeight));
     boxes.push_back({PageSide(w), PageSide(h)});
   }
 

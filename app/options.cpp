@@ -37,10 +37,20 @@ std::optional<int64_t> WholeNumber(const std::string& text, int64_t min, int64_t
   return value;
 }
 
-// A value check's complaint; the parser puts the option's name before it.
+// A value an option refuses, named in the message. Not a ValidationError:
+// the parser puts the option's name before the message of a check run on
+// each value (--format, --alpha-background) once more.
+class RefusedValue : public CLI::ParseError {
+public:
+  explicit RefusedValue(const std::string& message)
+      : CLI::ParseError("RefusedValue", message, CLI::ExitCodes::ValidationError)
+  {
+  }
+};
+
 [[noreturn]] void Refuse(const std::string& name, const std::string& what, const std::string& value)
 {
-  throw CLI::ValidationError(name, "takes " + what + ", not \"" + value + "\"");
+  throw RefusedValue(name + ": takes " + what + ", not \"" + value + "\"");
 }
 
 // A value that is one of two words: whether it is the second.
@@ -279,9 +289,10 @@ const std::vector<OptionEntry>& OptionTable()
        "spritestrip --pad 4 sheet.png",
        Valued([](Options& o, const std::string& v) { o.pad = static_cast<int32_t>(Number("--pad", v, 0, MAX_PAD)); })},
       {"--max-pixels", "N",
-       "refuse a sheet whose result would hold more than N pixels, or whose\n"
-       "sprites' boxes would add up to more, or that gives more than N sprites\n"
-       "(1 to 268435456, the default; at most 4194304 sprites)",
+       "refuse a sheet of more than N pixels (before it is decoded), one whose\n"
+       "result would hold more, or whose sprites' boxes would add up to more,\n"
+       "or that gives more than N sprites (1 to 268435456, the default; at most\n"
+       "4194304 sprites)",
        "spritestrip --max-pixels 16777216 untrusted/*.png",
        Valued([](Options& o, const std::string& v) {
          o.cut.limits = ResultLimits::AtMost(Number("--max-pixels", v, 1, MAX_IMAGE_PIXELS));
@@ -333,10 +344,31 @@ const std::vector<OptionEntry>& OptionTable()
                o.formats.push_back(v);
              });
        }},
+      {"--filter", "nearest|linear",
+       "the texture filter the libGDX atlas names for the page (default\n"
+       "nearest: crisp pixels; linear: smooth when scaled)",
+       "spritestrip --format libgdx --filter linear hero.png",
+       Valued([](Options& o, const std::string& v) {
+         if (v != "nearest" && v != "linear")
+           Refuse("--filter", "nearest or linear", v);
+         o.filter = v == "linear" ? TextureFilter::Linear : TextureFilter::Nearest;
+       })},
       {"--preview", "", "also write NAME_preview.png: the sheet with every cut box outlined and\nnumbered",
        "spritestrip --preview --background auto hero.png", Flag(&Options::preview)},
-      {"--transparent", "", "make every background-coloured pixel of the results fully transparent",
-       "spritestrip --transparent --background 255,0,255 a.png", Flag(&Options::transparent)},
+      {"--transparent{all}", "[=WHERE]",
+       "make the results' background pixels (as the cut counts them, with\n"
+       "--tolerance and --alpha-background) fully transparent: all of them\n"
+       "(all, the default), or only those connected to a frame's edge\n"
+       "(outside), so background-coloured parts inside sprites stay",
+       "spritestrip --grid 32x32 --transparent=outside --background 255,255,255 cards.png",
+       [](CLI::App& app, Options& o, const char* names) {
+         app.add_flag(names)->each([&o](const std::string& v) {
+           if (v != "all" && v != "outside")
+             Refuse("--transparent", "all or outside", v);
+           o.transparent = true;
+           o.transparentOutside = v == "outside";
+         });
+       }},
       {"--compression", "fast|default|best",
        "fast: quick to write, larger files (for iterating while drawing);\n"
        "default: the smallest zlib's best level gives; best: tries every row\n"
@@ -438,6 +470,28 @@ void FixUp(Options& o)
     o.png.threads = std::max(1, ResolveThreads(0) / o.jobs);
 }
 
+// The options whose value can only follow "=", and what their values look
+// like: the parser takes "--alpha-background 8" as the flag and a file "8".
+struct OptionalValue {
+  const char* name;
+  bool (*looksLikeValue)(const std::string&);
+};
+const OptionalValue OPTIONAL_VALUES[] = {
+    {"--alpha-background", [](const std::string& v) { return WholeNumber(v, 0, INT64_MAX).has_value(); }},
+    {"--transparent", [](const std::string& v) { return v == "all" || v == "outside"; }},
+};
+
+// The arguments that follow such an option and look like its value.
+std::map<std::string, std::string> ValueLikeFiles(const std::vector<std::string>& args)
+{
+  std::map<std::string, std::string> found;
+  for (size_t i = 1; i + 1 < args.size() && args[i] != "--"; ++i)
+    for (const OptionalValue& option : OPTIONAL_VALUES)
+      if (args[i] == option.name && option.looksLikeValue(args[i + 1]))
+        found.emplace(args[i + 1], option.name);
+  return found;
+}
+
 std::string OneLine(std::string text)
 {
   for (char& c : text)
@@ -485,6 +539,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
     return line;
   }
   FixUp(line.options);
+  line.options.valueLikeFiles = ValueLikeFiles(args);
   return line;
 }
 

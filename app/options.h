@@ -4,10 +4,12 @@
 // its dialogue exactly as always.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/atlas.h"
 #include "app/background.h"
 #include "app/cut.h"
 #include "image/png_writer.h"
@@ -23,7 +25,10 @@ struct Options {
   std::optional<std::string> outDir;
   bool json = false;
   bool split = false;
+  // Background pixels of the results become fully transparent: all of them,
+  // or with transparentOutside only those connected to a frame's edge.
   bool transparent = false;
+  bool transparentOutside = false;
   int32_t pad = 1;
   CutOptions cut;
   // How results are compressed, and on how many threads.
@@ -32,6 +37,8 @@ struct Options {
   LayoutOptions layout;
   // Atlas formats asked for by name (--json adds "json-hash").
   std::vector<std::string> formats;
+  // The texture filter the atlas formats that carry one name.
+  TextureFilter filter = TextureFilter::Nearest;
   // Also write NAME_preview.png.
   bool preview = false;
   // Fixed cells instead of groups when cellWidth > 0.
@@ -56,6 +63,10 @@ struct Options {
   bool animations = false;
   std::vector<std::string> animationNames;
   int32_t fps = 10;
+  // Arguments that came right after an option whose value can only follow
+  // "=", and look like its value ("--alpha-background 8"): each with that
+  // option, for the line that says such a file does not exist.
+  std::map<std::string, std::string> valueLikeFiles;
 };
 
 struct CommandLine {

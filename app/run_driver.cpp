@@ -12,6 +12,7 @@
 #include "app/atlas_cut.h"
 #include "app/background_dialogue.h"
 #include "app/compose.h"
+#include "app/content_rule.h"
 #include "app/cut.h"
 #include "app/content_rule.h"
 #include "app/frame_plan.h"
@@ -166,6 +167,14 @@ int RunStages(const std::string& path, PixmapRef image, const Options& options, 
     ReportLine(Quoted(FileNamePart(path)) + ": no sprites; nothing written");
     return 0;
   }
+  // What the cut counted as background is what becomes transparent, in the
+  // split files and the result alike; the result's gaps become transparent
+  // as they are filled.
+  if (options.transparent) {
+    const ContentRule rule(colour, contentRule.alphaThreshold, contentRule.tolerance);
+    for (Timg& sprite : sprites)
+      MakeTransparent(rule, options.transparentOutside, *sprite.p);
+  }
 
   stage = Stage::LayOut;
   const std::string base = BaseNamePart(path);
@@ -197,17 +206,15 @@ int RunStages(const std::string& path, PixmapRef image, const Options& options, 
   stage = Stage::Write;
   bool written = true;
   if (options.split)
-    written &= WriteSplitFiles(files, plan, sprites, colour, options.transparent, options.png);
+    written &= WriteSplitFiles(files, plan, sprites, options.png);
   if (sheet)
     written &= WritePreview(files, base, std::move(sheet), plan, sprites, colour);
 
-  const AtlasSource source{base, FileNamePart(path), sheetWidth, sheetHeight};
+  const AtlasSource source{base, FileNamePart(path), sheetWidth, sheetHeight, options.filter};
   bool everyPage = true;
   for (int32_t page = 0; page < pages; ++page) {
     stage = Stage::Compose;
-    PixmapRef result = ComposeResult(layout, page, sprites, colour);
-    if (options.transparent)
-      MakeTransparent(colour, *result);
+    PixmapRef result = ComposeResult(layout, page, sprites, options.transparent ? 0x00000000 : colour);
     stage = Stage::Write;
     const std::string pageName = PageName(base, page);
     StartProgress("writing " + pageName + ".png");
@@ -237,7 +244,14 @@ bool ReportUnread(const std::string& path, const ImageRead& read, const Options&
   using Problem = ImageRead::Problem;
   std::string why;
   switch (read.problem) {
-  case Problem::NoSuchFile: why = "no such file"; break;
+  case Problem::NoSuchFile:
+    if (const auto meant = options.valueLikeFiles.find(path); meant != options.valueLikeFiles.end()) {
+      ReportLine(Quoted(path) + ": no such file; to give " + meant->second + " a value, write " + meant->second +
+                 "=" + path);
+      return true;
+    }
+    why = "no such file";
+    break;
   case Problem::IsDirectory: why = "is a directory"; break;
   case Problem::PermissionDenied: why = "permission denied"; break;
   case Problem::Unreadable: why = "cannot be read: " + read.detail; break;
@@ -269,7 +283,7 @@ int ProcessSheet(const std::string& path, const Options& options, const GivenAtl
 {
   StartProgress("reading " + FileNamePart(path));
   // The cut works in RGBA: RGB sheets are widened as they are decoded.
-  ImageRead read = ReadImage(path, UpdateProgress, RgbLayout::Rgba8888);
+  ImageRead read = ReadImage(path, UpdateProgress, RgbLayout::Rgba8888, options.cut.limits.pixels);
   EraseProgress();
   if (!read.image)
     return ReportUnread(path, read, options) ? 1 : 0;

@@ -1,6 +1,5 @@
 #include "app/writers.h"
 
-#include "app/compose.h"
 #include "app/preview.h"
 #include "image/png_writer.h"
 
@@ -21,17 +20,13 @@ std::string FileNameOf(std::string name)
 
 } // namespace
 
-bool WriteSplitFiles(OutputFiles& files, const FramePlan& plan, const std::vector<Timg>& sprites, uint32_t colour,
-                     bool transparent, const PngWriteSettings& png)
+bool WriteSplitFiles(OutputFiles& files, const FramePlan& plan, const std::vector<Timg>& sprites,
+                     const PngWriteSettings& png)
 {
   bool written = true;
   for (const PlannedFrame& frame : plan.frames) {
-    PixmapRef pixels = sprites[frame.sprite].p;
-    if (transparent) {
-      pixels = pixels->Copy();
-      MakeTransparent(colour, *pixels);
-    }
-    written &= files.Write(FileNameOf(frame.name) + ".png", [&](TStream& s) { return WritePng(*pixels, s, png); });
+    const TPixmap& pixels = *sprites[frame.sprite].p;
+    written &= files.Write(FileNameOf(frame.name) + ".png", [&](TStream& s) { return WritePng(pixels, s, png); });
   }
   return written;
 }

@@ -17,9 +17,9 @@
 // failure is reported on standard error as it happens).
 
 // Every frame as FRAME_NAME.png (NAME_0000.png ... by default), in the
-// plan's order, background pixels made transparent when asked.
-bool WriteSplitFiles(OutputFiles& files, const FramePlan& plan, const std::vector<Timg>& sprites, uint32_t colour,
-                     bool transparent, const PngWriteSettings& png);
+// plan's order.
+bool WriteSplitFiles(OutputFiles& files, const FramePlan& plan, const std::vector<Timg>& sprites,
+                     const PngWriteSettings& png);
 
 // The result image as PNG; false when it could not be written.
 bool WriteResultPng(OutputFiles& files, const std::string& name, const TPixmap& result, const PngWriteSettings& png);

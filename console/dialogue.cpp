@@ -11,7 +11,7 @@
 TTextStream& StandardText()
 {
   // Made on first use, never closed; lives until the process ends.
-  static TTextStream stream(std::make_shared<TCStandardIO>(0, 1), TTextStream::UTF8);
+  static TTextStream stream(std::make_shared<TCStandardIO>(0, 1), TTextStream::UTF8_JOINED);
   return stream;
 }
 

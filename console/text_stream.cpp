@@ -14,6 +14,7 @@ int EncodeChar(int32_t encoding, char16_t c, uint8_t* out)
     out[0] = static_cast<uint8_t>(v);
     return 1;
   case TTextStream::UTF8:
+  case TTextStream::UTF8_JOINED:
     // Each 16-bit code by itself: surrogates become three-byte sequences.
     if (v < 128) {
       out[0] = static_cast<uint8_t>(v);
@@ -41,6 +42,27 @@ int EncodeChar(int32_t encoding, char16_t c, uint8_t* out)
   }
 }
 
+bool IsHighSurrogate(char16_t c)
+{
+  return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool IsLowSurrogate(char16_t c)
+{
+  return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// The four UTF-8 bytes of the character a surrogate pair stands for.
+int EncodePair(char16_t high, char16_t low, uint8_t* out)
+{
+  const uint32_t v = 0x10000 + ((uint32_t{high} - 0xD800) << 10) + (uint32_t{low} - 0xDC00);
+  out[0] = static_cast<uint8_t>(0xF0 + (v >> 18));
+  out[1] = static_cast<uint8_t>(0x80 + ((v >> 12) & 0x3F));
+  out[2] = static_cast<uint8_t>(0x80 + ((v >> 6) & 0x3F));
+  out[3] = static_cast<uint8_t>(0x80 + (v & 0x3F));
+  return 4;
+}
+
 } // namespace
 
 std::shared_ptr<TTextStream> TTextStream::Create(std::shared_ptr<TStream> stream, int32_t encoding)
@@ -62,7 +84,8 @@ int32_t TTextStream::ReadChar()
   switch (_encoding) {
   case LATIN1:
     return b0;
-  case UTF8: {
+  case UTF8:
+  case UTF8_JOINED: {
     // Lenient on purpose: bytes after the lead are taken on trust.
     if (b0 < 0x80)
       return b0;
@@ -90,17 +113,25 @@ int32_t TTextStream::ReadChar()
 void TTextStream::WriteString(const String& text)
 {
   // The whole text encoded at once and handed over in large pieces: the
-  // same bytes as writing character by character.
+  // same bytes as writing character by character, but for UTF8_JOINED's
+  // surrogate pairs.
   constexpr size_t CHUNK_CHARS = 1 << 16;
   std::vector<uint8_t> bytes;
   bytes.reserve(3 * (text.size() < CHUNK_CHARS ? text.size() : CHUNK_CHARS));
   size_t i = 0;
   while (i < text.size()) {
     bytes.clear();
-    size_t end = text.size() - i > CHUNK_CHARS ? i + CHUNK_CHARS : text.size();
+    const size_t end = text.size() - i > CHUNK_CHARS ? i + CHUNK_CHARS : text.size();
     for (; i < end; ++i) {
-      uint8_t encoded[3];
-      int count = EncodeChar(_encoding, text[i], encoded);
+      uint8_t encoded[4];
+      int count = 0;
+      if (_encoding == UTF8_JOINED && i + 1 < text.size() && IsHighSurrogate(text[i]) && IsLowSurrogate(text[i + 1])) {
+        // A pair across the chunk's end stays whole: the next chunk starts after it.
+        count = EncodePair(text[i], text[i + 1], encoded);
+        ++i;
+      } else {
+        count = EncodeChar(_encoding, text[i], encoded);
+      }
       bytes.insert(bytes.end(), encoded, encoded + count);
     }
     if (!bytes.empty())

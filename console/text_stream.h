@@ -1,8 +1,11 @@
 #pragma once
-// TTextStream: characters over a byte stream, in one of four encodings.
+// TTextStream: characters over a byte stream, in one of five encodings.
 //
 // UTF8 encodes each 16-bit code by itself: a surrogate pair goes out as two
-// three-byte sequences, and no four-byte sequence is ever written. Reading
+// three-byte sequences, and no four-byte sequence is ever written.
+// UTF8_JOINED is what the console shows: WriteString writes a surrogate pair
+// as the one four-byte sequence of its character (a lone surrogate still as
+// three bytes, WriteChar each code by itself), and it reads as UTF8. Reading
 // is deliberately lenient: continuation bytes are taken on trust (a line
 // feed included), lead bytes 0x80-0xBF act as two-byte leads, and a lead
 // byte from 0xF0 up gives 0 after consuming three bytes. Do not "fix" this:
@@ -15,7 +18,7 @@
 
 class TTextStream : public TStreamWrapper {
 public:
-  enum Encoding : int32_t { LATIN1 = 1, UTF8 = 2, UTF16BE = 3, UTF16LE = 4 };
+  enum Encoding : int32_t { LATIN1 = 1, UTF8 = 2, UTF16BE = 3, UTF16LE = 4, UTF8_JOINED = 6 };
 
   static std::shared_ptr<TTextStream> Create(std::shared_ptr<TStream> stream, int32_t encoding);
 

@@ -53,7 +53,8 @@ ImageRead Refusal(ImageRead::Problem problem, std::string detail = {})
 
 } // namespace
 
-ImageRead ReadImage(const std::string& path, const std::function<void(int64_t, int64_t)>& progress, RgbLayout rgb)
+ImageRead ReadImage(const std::string& path, const std::function<void(int64_t, int64_t)>& progress, RgbLayout rgb,
+                    int64_t maxPixels)
 {
   using Problem = ImageRead::Problem;
   const int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -79,6 +80,7 @@ ImageRead ReadImage(const std::string& path, const std::function<void(int64_t, i
   if (progress)
     stream = std::make_shared<TProgressStream>(std::move(stream), progress);
 
+  const TImagePixelLimit limit(maxPixels);
   try {
     if (PixmapRef image = ReadImageStream(stream, rgb))
       return ImageRead{std::move(image), Problem::None, {}};

@@ -5,6 +5,7 @@
 
 #include "console/io_stream.h"
 #include <string>
+#include "image/image_size.h"
 #include "image/pixmap.h"
 
 // How a decoder gives RGB pixels (palette images without transparency
@@ -43,6 +44,8 @@ struct ImageRead {
 
 // Reads the file at path through the loader chain. progress, when given,
 // hears of every read: bytes so far and the file's size. PNG files follow
-// rgb; the other decoders give their own layouts.
+// rgb; the other decoders give their own layouts. An image of more than
+// maxPixels pixels (at most MAX_IMAGE_PIXELS) is TooLarge, found before
+// its pixels are allocated.
 ImageRead ReadImage(const std::string& path, const std::function<void(int64_t done, int64_t size)>& progress = {},
-                    RgbLayout rgb = RgbLayout::Rgb888);
+                    RgbLayout rgb = RgbLayout::Rgb888, int64_t maxPixels = MAX_IMAGE_PIXELS);

@@ -42,13 +42,33 @@ inline std::optional<int64_t> BlockBytes(int64_t rowBytes, int64_t rows)
 // not each side, because long strips of frames are normal.
 inline constexpr int64_t MAX_IMAGE_PIXELS = int64_t{1} << 28;
 
+// The most pixels an image read on this thread may have: MAX_IMAGE_PIXELS,
+// or less while a TImagePixelLimit lowers it.
+inline thread_local int64_t imagePixelLimit = MAX_IMAGE_PIXELS;
+
+// Lowers this thread's pixel limit (never raises it) while it lives: the
+// decoders refuse larger images before they allocate anything.
+class TImagePixelLimit {
+public:
+  explicit TImagePixelLimit(int64_t limit) : _before(imagePixelLimit)
+  {
+    imagePixelLimit = limit < _before ? limit : _before;
+  }
+  ~TImagePixelLimit() { imagePixelLimit = _before; }
+  TImagePixelLimit(const TImagePixelLimit&) = delete;
+  TImagePixelLimit& operator=(const TImagePixelLimit&) = delete;
+
+private:
+  int64_t _before;
+};
+
 // Raised by a decoder, before it allocates anything, for an image larger
-// than MAX_IMAGE_PIXELS. Not a stream error: the caller reports it.
+// than the pixel limit. Not a stream error: the caller reports it.
 class TImageTooLarge : public SheetRefusal {
 public:
   TImageTooLarge(int64_t width, int64_t height)
       : SheetRefusal(std::to_string(width) + " x " + std::to_string(height) + " pixels, more than the " +
-                           std::to_string(MAX_IMAGE_PIXELS) + " this tool takes")
+                           std::to_string(imagePixelLimit) + " this tool takes")
   {
   }
   // Any other measure of the image past this tool's limit, said in what.
@@ -57,6 +77,6 @@ public:
 
 inline void RefuseHugeImage(int64_t width, int64_t height)
 {
-  if (width > 0 && height > MAX_IMAGE_PIXELS / width)
+  if (width > 0 && height > imagePixelLimit / width)
     throw TImageTooLarge(width, height);
 }

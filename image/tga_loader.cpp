@@ -264,7 +264,8 @@ private:
 template <typename Pixel>
 PixmapRef DecodeRows(TStream& stream, const tgahdr& h, const Pixel& pixel)
 {
-  // The header test keeps the sides within TGA_MAX_SIDE.
+  // The header test keeps the sides within TGA_MAX_SIDE, but the limit may be lower.
+  RefuseHugeImage(h.width, h.height);
   PixmapRef pixmap = AllocatedPixels(TPixmap::Create(h.width, h.height, Pixel::FORMAT, 4));
   const bool topDown = (h.attbits & TGA_TOP_DOWN) != 0;
   const bool mirrored = (h.attbits & TGA_RIGHT_TO_LEFT) != 0;

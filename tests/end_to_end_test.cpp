@@ -201,6 +201,22 @@ TEST_F(EndToEnd, SuccessiveImagesTakeSuccessiveAnswerLines)
   EXPECT_TRUE(fs::exists(dir / "two_result.png")); // results land in the program's directory
 }
 
+// Characters past U+FFFF (an alien, U+1F47E; a CJK ideograph, U+20000) are
+// shown as UTF-8, one four-byte sequence each, in the dialogue; so are the
+// names of sheets taken side by side.
+TEST_F(EndToEnd, NamesPastTheBasicPlaneAreShownAsUtf8)
+{
+  const std::string alien = "\xF0\x9F\x91\xBE", ideograph = "\xF0\xA0\x80\x80";
+  EncodePng(dir / (alien + ".png"), Sheet({"a"}));
+  EncodePng(dir / ("x" + ideograph + "y.png"), Sheet({"b"}));
+  const RunResult run = RunTool({alien + ".png", "x" + ideograph + "y.png"}, "\n\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string cut = "sx: 0, sy: 0, ex: 0, ey: 0\r\n";
+  EXPECT_EQ(run.out, Announcement(alien + ".png", 1) + cut + Announcement("x" + ideograph + "y.png", 2) + cut);
+  const RunResult jobs = RunTool({"-j", "2", "-b", "255,0,255", alien + ".png", "x" + ideograph + "y.png"}, "");
+  EXPECT_EQ(jobs.out, "Bild \"" + alien + ".png\" (1)\r\n" + cut + "Bild \"x" + ideograph + "y.png\" (2)\r\n" + cut);
+}
+
 TEST_F(EndToEnd, RelativePathsAreTakenInTheProgramsDirectory)
 {
   EncodePng(dir / "a.png", Sheet({"a"}));
@@ -278,6 +294,50 @@ TEST_F(EndToEnd, ImagesClaimingTooManyPixelsAreRefusedAndTheRunGoesOn)
   EXPECT_EQ(run.err, "\"huge.jpg\": 65500 x 65500 pixels, more than the 268435456 this tool takes; skipped\n"
                      "\"huge.png\": 1000000 x 1000000 pixels, more than the 268435456 this tool takes; skipped\n");
   EXPECT_TRUE(fs::exists(dir / "a_result.png"));
+}
+
+// --max-pixels bounds the sheet too: every decoder refuses a sheet of more
+// pixels from its header, with the line of a sheet past the built-in limit,
+// and takes one of exactly that many.
+TEST_F(EndToEnd, MaxPixelsRefusesLargerSheetsBeforeDecodingThem)
+{
+  EncodePng(dir / "a.png", Sheet({"a"}));
+  struct Case {
+    std::string file; // in tests/data
+    int width, height;
+  } cases[] = {
+      {"png/basn6a08.png", 32, 32}, // read without libpng
+      {"png/basn0g08.png", 32, 32}, // read by libpng
+      {"jpeg/hopper.jpg", 128, 128},
+      {"bmp/bmpsuite/g/rgb24.bmp", 127, 64},
+      {"tga/image-rs/top_left.tga", 75, 70},
+      {"gif/sheet.gif", 12, 8},
+      {"webp/lossy.webp", 12, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string name = fs::path(c.file).filename().string();
+    fs::copy_file(DataFile(c.file), dir / name, fs::copy_options::overwrite_existing);
+    const int64_t pixels = int64_t{c.width} * c.height;
+    RunResult run = RunTool({"-b", "255,0,255", "--max-pixels", std::to_string(pixels - 1), name, "a.png"}, "");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "\"" + name + "\": " + std::to_string(c.width) + " x " + std::to_string(c.height) +
+                           " pixels, more than the " + std::to_string(pixels - 1) + " this tool takes; skipped\n");
+    EXPECT_EQ(run.out, "Bild \"a.png\" (1)\r\nsx: 0, sy: 0, ex: 0, ey: 0\r\n");
+    run = RunTool({"-b", "255,0,255", "--max-pixels", std::to_string(pixels), name}, "");
+    EXPECT_EQ(run.out.rfind("Bild \"" + name + "\" (1)\r\n", 0), 0u) << run.err;
+  }
+  // A header claiming 16384 x 16384 pixels, the built-in limit, is refused
+  // before the gigabyte its pixels would take is asked for.
+  WriteFileBytes(dir / "claim.png",
+                 std::string("\x89PNG\r\n\x1A\n", 8) +
+                     PngChunk("IHDR", std::string("\x00\x00\x40\x00\x00\x00\x40\x00\x08\x06\x00\x00\x00", 13)) +
+                     PngChunk("IDAT", std::string("\x78\x9C\x03\x00\x00\x00\x00\x01", 8)) + PngChunk("IEND", ""));
+  RunOptions options;
+  options.prefix = ResourceLimits(300000);
+  const RunResult run = RunTool({"-b", "255,0,255", "--max-pixels", "1000", "claim.png"}, "", options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "\"claim.png\": 16384 x 16384 pixels, more than the 1000 this tool takes; skipped\n");
 }
 
 // A progressive JPEG whose first scan comes again and again: each scan

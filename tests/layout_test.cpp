@@ -178,4 +178,24 @@ TEST(Layout, APageTooLargeForAPixmapIsRefused)
   }
 }
 
+TEST(Layout, TheRefusalSaysExtrusionOnlyWhenThereIsSome)
+{
+  struct Case {
+    LayoutOptions options;
+    const char* message;
+  } cases[] = {
+      {{0, LayoutKind::Strip, 16, 16}, "sprite 1 (26 x 55) is larger than a page of 16 x 16"},
+      {{0, LayoutKind::Packed, 30, 60, false, 3}, "sprite 1 (32 x 61 with extrusion) is larger than a page of 30 x 60"},
+  };
+  for (const Case& c : cases) {
+    std::string message;
+    try {
+      LayOut({{4, 4}, {26, 55}}, c.options);
+    } catch (const LayoutTooSmall& refusal) {
+      message = refusal.what();
+    }
+    EXPECT_EQ(message, c.message);
+  }
+}
+
 } // namespace

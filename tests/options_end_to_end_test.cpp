@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
+#include "app/atlas.h"
 #include "tests/cut_model.h"
 #include "tests/json_reader.h"
 #include "tests/test_support.h"
@@ -156,6 +158,102 @@ TEST_F(Options, PadAndTransparentShapeTheResult)
   EXPECT_EQ(result.at(7, 0), 0xFF110000u); // the first 5-high sprite after 3 columns
 }
 
+// --transparent clears what the cut counted as background (the tolerance,
+// the alpha threshold and a transparent border included), in the result and
+// the split files; =outside only what a fill from each frame's edge reaches.
+TEST_F(Options, TransparentClearsWhatTheCutCountsAsBackground)
+{
+  // A card on a sheet with near-white noise: K ink, B the background, N
+  // within 8 of it, A nearly transparent; its face (B N at the left of the
+  // second row) is enclosed by ink. A 1 x 1 sprite stands to its right.
+  const std::vector<std::string> card = {"KKKKB", "KBNKA", "KKKKK", "NKBBB"};
+  struct Case {
+    uint32_t background, a; // B's and A's colour
+    std::vector<std::string> args;
+    std::vector<std::string> page; // '0': 0x00000000
+  } cases[] = {
+      {0xFFFAFAFA, 0x10FFFFFF, {"-b", "250,250,250", "--transparent"},
+       {"KKKK00K", "K0NKA00", "KKKKK00", "NK00000"}},
+      {0xFFFAFAFA, 0x10FFFFFF, {"-b", "250,250,250", "--transparent=all", "--tolerance", "8"},
+       {"KKKK00K", "K00KA00", "KKKKK00", "0K00000"}},
+      {0xFFFAFAFA, 0x10FFFFFF, {"-b", "250,250,250", "--transparent=outside"},
+       {"KKKK00K", "KBNKA00", "KKKKK00", "NK00000"}},
+      {0xFFFAFAFA, 0x10FFFFFF, {"-b", "250,250,250", "--transparent=outside", "--tolerance", "8"},
+       {"KKKK00K", "KBNKA00", "KKKKK00", "0K00000"}},
+      {0xFFFAFAFA, 0x10FFFFFF, {"-b", "250,250,250", "--alpha-background=16", "--transparent"},
+       {"KKKK00K", "K0NK000", "KKKKK00", "NK00000"}},
+      {0xFFFAFAFA, 0x10FFFFFF, {"-b", "250,250,250", "--pad", "0", "--extrude", "1", "--alpha-background=16",
+                                "--tolerance", "8", "--transparent=outside"},
+       {"KKKKK00KKK", "KKKKK00KKK", "KKBNK00KKK", "KKKKKKK000", "00K0000000", "00K0000000"}},
+      // A transparent border makes every fully transparent pixel background.
+      {0x00000000, 0x00FFFFFF, {"-b", "auto", "--transparent"}, {"KKKK00K", "K0NK000", "KKKKK00", "NK00000"}},
+      {0x00000000, 0x00FFFFFF, {"-b", "auto", "--transparent=outside"}, {"KKKK00K", "KBNK000", "KKKKK00", "NK00000"}},
+      // Grid frames the same way: the cell is the card's box.
+      {0xFFFAFAFA, 0x10FFFFFF, {"-b", "250,250,250", "--grid", "5x4", "--grid-offset", "1,1", "--tolerance", "8",
+                                "--transparent=outside"},
+       {"KKKK0", "KBNKA", "KKKKK", "0K000"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back() + " " + c.args[1]);
+    auto colour = [&](char ch) {
+      switch (ch) {
+      case 'K': return 0xFF203040u;
+      case 'B': return c.background;
+      case 'N': return 0xFFFCF6FAu;
+      case 'A': return c.a;
+      default: return 0u;
+      }
+    };
+    Image sheet = MakeImage(9, 6, c.background);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 5; ++x)
+        sheet.argb[static_cast<size_t>(y + 1) * 9 + 1 + x] = colour(card[y][x]);
+    sheet.argb[9 + 7] = colour('K');
+    EncodePng(dir / "sheet.png", sheet);
+    for (const char* name : {"sheet_result.png", "sheet_0000.png", "sheet_0001.png"})
+      fs::remove(dir / name);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-q", "--split", "sheet.png"});
+    const RunResult run = RunTool(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    Image page = MakeImage(static_cast<int>(c.page[0].size()), static_cast<int>(c.page.size()), 0);
+    for (size_t y = 0; y < c.page.size(); ++y)
+      for (size_t x = 0; x < c.page[y].size(); ++x)
+        page.argb[y * page.width + x] = colour(c.page[y][x]);
+    EXPECT_EQ(DecodePng(dir / "sheet_result.png"), page);
+    // The split card is its frame in the page (past any extrusion).
+    const int e = c.page.size() == 6 ? 1 : 0;
+    EXPECT_EQ(DecodePng(dir / "sheet_0000.png"), Crop(page, e, e, 5, 4));
+  }
+}
+
+// --filter reaches the libGDX page, the one format we write that names a
+// filter; the other formats are the same bytes whatever the filter.
+TEST_F(Options, FilterNamesTheLibGdxPagesFilterAlone)
+{
+  EncodePng(dir / "sheet.png", ThreeSprites());
+  auto written = [&](const std::vector<std::string>& filter) {
+    std::vector<std::string> args = {"-q", "-b", "255,0,255"};
+    for (const AtlasFormat& f : AtlasFormats())
+      args.insert(args.end(), {"--format", f.name});
+    args.insert(args.end(), filter.begin(), filter.end());
+    args.push_back("sheet.png");
+    const RunResult run = RunTool(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::map<std::string, std::string> files;
+    for (const AtlasFormat& f : AtlasFormats())
+      files[f.name] = ReadFileBytes(dir / (std::string("sheet_result") + f.ending));
+    return files;
+  };
+  const auto plain = written({}), nearest = written({"--filter", "nearest"}), linear = written({"--filter=linear"});
+  EXPECT_EQ(nearest, plain);
+  const std::string head = "\nsheet_result.png\nsize: 11, 9\nformat: RGBA8888\nfilter: Nearest, Nearest\nrepeat: none\n";
+  ASSERT_EQ(plain.at("libgdx").rfind(head, 0), 0u) << plain.at("libgdx");
+  auto expected = plain;
+  expected["libgdx"].replace(head.find("Nearest"), 16, "Linear, Linear");
+  EXPECT_EQ(linear, expected);
+}
+
 TEST_F(Options, RandomSheetsMatchTheModelUnderEveryCutOption)
 {
   std::mt19937 random(1217);
@@ -215,6 +313,43 @@ TEST_F(Options, UsageErrorsProcessNothing)
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_FALSE(fs::exists(dir / "sheet_result.png"));
   }
+}
+
+// A value written after a space, to an option whose value can only follow
+// "=", is a file to the parser: when no such file exists, the line says how
+// to write the value. The sheet is cut all the same.
+TEST_F(Options, AMissingFileThatLooksLikeAnOptionsValueSaysHowToWriteIt)
+{
+  EncodePng(dir / "sheet.png", ThreeSprites());
+  const std::string skipped = "\"8\": no such file; skipped\n";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--alpha-background", "8"},
+       "\"8\": no such file; to give --alpha-background a value, write --alpha-background=8\n"},
+      {{"--transparent", "outside"},
+       "\"outside\": no such file; to give --transparent a value, write --transparent=outside\n"},
+      {{"--transparent", "all", "--alpha-background", "255"},
+       "\"all\": no such file; to give --transparent a value, write --transparent=all\n"
+       "\"255\": no such file; to give --alpha-background a value, write --alpha-background=255\n"},
+      {{"--transparent", "8"}, skipped},             // not a value of --transparent
+      {{"--alpha-background=8", "8"}, skipped},      // the value is given
+      {{"8", "--alpha-background"}, skipped},        // before the option, not after
+      {{"--", "--alpha-background", "8"}, "\"--alpha-background\": no such file; skipped\n" + skipped},
+  };
+  for (const auto& [words, err] : cases) {
+    std::vector<std::string> args = {"-b", "255,0,255"};
+    args.insert(args.end(), words.begin(), words.end());
+    args.push_back("sheet.png");
+    SCOPED_TRACE(words[0] + " " + words[1]);
+    const RunResult run = RunTool(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, err);
+    EXPECT_EQ(run.out.rfind("Bild \"sheet.png\" (1)\r\n", 0), 0u);
+  }
+  // A file of that name is simply cut.
+  EncodePng(dir / "8", ThreeSprites());
+  const RunResult run = RunTool({"-b", "255,0,255", "--alpha-background", "8"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("Bild \"8\" (1)\r\n", 0), 0u);
 }
 
 TEST_F(Options, HelpAndVersion)

@@ -134,6 +134,36 @@ TEST(CommandLine, FrameOrderNamesAndAnimations)
   EXPECT_EQ(o.fps, 24);
 }
 
+// Each refused value names its option once, whether the option checks its
+// one value or every value given.
+TEST(CommandLine, RefusedValuesNameTheirOptionOnce)
+{
+  const std::vector<std::pair<std::vector<const char*>, std::string>> cases = {
+      {{"--format", "xml"}, "--format: takes json-hash, json-array, godot, libgdx, starling or css, not \"xml\""},
+      {{"--format", "css", "--format", "xml"},
+       "--format: takes json-hash, json-array, godot, libgdx, starling or css, not \"xml\""},
+      {{"--alpha-background=300"}, "--alpha-background: takes a whole number from 0 to 255, not \"300\""},
+      {{"--pad", "x"}, "--pad: takes a whole number from 0 to 65535, not \"x\""},
+      {{"--connect", "3"}, "--connect: takes 4 or 8, not \"3\""},
+      {{"-b", "red"}, "--background: takes R,G,B, #RRGGBB, #RRGGBBAA, transparent, auto or topleft, not \"red\""},
+      {{"--grid", "5"}, "--grid: takes two whole numbers from 1 to 1073741824 joined by \"x\", not \"5\""},
+      {{"--max-size", "5x"}, "--max-size: takes two whole numbers from 1 to 1048576 joined by \"x\", not \"5x\""},
+      {{"--layout", "grid"}, "--layout: takes strip, rows or packed, not \"grid\""},
+      {{"--compression", "9"}, "--compression: takes fast, default or best, not \"9\""},
+      {{"-j", "0"}, "--jobs: takes a whole number from 1 to 64, not \"0\""},
+      {{"--filter", "bilinear"}, "--filter: takes nearest or linear, not \"bilinear\""},
+      {{"--transparent=inside"}, "--transparent: takes all or outside, not \"inside\""},
+  };
+  for (const auto& [words, error] : cases) {
+    std::vector<std::string> args{"spritestrip"};
+    args.insert(args.end(), words.begin(), words.end());
+    args.push_back("a.png");
+    const auto line = ParseCommandLine(args);
+    EXPECT_EQ(line.action, CommandLine::Action::UsageError) << words[0];
+    EXPECT_EQ(line.error, error);
+  }
+}
+
 TEST(CommandLine, CutModes)
 {
   const auto line = ParseCommandLine(Args({"--exact", "--merge", "3", "a.png"}));

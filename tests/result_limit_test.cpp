@@ -66,12 +66,14 @@ TEST(ResultLimit, SheetsThatWouldMakeHugeResultsAreRefusedAndTheRunGoesOn)
      "the result would reach 268437504 pixels, more than the 268435456 this tool makes"},
     {"padded", Dots, {"--pad", "65535"},
      "the result would reach 268435457 pixels, more than the 268435456 this tool makes"},
-    // Dropped sprites still cost their boxes' erase work.
-    {"dropped", NestedLs, {"--min-area", "100000", "--max-pixels", "1000000"},
-     "the result would reach 1004731 pixels, more than the 1000000 this tool makes",
+    // Dropped sprites still cost their boxes' erase work. A lowered limit
+    // refuses larger sheets before they are read, so each of these sheets
+    // is exactly as large as it.
+    {"dropped", NestedLs, {"--min-area", "100000", "--max-pixels", "1048576"},
+     "the result would reach 1072445 pixels, more than the 1048576 this tool makes",
      "\"next.png\": no sprites; nothing written\n"},
-    {"lowered", Dots, {"--max-pixels", "1000"},
-     "the result would reach 1001 pixels, more than the 1000 this tool makes"},
+    {"lowered", Dots, {"--max-pixels", "131072", "--pad", "4"},
+     "the result would reach 131076 pixels, more than the 131072 this tool makes"},
     // 21,760 dominoes, each 131,072 pixels wide with its extrusion: the
     // 16,384th passes the widest page a pixmap can be. (Any sprite at that
     // extrusion makes a page too large to compose: the next sheet's dots

@@ -119,6 +119,38 @@ TEST(TextStreamWrite, SurrogatePairAsTwoThreeByteSequences)
   EXPECT_EQ(f.memory->data, (Bytes{0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80}));
 }
 
+// What the console shows: a surrogate pair is one character, four bytes;
+// anything else goes out as UTF8 writes it.
+TEST(TextStreamWrite, JoinedUtf8WritesPairsAsOneCharacter)
+{
+  const String chunk(1 << 16, u'a'); // WriteString's piece: a pair across its end
+  const std::string pieceEnd(chunk.size() - 1, 'a');
+  const std::vector<std::pair<String, std::string>> cases = {
+      {u"\xD83D\xDC7E", "\xF0\x9F\x91\xBE"},                         // U+1F47E
+      {u"\xD800\xDC00", "\xF0\x90\x80\x80"},                         // U+10000
+      {u"\xDBFF\xDFFF", "\xF4\x8F\xBF\xBF"},                         // U+10FFFF
+      {u"a\xD83D\xDC7E\xD83D\xDC7E" u"b", "a\xF0\x9F\x91\xBE\xF0\x9F\x91\xBE" "b"}, // two in a row
+      {u"\xD83D", "\xED\xA0\xBD"},                                    // lone surrogates keep their bytes
+      {u"\xDC7E\xD83D", "\xED\xB1\xBE\xED\xA0\xBD"},                   // a low before a high is no pair
+      {u"\xD83Dx\xDC7E", "\xED\xA0\xBDx\xED\xB1\xBE"},
+      {u"\xD83D\xD83D\xDC7E", "\xED\xA0\xBD\xF0\x9F\x91\xBE"},
+      {u"\u00E4\u20AC\uFFFF", "\xC3\xA4\xE2\x82\xAC\xEF\xBF\xBF"},
+      {chunk.substr(1) + u"\xD83D\xDC7E" + u"z", pieceEnd + "\xF0\x9F\x91\xBE" + "z"},
+  };
+  for (const auto& [text, expected] : cases) {
+    Fixture f(TTextStream::UTF8_JOINED);
+    f.text->WriteString(text);
+    EXPECT_EQ(f.memory->data, Bytes(expected.begin(), expected.end())) << expected.substr(0, 16);
+  }
+  // Reading is UTF8's, lenient as ever.
+  for (const Bytes& input : {Bytes{0xF0, 0x9F, 0x91, 0xBE, 0x41}, Bytes{0xED, 0xA0, 0xBD, 0xE4, 0x0A, 0x0A}}) {
+    Fixture joined(TTextStream::UTF8_JOINED, input), plain(TTextStream::UTF8, input);
+    while (!plain.text->Eof())
+      EXPECT_EQ(joined.text->ReadChar(), plain.text->ReadChar());
+    EXPECT_TRUE(joined.text->Eof());
+  }
+}
+
 TEST(TextStreamWrite, WriteStringMatchesCharByChar)
 {
   String text;
