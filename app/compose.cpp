@@ -1,6 +1,7 @@
 #include "app/compose.h"
 
 #include "app/cut.h"
+#include "app/sheet_fill.h"
 
 #include <algorithm>
 #include <cstring>
