@@ -139,9 +139,9 @@ TEST(CommandLine, FrameOrderNamesAndAnimations)
 TEST(CommandLine, RefusedValuesNameTheirOptionOnce)
 {
   const std::vector<std::pair<std::vector<const char*>, std::string>> cases = {
-      {{"--format", "xml"}, "--format: takes json-hash, json-array, godot, libgdx, starling or css, not \"xml\""},
+      {{"--format", "xml"}, "--format: takes json-hash, json-array, aseprite, godot, libgdx, starling or css, not \"xml\""},
       {{"--format", "css", "--format", "xml"},
-       "--format: takes json-hash, json-array, godot, libgdx, starling or css, not \"xml\""},
+       "--format: takes json-hash, json-array, aseprite, godot, libgdx, starling or css, not \"xml\""},
       {{"--alpha-background=300"}, "--alpha-background: takes a whole number from 0 to 255, not \"300\""},
       {{"--pad", "x"}, "--pad: takes a whole number from 0 to 65535, not \"x\""},
       {{"--connect", "3"}, "--connect: takes 4 or 8, not \"3\""},
