@@ -84,16 +84,16 @@ int RunStages(const std::string& path, PixmapRef image, const Options& options, 
   if (options.grid.cellWidth > 0) {
     const int64_t dropped = CutGrid(colour, image, options.grid, contentRule, keep);
     image.reset();
+    FinishProgress();
     FlushLines();
-    EraseProgress();
     if (dropped > 0)
       ReportLine(Quoted(FileNamePart(path)) + ": " + std::to_string(dropped) +
                  (dropped == 1 ? " cell reaches" : " cells reach") + " past the sheet's edge; dropped");
   } else {
     CutSprites(colour, std::move(image), contentRule, keep);
   }
+  FinishProgress();
   FlushLines();
-  EraseProgress();
   if (sprites.empty()) {
     ReportLine(Quoted(FileNamePart(path)) + ": no sprites; nothing written");
     return 0;
@@ -122,7 +122,10 @@ int RunStages(const std::string& path, PixmapRef image, const Options& options, 
     const std::string pageName = PageName(base, page);
     StartProgress("writing " + pageName + ".png");
     const bool pageWritten = WriteResultPng(files, pageName + ".png", *result, options.png);
-    EraseProgress();
+    if (pageWritten)
+      FinishProgress();
+    else
+      EraseProgress();
     written &= pageWritten;
     if (!pageWritten)
       continue;
@@ -177,9 +180,11 @@ int ProcessSheet(const std::string& path, const Options& options, OutputFiles& o
   StartProgress("reading " + FileNamePart(path));
   // The cut works in RGBA: RGB sheets are widened as they are decoded.
   ImageRead read = ReadImage(path, UpdateProgress, RgbLayout::Rgba8888);
-  EraseProgress();
-  if (!read.image)
+  if (!read.image) {
+    EraseProgress();
     return ReportUnread(path, read, options) ? 1 : 0;
+  }
+  FinishProgress();
   announce();
   // Whatever stops a sheet ends it the same way: one line naming it, status
   // 1, and the next sheet goes on.

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "tests/test_support.h"
@@ -96,6 +99,50 @@ TEST_F(SkippedArguments, ProgressIsDrawnOnATerminalOrWhenAskedAndNeverOnStandard
 
   const RunResult quiet = RunProgram("/usr/bin/script", {"-qec", command + " -q", "/dev/null"}, options);
   EXPECT_EQ(quiet.out.find('%'), std::string::npos) << quiet.out;
+}
+
+// Each stage's line counts up once, from 0 % to 100 %: "reading" too, whose
+// decoders may seek back to the start of the file, and each page's
+// "writing".
+TEST_F(SkippedArguments, EachStageOfProgressCountsFromZeroToAHundredOnce)
+{
+  Image sheet = MakeImage(300, 200, 0xFFFF00FF);
+  for (size_t i = 0; i < sheet.argb.size(); i += 7)
+    sheet.argb[i] = 0xFF000000 | static_cast<uint32_t>(i * 2654435761u >> 8);
+  EncodePng(dir / "noisy.png", sheet);
+  EncodePng(dir / "rgb.png", sheet, PngLayout::Rgb);
+  // Some 8,500 single pixels: two pages each, and sprite lines that leave
+  // in batches, erasing the line as they go.
+  const RunResult run = RunTool({"--progress", "-b", "255,0,255", "-o", ".", "--layout", "rows", "--max-size",
+                                 "160x160", "noisy.png", "rgb.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  // "\rLABEL N%\x1b[K" draws, "\r\x1b[K" erases; percentages by label, in
+  // the order the labels first came.
+  std::vector<std::pair<std::string, std::vector<int>>> stages;
+  for (size_t at = run.err.find('\r'); at != std::string::npos; at = run.err.find('\r', at + 1)) {
+    const size_t end = run.err.find("%\x1b[K", at);
+    if (run.err.compare(at + 1, 3, "\x1b[K") == 0 || end == std::string::npos)
+      continue;
+    const std::string text = run.err.substr(at + 1, end - at - 1);
+    const size_t space = text.rfind(' ');
+    const std::string label = text.substr(0, space);
+    if (stages.empty() || stages.back().first != label)
+      stages.push_back({label, {}});
+    stages.back().second.push_back(std::stoi(text.substr(space + 1)));
+  }
+  std::vector<std::string> labels;
+  for (const auto& [label, percents] : stages) {
+    SCOPED_TRACE(label);
+    labels.push_back(label);
+    EXPECT_EQ(percents.front(), 0);
+    EXPECT_EQ(percents.back(), 100);
+    EXPECT_EQ(std::adjacent_find(percents.begin(), percents.end(), std::greater_equal<int>()), percents.end());
+  }
+  const std::vector<std::string> expected = {"reading noisy.png", "cutting noisy.png", "writing noisy_result.png",
+                                             "writing noisy_result_1.png", "reading rgb.png", "cutting rgb.png",
+                                             "writing rgb_result.png", "writing rgb_result_1.png"};
+  EXPECT_EQ(labels, expected) << run.err;
 }
 
 } // namespace
