@@ -66,7 +66,7 @@ std::string StageWords(Stage stage)
 int RunStages(const std::string& path, PixmapRef image, const Options& options, OutputFiles& files, Stage& stage)
 {
   stage = Stage::Cut;
-  const uint32_t colour = ChooseBackground(options.background, *image);
+  const uint32_t colour = ChooseBackground(options.background, *image, FileNamePart(path), options.quiet);
   const int32_t sheetWidth = image->width, sheetHeight = image->height;
   // The cut erases the sheet: the preview needs a copy of it.
   PixmapRef sheet = options.preview ? image->Convert(FORMAT_RGBA8888) : PixmapRef();

@@ -204,6 +204,33 @@ TEST_F(Options, RandomSheetsMatchTheModelUnderEveryCutOption)
   }
 }
 
+// Lines on standard error say what the tool chose: the colour auto and
+// topleft found. --quiet drops them.
+TEST_F(Options, StandardErrorNamesTheColourFound)
+{
+  EncodePng(dir / "three.png", ThreeSprites(0x00ABCDEF));
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"-b", "auto", "three.png"}, "\"three.png\": background #ABCDEF00 (auto)\n"},
+      {{"-b", "topleft", "three.png"}, "\"three.png\": background #ABCDEF00 (topleft)\n"},
+  };
+  for (const auto& c : cases) {
+    for (bool quiet : {false, true}) {
+      std::vector<std::string> args = c.args;
+      if (quiet)
+        args.push_back("--quiet");
+      SCOPED_TRACE(args[1] + " " + args.back() + (quiet ? " quiet" : ""));
+      RunOptions options;
+      options.workingDirectory = dir.path();
+      const RunResult run = RunTool(args, options);
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.err, quiet ? "" : c.err);
+    }
+  }
+}
+
 TEST_F(Options, UsageErrorsProcessNothing)
 {
   EncodePng(dir / "sheet.png", ThreeSprites());
