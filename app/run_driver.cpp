@@ -45,6 +45,9 @@ std::vector<const AtlasFormat*> AtlasFormatsOf(const Options& options)
   return formats;
 }
 
+// The widest texture many GPUs take: a wider page is written, with a note.
+constexpr int32_t WIDEST_COMMON_TEXTURE = 16384;
+
 // Where a sheet's work stands, for the line that says memory ran out there.
 enum class Stage { Cut, LayOut, Compose, Write };
 
@@ -103,6 +106,13 @@ int RunStages(const std::string& path, PixmapRef image, const Options& options, 
   LayoutOptions layoutOptions = options.layout;
   layoutOptions.gap = options.pad;
   const Layout layout = LayOut(SizesOf(sprites), layoutOptions);
+  int32_t widest = 0;
+  for (const PageSize& page : layout.pages)
+    widest = std::max(widest, page.width);
+  if (widest > WIDEST_COMMON_TEXTURE && !options.quiet)
+    ReportLine(Quoted(FileNamePart(path)) + ": the result is " + std::to_string(widest) +
+               " pixels wide, wider than many GPUs take (" + std::to_string(WIDEST_COMMON_TEXTURE) +
+               "); --layout packed or --max-width lays it out in rows");
 
   stage = Stage::Write;
   bool written = true;

@@ -205,16 +205,24 @@ TEST_F(Options, RandomSheetsMatchTheModelUnderEveryCutOption)
 }
 
 // Lines on standard error say what the tool chose: the colour auto and
-// topleft found. --quiet drops them.
-TEST_F(Options, StandardErrorNamesTheColourFound)
+// topleft found, and a page wider than many GPUs take. --quiet drops them.
+TEST_F(Options, StandardErrorNamesTheColourFoundAndWidePages)
 {
   EncodePng(dir / "three.png", ThreeSprites(0x00ABCDEF));
+  Image wide = MakeImage(16385, 1, 0xFF000000);
+  wide.argb[10000] = MAGENTA; // two sprites, 10000 and 6384 pixels wide
+  EncodePng(dir / "wide.png", wide);
+  const std::string note = "\"wide.png\": the result is 16385 pixels wide, wider than many GPUs take (16384); "
+                           "--layout packed or --max-width lays it out in rows\n";
   const struct {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
       {{"-b", "auto", "three.png"}, "\"three.png\": background #ABCDEF00 (auto)\n"},
       {{"-b", "topleft", "three.png"}, "\"three.png\": background #ABCDEF00 (topleft)\n"},
+      {{"-b", "255,0,255", "wide.png"}, note},
+      {{"-b", "255,0,255", "--pad", "0", "wide.png"}, ""},
+      {{"-b", "255,0,255", "--layout", "rows", "--max-width", "16384", "wide.png"}, ""},
   };
   for (const auto& c : cases) {
     for (bool quiet : {false, true}) {
