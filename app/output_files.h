@@ -32,14 +32,17 @@ public:
   // On failure (the encoder gives up, the disk refuses bytes part-way, the
   // file would replace an input or a file this run wrote) an earlier file of
   // that name stays untouched, no temporary file is left, a line on
-  // standard error names the file and the cause, and false is given.
-  bool Write(const std::string& name, const std::function<bool(TStream&)>& write);
+  // standard error names the file and the cause, and false is given. sheet,
+  // when given, is the path of the sheet the file is written for: the line
+  // about a file that would replace another names both sheets.
+  bool Write(const std::string& name, const std::function<bool(TStream&)>& write, const std::string& sheet = {});
 
 private:
   // Why path must not be written, or nothing.
   std::string Conflict(const std::string& path) const;
   // Gives the reason when the file could not be written, or nothing.
-  std::string WriteFileAtomically(const std::string& target, const std::function<bool(TStream&)>& write);
+  std::string WriteFileAtomically(const std::string& target, const std::function<bool(TStream&)>& write,
+                                  const std::string& sheet);
 
   std::string _prefix;
   mutable std::mutex _guard; // over the two maps
@@ -48,6 +51,20 @@ private:
   // ones by device and inode, missing inputs by their normal absolute path.
   std::map<std::pair<dev_t, ino_t>, std::string> _byInode;
   std::map<std::string, std::string> _byPath;
+};
+
+// One sheet's writes through the run's files: they name the sheet in their
+// lines.
+class SheetFiles {
+public:
+  SheetFiles(OutputFiles& files, std::string sheet) : _files(files), _sheet(std::move(sheet)) {}
+
+  // As OutputFiles::Write.
+  bool Write(const std::string& name, const std::function<bool(TStream&)>& write);
+
+private:
+  OutputFiles& _files;
+  std::string _sheet;
 };
 
 // The bytes as one file's whole content.

@@ -66,7 +66,7 @@ std::string StageWords(Stage stage)
 // compose and write. Gives 1 when a file of the sheet could not be written,
 // else 0; a sheet that cannot be processed raises SheetRefusal (or
 // std::bad_alloc), with stage telling how far it came.
-int RunStages(const std::string& path, PixmapRef image, const Options& options, OutputFiles& files, Stage& stage)
+int RunStages(const std::string& path, PixmapRef image, const Options& options, SheetFiles& files, Stage& stage)
 {
   stage = Stage::Cut;
   const uint32_t colour = ChooseBackground(options.background, *image, FileNamePart(path), options.quiet);
@@ -198,10 +198,11 @@ int ProcessSheet(const std::string& path, const Options& options, OutputFiles& o
   announce();
   // Whatever stops a sheet ends it the same way: one line naming it, status
   // 1, and the next sheet goes on.
+  SheetFiles files(output, path);
   Stage stage = Stage::Cut;
   std::string failure;
   try {
-    return RunStages(path, std::move(read.image), options, output, stage);
+    return RunStages(path, std::move(read.image), options, files, stage);
   } catch (const SheetRefusal& refusal) {
     failure = std::string(refusal.what()) + "; nothing written";
   } catch (const std::bad_alloc&) {

@@ -4,7 +4,7 @@
 #include "app/preview.h"
 #include "image/png_writer.h"
 
-bool WriteSplitFiles(OutputFiles& files, const std::string& base, const std::vector<Timg>& sprites, uint32_t colour,
+bool WriteSplitFiles(SheetFiles& files, const std::string& base, const std::vector<Timg>& sprites, uint32_t colour,
                      bool transparent, const PngWriteSettings& png)
 {
   bool written = true;
@@ -19,12 +19,12 @@ bool WriteSplitFiles(OutputFiles& files, const std::string& base, const std::vec
   return written;
 }
 
-bool WriteResultPng(OutputFiles& files, const std::string& name, const TPixmap& result, const PngWriteSettings& png)
+bool WriteResultPng(SheetFiles& files, const std::string& name, const TPixmap& result, const PngWriteSettings& png)
 {
   return files.Write(name, [&](TStream& s) { return WritePng(result, s, png); });
 }
 
-bool WriteAtlasFiles(OutputFiles& files, const std::string& pageName, const Atlas& atlas,
+bool WriteAtlasFiles(SheetFiles& files, const std::string& pageName, const Atlas& atlas,
                      const std::vector<const AtlasFormat*>& formats)
 {
   bool written = true;
@@ -33,7 +33,7 @@ bool WriteAtlasFiles(OutputFiles& files, const std::string& pageName, const Atla
   return written;
 }
 
-bool WritePreview(OutputFiles& files, const std::string& base, PixmapRef sheet, const std::vector<Timg>& sprites,
+bool WritePreview(SheetFiles& files, const std::string& base, PixmapRef sheet, const std::vector<Timg>& sprites,
                   uint32_t colour)
 {
   PixmapRef preview = sheet->format == FORMAT_RGBA8888 ? sheet : sheet->Convert(FORMAT_RGBA8888);

@@ -17,16 +17,16 @@
 
 // NAME_0000.png, NAME_0001.png ... in cut order, background pixels made
 // transparent when asked.
-bool WriteSplitFiles(OutputFiles& files, const std::string& base, const std::vector<Timg>& sprites, uint32_t colour,
+bool WriteSplitFiles(SheetFiles& files, const std::string& base, const std::vector<Timg>& sprites, uint32_t colour,
                      bool transparent, const PngWriteSettings& png);
 
 // The result image as PNG; false when it could not be written.
-bool WriteResultPng(OutputFiles& files, const std::string& name, const TPixmap& result, const PngWriteSettings& png);
+bool WriteResultPng(SheetFiles& files, const std::string& name, const TPixmap& result, const PngWriteSettings& png);
 
 // PAGE.json and the files of the other formats asked for.
-bool WriteAtlasFiles(OutputFiles& files, const std::string& pageName, const Atlas& atlas,
+bool WriteAtlasFiles(SheetFiles& files, const std::string& pageName, const Atlas& atlas,
                      const std::vector<const AtlasFormat*>& formats);
 
 // NAME_preview.png: the sheet with every sprite's box outlined and numbered.
-bool WritePreview(OutputFiles& files, const std::string& base, PixmapRef sheet, const std::vector<Timg>& sprites,
+bool WritePreview(SheetFiles& files, const std::string& base, PixmapRef sheet, const std::vector<Timg>& sprites,
                   uint32_t colour);
