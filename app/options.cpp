@@ -285,7 +285,9 @@ const std::vector<OptionEntry>& OptionTable()
        [](CLI::App& app, Options& o, const char* names) {
          app.add_flag_callback(names, [&o] { o.progress = Options::Progress::Always; })->disable_flag_override();
        }},
-      {"-q,--quiet", "", "no progress, and no lines about readable files that are not images",
+      {"-q,--quiet", "",
+       "no progress, no notes (the colour auto or topleft found, wide results,\n"
+       "the files written) and no lines about readable files that are not images",
        "spritestrip --quiet --background auto sheets/*",
        [](CLI::App& app, Options& o, const char* names) {
          app.add_flag_callback(names, [&o] {

@@ -239,9 +239,19 @@ bool OutputFiles::Write(const std::string& name, const std::function<bool(TStrea
   return false;
 }
 
-bool SheetFiles::Write(const std::string& name, const std::function<bool(TStream&)>& write)
+bool SheetFiles::Write(const std::string& name, const std::function<bool(TStream&)>& write, bool extra)
 {
-  return _files.Write(name, write, _sheet);
+  if (!_files.Write(name, write, _sheet))
+    return false;
+  (extra ? _extras : _results).push_back(name);
+  return true;
+}
+
+std::vector<std::string> SheetFiles::Written() const
+{
+  std::vector<std::string> names = _results;
+  names.insert(names.end(), _extras.begin(), _extras.end());
+  return names;
 }
 
 std::function<bool(TStream&)> BytesWriter(const std::string& bytes)

@@ -54,17 +54,23 @@ private:
 };
 
 // One sheet's writes through the run's files: they name the sheet in their
-// lines.
+// lines, and the names written are kept for the line that lists them.
 class SheetFiles {
 public:
   SheetFiles(OutputFiles& files, std::string sheet) : _files(files), _sheet(std::move(sheet)) {}
 
-  // As OutputFiles::Write.
-  bool Write(const std::string& name, const std::function<bool(TStream&)>& write);
+  // As OutputFiles::Write. An extra file (a sprite on its own, the preview)
+  // is listed after the results and their atlases.
+  bool Write(const std::string& name, const std::function<bool(TStream&)>& write, bool extra = false);
+
+  // The names written, results and atlases first, each group in the order
+  // written.
+  std::vector<std::string> Written() const;
 
 private:
   OutputFiles& _files;
   std::string _sheet;
+  std::vector<std::string> _results, _extras;
 };
 
 // The bytes as one file's whole content.

@@ -47,6 +47,28 @@ std::vector<const AtlasFormat*> AtlasFormatsOf(const Options& options)
 
 // The widest texture many GPUs take: a wider page is written, with a note.
 constexpr int32_t WIDEST_COMMON_TEXTURE = 16384;
+// The written files the "wrote" line names before it only counts the rest.
+constexpr size_t NAMED_FILES = 4;
+
+// What the run says besides the dialogue, settled before the first sheet.
+struct Reporting {
+  // The line that names each sheet's written files (with --out, or when
+  // standard error is a terminal, unless quiet), each name after folder.
+  bool listWritten = false;
+  std::string folder;
+};
+
+// "wrote o/hero_result.png, o/hero_0000.png … and 398 more"
+std::string WrittenLine(const std::vector<std::string>& names, const std::string& folder)
+{
+  std::string line = "wrote ";
+  const size_t named = names.size() <= NAMED_FILES + 1 ? names.size() : NAMED_FILES;
+  for (size_t i = 0; i < named; ++i)
+    line += (i ? ", " : "") + EscapedName(folder + names[i]);
+  if (named < names.size())
+    line += " \u2026 and " + std::to_string(names.size() - named) + " more";
+  return line;
+}
 
 // Where a sheet's work stands, for the line that says memory ran out there.
 enum class Stage { Cut, LayOut, Compose, Write };
@@ -176,6 +198,14 @@ bool ReportUnread(const std::string& path, const ImageRead& read, const Options&
   return true;
 }
 
+// The line for a sheet whose work stopped part-way.
+void Stopped(const std::string& path, const std::string& failure)
+{
+  FlushLines();
+  EraseProgress();
+  ReportLine(Quoted(FileNamePart(path)) + ": " + failure);
+}
+
 // "Bild "hero.png" (3)": the line that announces image number number.
 String ImageLine(const std::string& path, int32_t number)
 {
@@ -184,7 +214,7 @@ String ImageLine(const std::string& path, int32_t number)
 
 // One argument from reading to writing: 1 when it fails the run, else 0.
 // announce is called once the file has turned out to be an image.
-int ProcessSheet(const std::string& path, const Options& options, OutputFiles& output,
+int ProcessSheet(const std::string& path, const Options& options, const Reporting& reporting, OutputFiles& output,
                  const std::function<void()>& announce)
 {
   StartProgress("reading " + FileNamePart(path));
@@ -200,18 +230,18 @@ int ProcessSheet(const std::string& path, const Options& options, OutputFiles& o
   // 1, and the next sheet goes on.
   SheetFiles files(output, path);
   Stage stage = Stage::Cut;
-  std::string failure;
+  int status = 1;
   try {
-    return RunStages(path, std::move(read.image), options, files, stage);
+    status = RunStages(path, std::move(read.image), options, files, stage);
   } catch (const SheetRefusal& refusal) {
-    failure = std::string(refusal.what()) + "; nothing written";
+    Stopped(path, std::string(refusal.what()) + "; nothing written");
   } catch (const std::bad_alloc&) {
-    failure = "not enough memory to " + StageWords(stage);
+    Stopped(path, "not enough memory to " + StageWords(stage));
   }
-  FlushLines();
-  EraseProgress();
-  ReportLine(Quoted(FileNamePart(path)) + ": " + failure);
-  return 1;
+  const std::vector<std::string> written = files.Written();
+  if (reporting.listWritten && !written.empty())
+    ReportLine(WrittenLine(written, reporting.folder));
+  return status;
 }
 
 } // namespace
@@ -229,6 +259,12 @@ int RunDriver(const std::vector<std::string>& files, const Options& options)
     prefix = *options.outDir + "/";
   }
 
+  Reporting reporting;
+  std::error_code error;
+  const std::string workingDirectory = std::filesystem::current_path(error).string();
+  reporting.listWritten = !options.quiet && (options.outDir || isatty(STDERR_FILENO));
+  reporting.folder = options.outDir || error ? prefix : workingDirectory + "/";
+
   OutputFiles output(prefix);
   output.ProtectInputs(files);
   int status = 0;
@@ -238,7 +274,7 @@ int RunDriver(const std::vector<std::string>& files, const Options& options)
     status = RunSheetJobs(
         files, options.jobs,
         [&](size_t index, const std::function<void()>& announce) {
-          return ProcessSheet(files[index], options, output, announce);
+          return ProcessSheet(files[index], options, reporting, output, announce);
         },
         [&](size_t index, int32_t number) { return ImageLine(files[index], number); });
   } else {
@@ -246,7 +282,7 @@ int RunDriver(const std::vector<std::string>& files, const Options& options)
                    (options.progress == Options::Progress::WhenTerminal && isatty(STDERR_FILENO)));
     int32_t imageNumber = 0;
     for (const std::string& path : files)
-      status = std::max(status, ProcessSheet(path, options, output,
+      status = std::max(status, ProcessSheet(path, options, reporting, output,
                                              [&] { PrintLine(ImageLine(path, ++imageNumber)); }));
   }
   return status;

@@ -14,7 +14,8 @@ bool WriteSplitFiles(SheetFiles& files, const std::string& base, const std::vect
       pixels = pixels->Copy();
       MakeTransparent(colour, *pixels);
     }
-    written &= files.Write(FrameName(base, i) + ".png", [&](TStream& s) { return WritePng(*pixels, s, png); });
+    written &=
+        files.Write(FrameName(base, i) + ".png", [&](TStream& s) { return WritePng(*pixels, s, png); }, true);
   }
   return written;
 }
@@ -42,5 +43,6 @@ bool WritePreview(SheetFiles& files, const std::string& base, PixmapRef sheet, c
   for (const Timg& t : sprites)
     rects.push_back(t.SheetRect());
   DrawPreview(*preview, rects, ContrastingColour(colour));
-  return files.Write(base + "_preview.png", [&](TStream& s) { return WritePng(*preview, s, PngWriteSettings{}); });
+  return files.Write(
+      base + "_preview.png", [&](TStream& s) { return WritePng(*preview, s, PngWriteSettings{}); }, true);
 }

@@ -40,6 +40,7 @@ TEST(OutputFiles, NothingIsWrittenOverWhatTheRunWroteOrWasGiven)
     {"one result name for three sheets",
      {"a/sheet.png", "b/sheet.png", "a/sheet.bmp"},
      {"--out", ".", "a/sheet.png", "b/sheet.png", "a/sheet.bmp"},
+     "wrote ./sheet_result.png\n"
      "\"b/sheet.png\": cannot write \"./sheet_result.png\": it would replace \"./sheet_result.png\", written "
      "earlier in this run for \"a/sheet.png\"\n"
      "\"a/sheet.bmp\": cannot write \"./sheet_result.png\": it would replace \"./sheet_result.png\", written "
@@ -49,7 +50,8 @@ TEST(OutputFiles, NothingIsWrittenOverWhatTheRunWroteOrWasGiven)
      {"hero.png", "hero_0001.png"},
      {"--split", "--out", ".", "hero.png", "hero_0001.png"},
      "\"hero.png\": cannot write \"./hero_0001.png\": it would replace \"hero_0001.png\", named on the command "
-     "line\n",
+     "line\nwrote ./hero_result.png, ./hero_0000.png\n"
+     "wrote ./hero_0001_result.png, ./hero_0001_0000.png, ./hero_0001_0001.png\n",
      {"hero_0000.png", "hero_result.png", "hero_0001_0000.png", "hero_0001_0001.png", "hero_0001_result.png"}},
     {"a missing input compared by path",
      {"hero.png"},

@@ -91,7 +91,8 @@ TEST(ResultLimit, SheetsThatWouldMakeHugeResultsAreRefusedAndTheRunGoesOn)
     options.prefix = ResourceLimits(3000000);
     const RunResult run = RunProgram(SPRITESTRIP_BINARY, args, options);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "\"" + name + "\": " + c.message + "; nothing written\n" + c.wide + c.next);
+    EXPECT_EQ(run.err, "\"" + name + "\": " + c.message + "; nothing written\n" + c.wide +
+                           (*c.next ? c.next : "wrote ./next_result.png\n"));
     EXPECT_FALSE(fs::exists(dir / (std::string(c.name) + "_result.png")));
     EXPECT_EQ(fs::exists(dir / "next_result.png"), !*c.next);
     EXPECT_FALSE(HasTemporaryFiles(dir.path()));

@@ -55,7 +55,7 @@ TEST_F(SkippedArguments, EachGetsOneLineAndOnlyUnreadableOnesFailTheRun)
     SCOPED_TRACE(c.argument);
     const RunResult run = RunTool({"--background", "255,0,255", "--out", ".", c.argument, "sheet.png"});
     EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.err, "\"" + std::string(c.argument) + "\"" + c.line);
+    EXPECT_EQ(run.err, "\"" + std::string(c.argument) + "\"" + c.line + "wrote ./sheet_result.png\n");
     // The next argument is processed all the same, and the dialogue is as always.
     EXPECT_EQ(run.out, "Bild \"sheet.png\" (1)\r\nsx: 0, sy: 0, ex: 2, ey: 1\r\n");
   }
@@ -75,7 +75,7 @@ TEST_F(SkippedArguments, ProgressIsDrawnOnATerminalOrWhenAskedAndNeverOnStandard
 
   const RunResult piped = RunTool(args);
   ASSERT_EQ(piped.status, 0) << piped.err;
-  EXPECT_EQ(piped.err, "");
+  EXPECT_EQ(piped.err, "wrote ./slow_result.png\n");
   const std::string dialogue = piped.out;
 
   std::vector<std::string> forced = args;
@@ -84,7 +84,8 @@ TEST_F(SkippedArguments, ProgressIsDrawnOnATerminalOrWhenAskedAndNeverOnStandard
   EXPECT_EQ(asked.out, dialogue);
   for (const char* piece : {"\rreading slow.png ", "\rcutting slow.png ", "\rwriting slow_result.png "})
     EXPECT_NE(asked.err.find(piece), std::string::npos) << piece << asked.err;
-  EXPECT_EQ(asked.err.substr(asked.err.size() - 4), "\r\x1b[K"); // erased when done
+  const std::string last = "\r\x1b[Kwrote ./slow_result.png\n"; // erased when done
+  EXPECT_EQ(asked.err.substr(asked.err.size() - last.size()), last);
 
   // On a terminal (a pseudo-terminal made by script) it shows by itself;
   // standard output goes to a file, so only standard error is the terminal.
