@@ -56,6 +56,9 @@ struct Reporting {
   // standard error is a terminal, unless quiet), each name after folder.
   bool listWritten = false;
   std::string folder;
+  // Where relative paths are taken, when it is the program's directory
+  // (without --out), for the line about a missing file; else empty.
+  std::string programDirectory;
 };
 
 // "wrote o/hero_result.png, o/hero_0000.png … and 398 more"
@@ -174,12 +177,22 @@ int RunStages(const std::string& path, PixmapRef image, const Options& options, 
 // whether it fails the run: a file that cannot be read at all, or an image
 // without memory for it, does; a readable file of another kind does not, so
 // mixed folders stay usable.
-bool ReportUnread(const std::string& path, const ImageRead& read, const Options& options)
+bool ReportUnread(const std::string& path, const ImageRead& read, const Options& options,
+                  const Reporting& reporting)
 {
   using Problem = ImageRead::Problem;
   std::string why;
   switch (read.problem) {
-  case Problem::NoSuchFile: why = "no such file"; break;
+  case Problem::NoSuchFile:
+    // A relative path looked for in the program's directory surprises
+    // whoever meant the current one.
+    if (!reporting.programDirectory.empty() && (path.empty() || path[0] != '/')) {
+      ReportLine(Quoted(path) + ": no such file in " + EscapedName(reporting.programDirectory) +
+                 "; relative paths are taken there: use --out . to work in the current folder");
+      return true;
+    }
+    why = "no such file";
+    break;
   case Problem::IsDirectory: why = "is a directory"; break;
   case Problem::PermissionDenied: why = "permission denied"; break;
   case Problem::Unreadable: why = "cannot be read: " + read.detail; break;
@@ -222,7 +235,7 @@ int ProcessSheet(const std::string& path, const Options& options, const Reportin
   ImageRead read = ReadImage(path, UpdateProgress, RgbLayout::Rgba8888);
   if (!read.image) {
     EraseProgress();
-    return ReportUnread(path, read, options) ? 1 : 0;
+    return ReportUnread(path, read, options, reporting) ? 1 : 0;
   }
   FinishProgress();
   announce();
@@ -264,6 +277,8 @@ int RunDriver(const std::vector<std::string>& files, const Options& options)
   const std::string workingDirectory = std::filesystem::current_path(error).string();
   reporting.listWritten = !options.quiet && (options.outDir || isatty(STDERR_FILENO));
   reporting.folder = options.outDir || error ? prefix : workingDirectory + "/";
+  if (!options.outDir && !error)
+    reporting.programDirectory = workingDirectory;
 
   OutputFiles output(prefix);
   output.ProtectInputs(files);

@@ -221,7 +221,9 @@ TEST_F(EndToEnd, ANonImageIsSkippedAndDoesNotCount)
   // and a file that is not there fails the run.
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, Announcement("a.png", 1) + "sx: 0, sy: 0, ex: 0, ey: 0\r\n");
-  EXPECT_EQ(run.err, "\"notes.txt\": not an image, or damaged; skipped\n\"missing.png\": no such file; skipped\n");
+  EXPECT_EQ(run.err, "\"notes.txt\": not an image, or damaged; skipped\n\"missing.png\": no such file in " +
+                         fs::canonical(dir.path()).string() +
+                         "; relative paths are taken there: use --out . to work in the current folder\n");
 }
 
 TEST_F(EndToEnd, SuccessiveImagesTakeSuccessiveAnswerLines)

@@ -102,6 +102,31 @@ TEST_F(SkippedArguments, ProgressIsDrawnOnATerminalOrWhenAskedAndNeverOnStandard
   EXPECT_EQ(quiet.out.find('%'), std::string::npos) << quiet.out;
 }
 
+// A relative path is taken in the program's directory unless --out is
+// given: the line about a missing one says where it was looked for.
+TEST_F(SkippedArguments, AMissingRelativePathNamesTheDirectorySearched)
+{
+  const std::string here = fs::canonical(dir.path()).string();
+  const std::string hint = "; relative paths are taken there: use --out . to work in the current folder\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"missing.png"}, "\"missing.png\": no such file in " + here + hint},
+      {{"sub/missing.png"}, "\"sub/missing.png\": no such file in " + here + hint},
+      {{here + "/missing.png"}, "\"" + here + "/missing.png\": no such file; skipped\n"},
+      {{"--out", ".", "missing.png"}, "\"missing.png\": no such file; skipped\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    std::vector<std::string> args = {"-b", "255,0,255"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult run = RunTool(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
 // Each stage's line counts up once, from 0 % to 100 %: "reading" too, whose
 // decoders may seek back to the start of the file, and each page's
 // "writing".
