@@ -23,6 +23,8 @@ constexpr int64_t MAX_MERGE = 65535;
 constexpr int64_t MAX_GRID = 1 << 30;
 // Most sheets processed at once.
 constexpr int64_t MAX_JOBS = 64;
+// Largest --preview-scale.
+constexpr int64_t MAX_PREVIEW_SCALE = 64;
 
 // A whole number from min to max, all of the text and nothing else.
 std::optional<int64_t> WholeNumber(const std::string& text, int64_t min, int64_t max)
@@ -253,6 +255,14 @@ const std::vector<OptionEntry>& OptionTable()
        }},
       {"--preview", "", "also write NAME_preview.png: the sheet with every cut box outlined and\nnumbered",
        "spritestrip --preview --background auto hero.png", Flag(&Options::preview)},
+      {"--preview-scale", "N",
+       "draw the --preview N times the sheet's size (1 to 64; default: large\n"
+       "enough that the smallest box is 8 pixels, at most 8 times), less when\n"
+       "it would pass the pixel limit",
+       "spritestrip --preview --preview-scale 4 --background auto hero.png",
+       Valued([](Options& o, const std::string& v) {
+         o.previewScale = static_cast<int32_t>(Number("--preview-scale", v, 1, MAX_PREVIEW_SCALE));
+       })},
       {"--transparent", "", "make every background-coloured pixel of the results fully transparent",
        "spritestrip --transparent --background 255,0,255 a.png", Flag(&Options::transparent)},
       {"--compression", "fast|default|best",
@@ -323,6 +333,8 @@ std::string Conflict(const CLI::App& app, const Options& o)
   for (const char* name : {"--grid-offset", "--grid-gap", "--keep-empty", "--trim"})
     if (!grid && app.count(name) > 0)
       return std::string(name) + " needs --grid";
+  if (!o.preview && app.count("--preview-scale") > 0)
+    return "--preview-scale needs --preview";
   if (o.jobs > 1 && o.background.rule == BackgroundChoice::Rule::Ask)
     return "--jobs above 1 needs --background: the colour answers are read in order";
   return "";

@@ -31,8 +31,9 @@ struct Options {
   LayoutOptions layout;
   // Atlas formats asked for by name (--json adds "json-hash").
   std::vector<std::string> formats;
-  // Also write NAME_preview.png.
+  // Also write NAME_preview.png, at this scale (0: chosen for the sheet).
   bool preview = false;
+  int32_t previewScale = 0;
   // Fixed cells instead of groups when cellWidth > 0.
   GridOptions grid;
   // Progress on standard error: shown when it is a terminal, unless forced

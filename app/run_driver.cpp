@@ -145,7 +145,7 @@ int RunStages(const std::string& path, PixmapRef image, const Options& options, 
   if (options.split)
     written &= WriteSplitFiles(files, base, sprites, colour, options.transparent, options.png);
   if (sheet)
-    written &= WritePreview(files, base, std::move(sheet), sprites, colour);
+    written &= WritePreview(files, base, std::move(sheet), sprites, options.previewScale, options.cut.limits.pixels);
 
   const std::vector<const AtlasFormat*> formats = AtlasFormatsOf(options);
   for (int32_t page = 0; page < static_cast<int32_t>(layout.pages.size()); ++page) {

@@ -35,14 +35,16 @@ bool WriteAtlasFiles(SheetFiles& files, const std::string& pageName, const Atlas
 }
 
 bool WritePreview(SheetFiles& files, const std::string& base, PixmapRef sheet, const std::vector<Timg>& sprites,
-                  uint32_t colour)
+                  int32_t scale, int64_t limit)
 {
-  PixmapRef preview = sheet->format == FORMAT_RGBA8888 ? sheet : sheet->Convert(FORMAT_RGBA8888);
+  if (sheet->format != FORMAT_RGBA8888)
+    sheet = sheet->Convert(FORMAT_RGBA8888);
   std::vector<PixelRect> rects;
   rects.reserve(sprites.size());
   for (const Timg& t : sprites)
     rects.push_back(t.SheetRect());
-  DrawPreview(*preview, rects, ContrastingColour(colour));
+  const int32_t chosen = PreviewScale(scale, sheet->width, sheet->height, rects, limit);
+  const PixmapRef preview = DrawPreview(std::move(sheet), rects, chosen);
   return files.Write(
       base + "_preview.png", [&](TStream& s) { return WritePng(*preview, s, PngWriteSettings{}); }, true);
 }

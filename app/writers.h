@@ -27,6 +27,7 @@ bool WriteResultPng(SheetFiles& files, const std::string& name, const TPixmap& r
 bool WriteAtlasFiles(SheetFiles& files, const std::string& pageName, const Atlas& atlas,
                      const std::vector<const AtlasFormat*>& formats);
 
-// NAME_preview.png: the sheet with every sprite's box outlined and numbered.
+// NAME_preview.png: the sheet at scale (0: chosen as PreviewScale does, for
+// at most limit pixels) with every sprite's box outlined and numbered.
 bool WritePreview(SheetFiles& files, const std::string& base, PixmapRef sheet, const std::vector<Timg>& sprites,
-                  uint32_t colour);
+                  int32_t scale, int64_t limit);

@@ -101,6 +101,7 @@ TEST(CommandLine, UsageErrors)
       {"--frobnicate"}, {"--connect", "6"}, {"--connect"}, {"--pad", "-1"}, {"--pad", "x"}, {"--pad", "70000"},
       {"--min-area", "2.5"}, {"--min-area", ""}, {"--json=yes"}, {"--out", ""}, {"--background"},
       {"--tolerance", "256"}, {"--alpha-background=x"}, {"--alpha-background=300"}, {"-x.png"},
+      {"--preview", "--preview-scale", "0"}, {"--preview", "--preview-scale", "65"}, {"--preview-scale", "2"},
   };
   for (const auto& words : cases) {
     std::vector<std::string> args{"spritestrip"};
