@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -78,6 +79,15 @@ std::optional<BackgroundChoice> ParseBackgroundChoice(std::string_view text)
   if (!colour)
     return std::nullopt;
   return BackgroundChoice{Rule::Colour, *colour};
+}
+
+std::string ColourName(uint32_t colour)
+{
+  const uint32_t rgba = colour << 8 | colour >> 24;
+  const bool opaque = colour >> 24 == 0xFF;
+  char text[10];
+  std::snprintf(text, sizeof text, "#%0*X", opaque ? 6 : 8, opaque ? rgba >> 8 : rgba);
+  return text;
 }
 
 uint32_t FindBackground(const BackgroundChoice& choice, const TPixmap& sheet)

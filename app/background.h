@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/cut.h"
@@ -29,6 +30,10 @@ struct BackgroundChoice {
 // "#RRGGBBAA" or R,G,B as the dialogue takes it (three whole numbers, the
 // same wrap-around); nothing for anything else.
 std::optional<BackgroundChoice> ParseBackgroundChoice(std::string_view text);
+
+// The colour as --background takes it: "#RRGGBB" when opaque, else
+// "#RRGGBBAA".
+std::string ColourName(uint32_t colour);
 
 // The colour a rule other than Ask gives for sheet.
 uint32_t FindBackground(const BackgroundChoice& choice, const TPixmap& sheet);

@@ -3,6 +3,8 @@
 #include <string_view>
 
 #include "console/dialogue.h"
+#include "console/path_names.h"
+#include "console/standard_error.h"
 #include "console/text_ops.h"
 
 uint32_t BackgroundColour(const String& answer)
@@ -26,10 +28,35 @@ uint32_t BackgroundColour(const String& answer)
   return 0xFF000000u + r * 65536u + g * 256u + b;
 }
 
-uint32_t ChooseBackground(const BackgroundChoice& choice, const TPixmap& sheet)
+bool AnswerUnderstood(std::u16string_view answer)
 {
-  if (choice.rule != BackgroundChoice::Rule::Ask)
-    return FindBackground(choice, sheet);
+  if (answer.empty())
+    return true;
+  for (int piece = 0; piece < 3; ++piece) {
+    const size_t comma = answer.find(u',');
+    if ((comma == std::u16string_view::npos) != (piece == 2) || !IsWholeNumber(answer.substr(0, comma)))
+      return false;
+    answer.remove_prefix(piece == 2 ? answer.size() : comma + 1);
+  }
+  return true;
+}
+
+uint32_t ChooseBackground(const BackgroundChoice& choice, const TPixmap& sheet, const std::string& sheetName,
+                          bool quiet)
+{
+  using Rule = BackgroundChoice::Rule;
+  if (choice.rule != Rule::Ask) {
+    const uint32_t colour = FindBackground(choice, sheet);
+    if (!quiet && (choice.rule == Rule::Border || choice.rule == Rule::TopLeft))
+      ReportLine(Quoted(sheetName) + ": background " + ColourName(colour) +
+                 (choice.rule == Rule::Border ? " (auto)" : " (topleft)"));
+    return colour;
+  }
   PrintLine(u"Gib die Hintergrundfarbe ein, Standard (leere Eingabe) ist = \"255,0,255\"");
-  return BackgroundColour(AskLine(u"|> "));
+  const String answer = AskLine(u"|> ");
+  const uint32_t colour = BackgroundColour(answer);
+  if (!AnswerUnderstood(answer))
+    ReportLine(Quoted(sheetName) + ": answer not understood (R,G,B, or empty for the default); background " +
+               ColourName(colour) + " is used");
+  return colour;
 }

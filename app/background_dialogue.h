@@ -3,6 +3,7 @@
 // answer, and the colour a sheet is cut with.
 
 #include <cstdint>
+#include <string>
 
 #include "app/background.h"
 #include "console/text_string.h"
@@ -13,6 +14,15 @@
 // wraps, so 256,0,0 names fully transparent black (0x00000000).
 uint32_t BackgroundColour(const String& answer);
 
-// The colour sheet is cut with: asked for on the console when the rule is
-// Ask, otherwise found by the rule.
-uint32_t ChooseBackground(const BackgroundChoice& choice, const TPixmap& sheet);
+// Whether an answer says what it means: empty (the default), or exactly
+// three comma-separated pieces that are each a whole number as the colour
+// takes it (IsWholeNumber: blanks around it allowed). Any other answer still
+// names a colour, most often the default, but hardly the one meant.
+bool AnswerUnderstood(std::u16string_view answer);
+
+// The colour the sheet named sheetName is cut with: asked for on the console
+// when the rule is Ask, otherwise found by the rule. A line on standard
+// error names the colour when the answer was not understood, and, unless
+// quiet, when auto or topleft found it.
+uint32_t ChooseBackground(const BackgroundChoice& choice, const TPixmap& sheet, const std::string& sheetName,
+                          bool quiet);

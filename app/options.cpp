@@ -26,6 +26,8 @@ constexpr int64_t MAX_GRID = 1 << 30;
 constexpr int64_t MAX_JOBS = 64;
 // Fastest animation speed, in frames a second.
 constexpr int64_t MAX_FPS = 1000;
+// Largest --preview-scale.
+constexpr int64_t MAX_PREVIEW_SCALE = 64;
 
 // A whole number from min to max, all of the text and nothing else.
 std::optional<int64_t> WholeNumber(const std::string& text, int64_t min, int64_t max)
@@ -369,6 +371,14 @@ const std::vector<OptionEntry>& OptionTable()
            o.transparentOutside = v == "outside";
          });
        }},
+      {"--preview-scale", "N",
+       "draw the --preview N times the sheet's size (1 to 64; default: large\n"
+       "enough that the smallest box is 8 pixels, at most 8 times), less when\n"
+       "it would pass the pixel limit",
+       "spritestrip --preview --preview-scale 4 --background auto hero.png",
+       Valued([](Options& o, const std::string& v) {
+         o.previewScale = static_cast<int32_t>(Number("--preview-scale", v, 1, MAX_PREVIEW_SCALE));
+       })},
       {"--compression", "fast|default|best",
        "fast: quick to write, larger files (for iterating while drawing);\n"
        "default: the smallest zlib's best level gives; best: tries every row\n"
@@ -399,7 +409,9 @@ const std::vector<OptionEntry>& OptionTable()
        [](CLI::App& app, Options& o, const char* names) {
          app.add_flag_callback(names, [&o] { o.progress = Options::Progress::Always; })->disable_flag_override();
        }},
-      {"-q,--quiet", "", "no progress, and no lines about readable files that are not images",
+      {"-q,--quiet", "",
+       "no progress, no notes (the colour auto or topleft found, wide results,\n"
+       "the files written) and no lines about readable files that are not images",
        "spritestrip --quiet --background auto sheets/*",
        [](CLI::App& app, Options& o, const char* names) {
          app.add_flag_callback(names, [&o] {
@@ -452,6 +464,8 @@ std::string Conflict(const CLI::App& app, const Options& o)
   if (o.animations && o.cutOrder &&
       std::find(o.formats.begin(), o.formats.end(), "aseprite") != o.formats.end())
     return "--format aseprite tags animations as runs of frames: with --animations rows it needs --order reading";
+  if (!o.preview && app.count("--preview-scale") > 0)
+    return "--preview-scale needs --preview";
   if (o.jobs > 1 && o.background.rule == BackgroundChoice::Rule::Ask)
     return "--jobs above 1 needs --background: the colour answers are read in order";
   return "";

@@ -39,8 +39,9 @@ struct Options {
   std::vector<std::string> formats;
   // The texture filter the atlas formats that carry one name.
   TextureFilter filter = TextureFilter::Nearest;
-  // Also write NAME_preview.png.
+  // Also write NAME_preview.png, at this scale (0: chosen for the sheet).
   bool preview = false;
+  int32_t previewScale = 0;
   // Fixed cells instead of groups when cellWidth > 0.
   GridOptions grid;
   // The rectangles an atlas file names instead of groups (--from-atlas);

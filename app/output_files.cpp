@@ -181,7 +181,8 @@ std::string OutputFiles::Conflict(const std::string& path) const
   return found == _byPath.end() ? std::string() : found->second;
 }
 
-std::string OutputFiles::WriteFileAtomically(const std::string& target, const std::function<bool(TStream&)>& write)
+std::string OutputFiles::WriteFileAtomically(const std::string& target, const std::function<bool(TStream&)>& write,
+                                             const std::string& sheet)
 {
   TemporaryFile temporary(target);
   if (temporary.fd() < 0)
@@ -215,20 +216,42 @@ std::string OutputFiles::WriteFileAtomically(const std::string& target, const st
   if (!temporary.RenameTo(target))
     return std::strerror(errno);
   const std::lock_guard lock(_guard);
-  _byInode[{written.st_dev, written.st_ino}] = Quoted(target) + ", written earlier in this run";
+  _byInode[{written.st_dev, written.st_ino}] =
+      Quoted(target) + ", written earlier in this run" + (sheet.empty() ? "" : " for " + Quoted(sheet));
   return {};
 }
 
-bool OutputFiles::Write(const std::string& name, const std::function<bool(TStream&)>& write)
+bool OutputFiles::Write(const std::string& name, const std::function<bool(TStream&)>& write,
+                        const std::string& sheet)
 {
   const std::string target = _prefix + name;
   const std::string conflict = Conflict(target);
-  const std::string problem =
-      conflict.empty() ? WriteFileAtomically(target, write) : "it would replace " + conflict;
+  if (!conflict.empty()) {
+    // Two sheets meeting on one name: the line says which one lost.
+    ReportLine((sheet.empty() ? "" : Quoted(sheet) + ": ") + "cannot write " + Quoted(target) +
+               ": it would replace " + conflict);
+    return false;
+  }
+  const std::string problem = WriteFileAtomically(target, write, sheet);
   if (problem.empty())
     return true;
   ReportLine("cannot write " + Quoted(target) + ": " + problem);
   return false;
+}
+
+bool SheetFiles::Write(const std::string& name, const std::function<bool(TStream&)>& write, bool extra)
+{
+  if (!_files.Write(name, write, _sheet))
+    return false;
+  (extra ? _extras : _results).push_back(name);
+  return true;
+}
+
+std::vector<std::string> SheetFiles::Written() const
+{
+  std::vector<std::string> names = _results;
+  names.insert(names.end(), _extras.begin(), _extras.end());
+  return names;
 }
 
 std::function<bool(TStream&)> BytesWriter(const std::string& bytes)

@@ -32,14 +32,17 @@ public:
   // On failure (the encoder gives up, the disk refuses bytes part-way, the
   // file would replace an input or a file this run wrote) an earlier file of
   // that name stays untouched, no temporary file is left, a line on
-  // standard error names the file and the cause, and false is given.
-  bool Write(const std::string& name, const std::function<bool(TStream&)>& write);
+  // standard error names the file and the cause, and false is given. sheet,
+  // when given, is the path of the sheet the file is written for: the line
+  // about a file that would replace another names both sheets.
+  bool Write(const std::string& name, const std::function<bool(TStream&)>& write, const std::string& sheet = {});
 
 private:
   // Why path must not be written, or nothing.
   std::string Conflict(const std::string& path) const;
   // Gives the reason when the file could not be written, or nothing.
-  std::string WriteFileAtomically(const std::string& target, const std::function<bool(TStream&)>& write);
+  std::string WriteFileAtomically(const std::string& target, const std::function<bool(TStream&)>& write,
+                                  const std::string& sheet);
 
   std::string _prefix;
   mutable std::mutex _guard; // over the two maps
@@ -48,6 +51,26 @@ private:
   // ones by device and inode, missing inputs by their normal absolute path.
   std::map<std::pair<dev_t, ino_t>, std::string> _byInode;
   std::map<std::string, std::string> _byPath;
+};
+
+// One sheet's writes through the run's files: they name the sheet in their
+// lines, and the names written are kept for the line that lists them.
+class SheetFiles {
+public:
+  SheetFiles(OutputFiles& files, std::string sheet) : _files(files), _sheet(std::move(sheet)) {}
+
+  // As OutputFiles::Write. An extra file (a sprite on its own, the preview)
+  // is listed after the results and their atlases.
+  bool Write(const std::string& name, const std::function<bool(TStream&)>& write, bool extra = false);
+
+  // The names written, results and atlases first, each group in the order
+  // written.
+  std::vector<std::string> Written() const;
+
+private:
+  OutputFiles& _files;
+  std::string _sheet;
+  std::vector<std::string> _results, _extras;
 };
 
 // The bytes as one file's whole content.

@@ -1,7 +1,8 @@
 #include "app/preview.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string>
 
 namespace {
@@ -12,6 +13,7 @@ constexpr uint8_t DIGITS[10][5] = {
     {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
 };
 constexpr int32_t DIGIT_W = 3, DIGIT_H = 5, DIGIT_STEP = 4;
+constexpr uint32_t LIGHT = 0xFFFFFFFF, DARK = 0xFF000000;
 
 void Plot(TPixmap& pixmap, int64_t x, int64_t y, uint32_t colour)
 {
@@ -19,51 +21,94 @@ void Plot(TPixmap& pixmap, int64_t x, int64_t y, uint32_t colour)
     pixmap.WritePixel(static_cast<int32_t>(x), static_cast<int32_t>(y), colour);
 }
 
-void Outline(TPixmap& pixmap, const PixelRect& r, uint32_t colour)
+// Dashes two pixels long, light and dark in turn along every edge.
+void PlotDashed(TPixmap& pixmap, int64_t x, int64_t y)
 {
-  const int64_t left = int64_t{r.x} - 1, right = int64_t{r.x} + r.w, top = int64_t{r.y} - 1,
-                bottom = int64_t{r.y} + r.h;
+  Plot(pixmap, x, y, (x + y) / 2 % 2 ? DARK : LIGHT);
+}
+
+// A one-pixel line just outside the w x h box whose top left is (x0, y0).
+void Outline(TPixmap& pixmap, int64_t x0, int64_t y0, int64_t w, int64_t h)
+{
+  const int64_t left = x0 - 1, right = x0 + w, top = y0 - 1, bottom = y0 + h;
   for (int64_t x = std::max<int64_t>(left, 0); x <= std::min<int64_t>(right, pixmap.width - 1); ++x) {
-    Plot(pixmap, x, top, colour);
-    Plot(pixmap, x, bottom, colour);
+    PlotDashed(pixmap, x, top);
+    PlotDashed(pixmap, x, bottom);
   }
-  for (int64_t y = std::max<int64_t>(top, 0); y <= std::min<int64_t>(bottom, pixmap.height - 1); ++y) {
-    Plot(pixmap, left, y, colour);
-    Plot(pixmap, right, y, colour);
+  for (int64_t y = std::max<int64_t>(top + 1, 0); y <= std::min<int64_t>(bottom - 1, pixmap.height - 1); ++y) {
+    PlotDashed(pixmap, left, y);
+    PlotDashed(pixmap, right, y);
   }
 }
 
-void Number(TPixmap& pixmap, size_t number, int64_t x, int64_t y, uint32_t colour)
+// The number on its patch, the patch's top left at (x, y), if the patch fits
+// a w x h box there.
+void Label(TPixmap& pixmap, size_t number, int64_t x, int64_t y, int64_t w, int64_t h)
 {
-  for (char digit : std::to_string(number)) {
+  const std::string digits = std::to_string(number);
+  const int64_t patchW = DIGIT_STEP * static_cast<int64_t>(digits.size()) + 1, patchH = DIGIT_H + 2;
+  if (patchW > w || patchH > h)
+    return;
+  for (int64_t py = 0; py < patchH; ++py)
+    for (int64_t px = 0; px < patchW; ++px)
+      Plot(pixmap, x + px, y + py, DARK);
+  x += 1;
+  for (char digit : digits) {
     for (int32_t row = 0; row < DIGIT_H; ++row)
       for (int32_t column = 0; column < DIGIT_W; ++column)
         if (DIGITS[digit - '0'][row] >> (DIGIT_W - 1 - column) & 1)
-          Plot(pixmap, x + column, y + row, colour);
+          Plot(pixmap, x + column, y + 1 + row, LIGHT);
     x += DIGIT_STEP;
   }
 }
 
-} // namespace
-
-uint32_t ContrastingColour(uint32_t background)
+// Every pixel a scale x scale square.
+PixmapRef Enlarged(const TPixmap& sheet, int32_t scale)
 {
-  const uint32_t inverted = ~background & 0x00FFFFFF;
-  // Inverting a mid grey gives a mid grey: take black or white instead.
-  const int r = background >> 16 & 0xFF, g = background >> 8 & 0xFF, b = background & 0xFF;
-  if (std::abs(r - 128) < 48 && std::abs(g - 128) < 48 && std::abs(b - 128) < 48)
-    return (r + g + b) / 3 >= 128 ? 0xFF000000 : 0xFFFFFFFF;
-  return 0xFF000000 | inverted;
+  const int64_t width = int64_t{sheet.width} * scale, height = int64_t{sheet.height} * scale;
+  if (width > INT32_MAX || height > INT32_MAX)
+    throw std::bad_alloc();
+  PixmapRef large = TPixmap::Create(static_cast<int32_t>(width), static_cast<int32_t>(height), FORMAT_RGBA8888);
+  if (!large)
+    throw std::bad_alloc();
+  for (int32_t y = 0; y < sheet.height; ++y) {
+    uint8_t* first = large->PixelPtr(0, y * scale);
+    for (int32_t x = 0; x < sheet.width; ++x)
+      for (int32_t copy = 0; copy < scale; ++copy)
+        std::memcpy(first + (int64_t{x} * scale + copy) * 4, sheet.PixelPtr(x, y), 4);
+    for (int32_t row = 1; row < scale; ++row)
+      std::memcpy(large->PixelPtr(0, y * scale + row), first, static_cast<size_t>(large->RowBytes()));
+  }
+  return large;
 }
 
-void DrawPreview(TPixmap& sheet, const std::vector<PixelRect>& rects, uint32_t colour)
+} // namespace
+
+int32_t PreviewScale(int32_t asked, int32_t width, int32_t height, const std::vector<PixelRect>& rects, int64_t limit)
 {
+  int32_t scale = asked;
+  if (scale <= 0) {
+    int32_t smallest = PREVIEW_SMALLEST_BOX;
+    for (const PixelRect& r : rects)
+      smallest = std::min({smallest, r.w, r.h});
+    scale = (PREVIEW_SMALLEST_BOX + std::max(smallest, 1) - 1) / std::max(smallest, 1);
+  }
+  const int64_t pixels = int64_t{width} * height;
+  while (scale > 1 && pixels * scale * scale > limit)
+    --scale;
+  return scale;
+}
+
+PixmapRef DrawPreview(PixmapRef sheet, const std::vector<PixelRect>& rects, int32_t scale)
+{
+  PixmapRef preview = scale == 1 ? std::move(sheet) : Enlarged(*sheet, scale);
+  // Outlines first, then the numbers over them, so that no later outline
+  // runs through a number.
+  for (const PixelRect& r : rects)
+    Outline(*preview, int64_t{r.x} * scale, int64_t{r.y} * scale, int64_t{r.w} * scale, int64_t{r.h} * scale);
   for (size_t i = 0; i < rects.size(); ++i) {
     const PixelRect& r = rects[i];
-    Outline(sheet, r, colour);
-    // Above the outline, with a pixel between; below the rectangle when the
-    // sheet's top edge is too close.
-    const int64_t above = int64_t{r.y} - 2 - DIGIT_H;
-    Number(sheet, i, int64_t{r.x}, above >= 0 ? above : int64_t{r.y} + r.h + 2, colour);
+    Label(*preview, i, int64_t{r.x} * scale, int64_t{r.y} * scale, int64_t{r.w} * scale, int64_t{r.h} * scale);
   }
+  return preview;
 }

@@ -94,6 +94,34 @@ GivenAtlas ReadGivenAtlas(const std::string& path)
   return atlas;
 }
 
+// The widest texture many GPUs take: a wider page is written, with a note.
+constexpr int32_t WIDEST_COMMON_TEXTURE = 16384;
+// The written files the "wrote" line names before it only counts the rest.
+constexpr size_t NAMED_FILES = 4;
+
+// What the run says besides the dialogue, settled before the first sheet.
+struct Reporting {
+  // The line that names each sheet's written files (with --out, or when
+  // standard error is a terminal, unless quiet), each name after folder.
+  bool listWritten = false;
+  std::string folder;
+  // Where relative paths are taken, when it is the program's directory
+  // (without --out), for the line about a missing file; else empty.
+  std::string programDirectory;
+};
+
+// "wrote o/hero_result.png, o/hero_0000.png … and 398 more"
+std::string WrittenLine(const std::vector<std::string>& names, const std::string& folder)
+{
+  std::string line = "wrote ";
+  const size_t named = names.size() <= NAMED_FILES + 1 ? names.size() : NAMED_FILES;
+  for (size_t i = 0; i < named; ++i)
+    line += (i ? ", " : "") + EscapedName(folder + names[i]);
+  if (named < names.size())
+    line += " \u2026 and " + std::to_string(names.size() - named) + " more";
+  return line;
+}
+
 // Where a sheet's work stands, for the line that says memory ran out there.
 enum class Stage { Cut, LayOut, Compose, Write };
 
@@ -113,10 +141,10 @@ std::string StageWords(Stage stage)
 // else 0; a sheet that cannot be processed raises SheetRefusal (or
 // std::bad_alloc), with stage telling how far it came.
 int RunStages(const std::string& path, PixmapRef image, const Options& options, const GivenAtlas& atlas,
-              OutputFiles& files, Stage& stage)
+              SheetFiles& files, Stage& stage)
 {
   stage = Stage::Cut;
-  const uint32_t colour = ChooseBackground(options.background, *image);
+  const uint32_t colour = ChooseBackground(options.background, *image, FileNamePart(path), options.quiet);
   const int32_t sheetWidth = image->width, sheetHeight = image->height;
   // The cut erases the sheet: the preview needs a copy of it.
   PixmapRef sheet = options.preview ? image->Convert(FORMAT_RGBA8888) : PixmapRef();
@@ -153,16 +181,16 @@ int RunStages(const std::string& path, PixmapRef image, const Options& options, 
   } else if (HasGrid(grid)) {
     const int64_t dropped = CutGrid(colour, image, grid, contentRule, keep);
     image.reset();
+    FinishProgress();
     FlushLines();
-    EraseProgress();
     if (dropped > 0)
       ReportLine(Quoted(FileNamePart(path)) + ": " + std::to_string(dropped) +
                  (dropped == 1 ? " cell reaches" : " cells reach") + " past the sheet's edge; dropped");
   } else {
     CutSprites(colour, std::move(image), contentRule, keep);
   }
+  FinishProgress();
   FlushLines();
-  EraseProgress();
   if (sprites.empty()) {
     ReportLine(Quoted(FileNamePart(path)) + ": no sprites; nothing written");
     return 0;
@@ -202,13 +230,20 @@ int RunStages(const std::string& path, PixmapRef image, const Options& options, 
                          std::to_string(pages) + " (see --max-size)");
     (onePerSheet && format->pages == AtlasFormat::Pages::All ? perSheet : perPage).push_back(format);
   }
+  int32_t widest = 0;
+  for (const PageSize& page : layout.pages)
+    widest = std::max(widest, page.width);
+  if (widest > WIDEST_COMMON_TEXTURE && !options.quiet)
+    ReportLine(Quoted(FileNamePart(path)) + ": the result is " + std::to_string(widest) +
+               " pixels wide, wider than many GPUs take (" + std::to_string(WIDEST_COMMON_TEXTURE) +
+               "); --layout packed or --max-width lays it out in rows");
 
   stage = Stage::Write;
   bool written = true;
   if (options.split)
     written &= WriteSplitFiles(files, plan, sprites, options.png);
   if (sheet)
-    written &= WritePreview(files, base, std::move(sheet), plan, sprites, colour);
+    written &= WritePreview(files, base, std::move(sheet), plan, sprites, options.previewScale, options.cut.limits.pixels);
 
   const AtlasSource source{base, FileNamePart(path), sheetWidth, sheetHeight, options.filter};
   bool everyPage = true;
@@ -219,7 +254,10 @@ int RunStages(const std::string& path, PixmapRef image, const Options& options, 
     const std::string pageName = PageName(base, page);
     StartProgress("writing " + pageName + ".png");
     const bool pageWritten = WriteResultPng(files, pageName + ".png", *result, options.png);
-    EraseProgress();
+    if (pageWritten)
+      FinishProgress();
+    else
+      EraseProgress();
     written &= pageWritten;
     everyPage &= pageWritten;
     if (!pageWritten)
@@ -239,7 +277,8 @@ int RunStages(const std::string& path, PixmapRef image, const Options& options, 
 // whether it fails the run: a file that cannot be read at all, or an image
 // without memory for it, does; a readable file of another kind does not, so
 // mixed folders stay usable.
-bool ReportUnread(const std::string& path, const ImageRead& read, const Options& options)
+bool ReportUnread(const std::string& path, const ImageRead& read, const Options& options,
+                  const Reporting& reporting)
 {
   using Problem = ImageRead::Problem;
   std::string why;
@@ -248,6 +287,13 @@ bool ReportUnread(const std::string& path, const ImageRead& read, const Options&
     if (const auto meant = options.valueLikeFiles.find(path); meant != options.valueLikeFiles.end()) {
       ReportLine(Quoted(path) + ": no such file; to give " + meant->second + " a value, write " + meant->second +
                  "=" + path);
+      return true;
+    }
+    // A relative path looked for in the program's directory surprises
+    // whoever meant the current one.
+    if (!reporting.programDirectory.empty() && (path.empty() || path[0] != '/')) {
+      ReportLine(Quoted(path) + ": no such file in " + EscapedName(reporting.programDirectory) +
+                 "; relative paths are taken there: use --out . to work in the current folder");
       return true;
     }
     why = "no such file";
@@ -270,6 +316,14 @@ bool ReportUnread(const std::string& path, const ImageRead& read, const Options&
   return true;
 }
 
+// The line for a sheet whose work stopped part-way.
+void Stopped(const std::string& path, const std::string& failure)
+{
+  FlushLines();
+  EraseProgress();
+  ReportLine(Quoted(FileNamePart(path)) + ": " + failure);
+}
+
 // "Bild "hero.png" (3)": the line that announces image number number.
 String ImageLine(const std::string& path, int32_t number)
 {
@@ -278,31 +332,35 @@ String ImageLine(const std::string& path, int32_t number)
 
 // One argument from reading to writing: 1 when it fails the run, else 0.
 // announce is called once the file has turned out to be an image.
-int ProcessSheet(const std::string& path, const Options& options, const GivenAtlas& atlas, OutputFiles& output,
+int ProcessSheet(const std::string& path, const Options& options, const GivenAtlas& atlas, const Reporting& reporting,
+                 OutputFiles& output,
                  const std::function<void()>& announce)
 {
   StartProgress("reading " + FileNamePart(path));
   // The cut works in RGBA: RGB sheets are widened as they are decoded.
   ImageRead read = ReadImage(path, UpdateProgress, RgbLayout::Rgba8888, options.cut.limits.pixels);
-  EraseProgress();
-  if (!read.image)
-    return ReportUnread(path, read, options) ? 1 : 0;
+  if (!read.image) {
+    EraseProgress();
+    return ReportUnread(path, read, options, reporting) ? 1 : 0;
+  }
+  FinishProgress();
   announce();
   // Whatever stops a sheet ends it the same way: one line naming it, status
   // 1, and the next sheet goes on.
+  SheetFiles files(output, path);
   Stage stage = Stage::Cut;
-  std::string failure;
+  int status = 1;
   try {
-    return RunStages(path, std::move(read.image), options, atlas, output, stage);
+    status = RunStages(path, std::move(read.image), options, atlas, files, stage);
   } catch (const SheetRefusal& refusal) {
-    failure = std::string(refusal.what()) + "; nothing written";
+    Stopped(path, std::string(refusal.what()) + "; nothing written");
   } catch (const std::bad_alloc&) {
-    failure = "not enough memory to " + StageWords(stage);
+    Stopped(path, "not enough memory to " + StageWords(stage));
   }
-  FlushLines();
-  EraseProgress();
-  ReportLine(Quoted(FileNamePart(path)) + ": " + failure);
-  return 1;
+  const std::vector<std::string> written = files.Written();
+  if (reporting.listWritten && !written.empty())
+    ReportLine(WrittenLine(written, reporting.folder));
+  return status;
 }
 
 } // namespace
@@ -321,6 +379,14 @@ int RunDriver(const std::vector<std::string>& files, const Options& options)
   }
 
   const GivenAtlas atlas = options.fromAtlas ? ReadGivenAtlas(*options.fromAtlas) : GivenAtlas{};
+  Reporting reporting;
+  std::error_code error;
+  const std::string workingDirectory = std::filesystem::current_path(error).string();
+  reporting.listWritten = !options.quiet && (options.outDir || isatty(STDERR_FILENO));
+  reporting.folder = options.outDir || error ? prefix : workingDirectory + "/";
+  if (!options.outDir && !error)
+    reporting.programDirectory = workingDirectory;
+
   OutputFiles output(prefix);
   std::vector<std::string> inputs = files;
   if (options.fromAtlas)
@@ -333,7 +399,7 @@ int RunDriver(const std::vector<std::string>& files, const Options& options)
     status = RunSheetJobs(
         files, options.jobs,
         [&](size_t index, const std::function<void()>& announce) {
-          return ProcessSheet(files[index], options, atlas, output, announce);
+          return ProcessSheet(files[index], options, atlas, reporting, output, announce);
         },
         [&](size_t index, int32_t number) { return ImageLine(files[index], number); });
   } else {
@@ -341,7 +407,7 @@ int RunDriver(const std::vector<std::string>& files, const Options& options)
                    (options.progress == Options::Progress::WhenTerminal && isatty(STDERR_FILENO)));
     int32_t imageNumber = 0;
     for (const std::string& path : files)
-      status = std::max(status, ProcessSheet(path, options, atlas, output,
+      status = std::max(status, ProcessSheet(path, options, atlas, reporting, output,
                                              [&] { PrintLine(ImageLine(path, ++imageNumber)); }));
   }
   return status;

@@ -20,23 +20,24 @@ std::string FileNameOf(std::string name)
 
 } // namespace
 
-bool WriteSplitFiles(OutputFiles& files, const FramePlan& plan, const std::vector<Timg>& sprites,
+bool WriteSplitFiles(SheetFiles& files, const FramePlan& plan, const std::vector<Timg>& sprites,
                      const PngWriteSettings& png)
 {
   bool written = true;
   for (const PlannedFrame& frame : plan.frames) {
     const TPixmap& pixels = *sprites[frame.sprite].p;
-    written &= files.Write(FileNameOf(frame.name) + ".png", [&](TStream& s) { return WritePng(pixels, s, png); });
+    written &=
+        files.Write(FileNameOf(frame.name) + ".png", [&](TStream& s) { return WritePng(pixels, s, png); }, true);
   }
   return written;
 }
 
-bool WriteResultPng(OutputFiles& files, const std::string& name, const TPixmap& result, const PngWriteSettings& png)
+bool WriteResultPng(SheetFiles& files, const std::string& name, const TPixmap& result, const PngWriteSettings& png)
 {
   return files.Write(name, [&](TStream& s) { return WritePng(result, s, png); });
 }
 
-bool WriteAtlasFiles(OutputFiles& files, const std::string& pageName, const Atlas& atlas,
+bool WriteAtlasFiles(SheetFiles& files, const std::string& pageName, const Atlas& atlas,
                      const std::vector<const AtlasFormat*>& formats)
 {
   bool written = true;
@@ -45,14 +46,17 @@ bool WriteAtlasFiles(OutputFiles& files, const std::string& pageName, const Atla
   return written;
 }
 
-bool WritePreview(OutputFiles& files, const std::string& base, PixmapRef sheet, const FramePlan& plan,
-                  const std::vector<Timg>& sprites, uint32_t colour)
+bool WritePreview(SheetFiles& files, const std::string& base, PixmapRef sheet, const FramePlan& plan,
+                  const std::vector<Timg>& sprites, int32_t scale, int64_t limit)
 {
-  PixmapRef preview = sheet->format == FORMAT_RGBA8888 ? sheet : sheet->Convert(FORMAT_RGBA8888);
+  if (sheet->format != FORMAT_RGBA8888)
+    sheet = sheet->Convert(FORMAT_RGBA8888);
   std::vector<PixelRect> rects;
   rects.reserve(plan.frames.size());
   for (const PlannedFrame& frame : plan.frames)
     rects.push_back(sprites[frame.sprite].SheetRect());
-  DrawPreview(*preview, rects, ContrastingColour(colour));
-  return files.Write(base + "_preview.png", [&](TStream& s) { return WritePng(*preview, s, PngWriteSettings{}); });
+  const int32_t chosen = PreviewScale(scale, sheet->width, sheet->height, rects, limit);
+  const PixmapRef preview = DrawPreview(std::move(sheet), rects, chosen);
+  return files.Write(
+      base + "_preview.png", [&](TStream& s) { return WritePng(*preview, s, PngWriteSettings{}); }, true);
 }

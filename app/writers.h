@@ -18,17 +18,18 @@
 
 // Every frame as FRAME_NAME.png (NAME_0000.png ... by default), in the
 // plan's order.
-bool WriteSplitFiles(OutputFiles& files, const FramePlan& plan, const std::vector<Timg>& sprites,
+bool WriteSplitFiles(SheetFiles& files, const FramePlan& plan, const std::vector<Timg>& sprites,
                      const PngWriteSettings& png);
 
 // The result image as PNG; false when it could not be written.
-bool WriteResultPng(OutputFiles& files, const std::string& name, const TPixmap& result, const PngWriteSettings& png);
+bool WriteResultPng(SheetFiles& files, const std::string& name, const TPixmap& result, const PngWriteSettings& png);
 
 // PAGE.json and the files of the other formats asked for.
-bool WriteAtlasFiles(OutputFiles& files, const std::string& pageName, const Atlas& atlas,
+bool WriteAtlasFiles(SheetFiles& files, const std::string& pageName, const Atlas& atlas,
                      const std::vector<const AtlasFormat*>& formats);
 
-// NAME_preview.png: the sheet with every sprite's box outlined and its
-// frame number beside it.
-bool WritePreview(OutputFiles& files, const std::string& base, PixmapRef sheet, const FramePlan& plan,
-                  const std::vector<Timg>& sprites, uint32_t colour);
+// NAME_preview.png: the sheet at scale (0: chosen as PreviewScale does, for
+// at most limit pixels) with every frame's box outlined and numbered in the
+// plan's order.
+bool WritePreview(SheetFiles& files, const std::string& base, PixmapRef sheet, const FramePlan& plan,
+                  const std::vector<Timg>& sprites, int32_t scale, int64_t limit);

@@ -15,9 +15,29 @@ constexpr auto REDRAW_INTERVAL = std::chrono::milliseconds(100);
 std::mutex guard;
 bool enabled = false;
 bool drawn = false;
-bool fresh = false; // the current piece of work has not been drawn yet
 std::string label;
+// The percentage last drawn for the current piece of work, -1 before its
+// first: each piece counts up once, whatever its callers report (a decoder
+// that gives up seeks back to the start for the next one).
+int64_t shown = -1;
 Clock::time_point lastDraw;
+
+void Draw(int64_t percent)
+{
+  shown = percent;
+  lastDraw = Clock::now();
+  // Carriage return, the text, then erase to the end of the line.
+  WriteStandardError("\r" + label + " " + std::to_string(percent) + "%\x1b[K");
+  drawn = true;
+}
+
+void Erase()
+{
+  if (!drawn)
+    return;
+  WriteStandardError("\r\x1b[K");
+  drawn = false;
+}
 
 } // namespace
 
@@ -32,7 +52,7 @@ void StartProgress(std::string text)
     return;
   const std::lock_guard lock(guard);
   label = std::move(text);
-  fresh = true;
+  shown = -1;
 }
 
 void UpdateProgress(int64_t done, int64_t total)
@@ -40,22 +60,26 @@ void UpdateProgress(int64_t done, int64_t total)
   if (!enabled)
     return;
   const std::lock_guard lock(guard);
-  const Clock::time_point now = Clock::now();
-  if (!fresh && now - lastDraw < REDRAW_INTERVAL)
+  if (shown < 0) {
+    Draw(0);
     return;
-  fresh = false;
-  lastDraw = now;
-  const int64_t percent = total > 0 ? std::min<int64_t>(100, done * 100 / total) : 0;
-  // Carriage return, the text, then erase to the end of the line.
-  WriteStandardError("\r" + label + " " + std::to_string(percent) + "%\x1b[K");
-  drawn = true;
+  }
+  const int64_t percent = total > 0 ? std::clamp<int64_t>(done * 100 / total, 0, 100) : 0;
+  if (percent <= shown || (percent < 100 && Clock::now() - lastDraw < REDRAW_INTERVAL))
+    return;
+  Draw(percent);
+}
+
+void FinishProgress()
+{
+  const std::lock_guard lock(guard);
+  if (enabled && shown >= 0 && shown < 100)
+    Draw(100);
+  Erase();
 }
 
 void EraseProgress()
 {
   const std::lock_guard lock(guard);
-  if (!drawn)
-    return;
-  WriteStandardError("\r\x1b[K");
-  drawn = false;
+  Erase();
 }

@@ -65,6 +65,29 @@ int32_t TextToInt(std::u16string_view text)
   return static_cast<int32_t>(value);
 }
 
+bool IsWholeNumber(std::u16string_view text)
+{
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n && IsWhite(text[i]))
+    ++i;
+  if (i < n && (text[i] == u'+' || text[i] == u'-'))
+    ++i;
+  int base = 10;
+  if (i < n && (text[i] == u'%' || text[i] == u'$')) {
+    base = text[i] == u'%' ? 2 : 16;
+    ++i;
+  }
+  const size_t digits = i;
+  while (i < n && DigitValue(text[i], base) >= 0)
+    ++i;
+  if (i == digits)
+    return false;
+  while (i < n && IsWhite(text[i]))
+    ++i;
+  return i == n;
+}
+
 String IntToText(int32_t value)
 {
   // Magnitude in uint32_t so that -2147483648 needs no special case.

@@ -13,6 +13,11 @@
 // around ("4294967297" gives 1); no digits give 0.
 int32_t TextToInt(std::u16string_view text);
 
+// Whether TextToInt reads all of text as a number: white space, one
+// optional sign, an optional "%" or "$", at least one digit, then nothing but
+// white space.
+bool IsWholeNumber(std::u16string_view text);
+
 // Decimal digits, "-" for negative values; -2147483648 included.
 String IntToText(int32_t value);
 

@@ -53,13 +53,15 @@ protected:
   }
 
   // Runs one sheet through the tool and checks the exact dialogue and the
-  // result against the literal model.
-  void ExpectSameAsModel(const Image& sheet, const std::string& answer, uint32_t colour)
+  // result against the literal model; err, when given, gets standard error.
+  void ExpectSameAsModel(const Image& sheet, const std::string& answer, uint32_t colour, std::string* err = nullptr)
   {
     EncodePng(dir / "sheet.png", sheet);
     fs::remove(dir / "sheet_result.png");
     const RunResult run = RunTool({"sheet.png"}, answer + "\n");
     const ModelResult model = CutModel(sheet, colour);
+    if (err)
+      *err = run.err;
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, Announcement("sheet.png", 1) + model.lines);
     if (model.strip.width == 0) {
@@ -163,6 +165,41 @@ TEST_F(EndToEnd, TheAnswerNamesTheBackground)
   ExpectSameAsModel(sheet, "1,2", MAGENTA); // fewer than three pieces keep the default
 }
 
+// An answer that is not three numbers still means what it always did, and
+// the dialogue stays byte for byte; one line on standard error says so and
+// names the colour used.
+TEST_F(EndToEnd, AnAnswerNotUnderstoodIsSaidOnStandardError)
+{
+  const Image sheet = Sheet({"tttt", "tab.", "tttt"});
+  const struct {
+    const char* answer;
+    uint32_t colour;
+    const char* named; // in the line on standard error; empty: no line
+  } cases[] = {
+      {"", MAGENTA, ""},
+      {" 0, 128 ,64\t", 0xFF008040, ""}, // blanks around the numbers
+      {"256,0,0", 0x00000000, ""},
+      {"-1,$ff,%1", 0xFEFFFF01, ""}, // the signs and bases the numbers take
+      {"#000000", MAGENTA, "#FF00FF"},
+      {"transparent", MAGENTA, "#FF00FF"},
+      {"0 0 0", MAGENTA, "#FF00FF"},
+      {"abc", MAGENTA, "#FF00FF"},
+      {"10,20", MAGENTA, "#FF00FF"},
+      {"0,0,0,0", 0xFF000000, "#000000"}, // a fourth piece is ignored
+      {"1.5,2,3", 0xFF010203, "#010203"},
+      {"511,255,x", 0x00FFFF00, "#FFFF0000"},
+      {",,", 0xFF000000, "#000000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    std::string err;
+    ExpectSameAsModel(sheet, c.answer, c.colour, &err);
+    EXPECT_EQ(err, *c.named ? "\"sheet.png\": answer not understood (R,G,B, or empty for the default); background " +
+                                  std::string(c.named) + " is used\n"
+                            : "");
+  }
+}
+
 TEST_F(EndToEnd, AGreySheetWithTheDefaultColourFinishes)
 {
   // Magenta cannot be stored as grey: every pixel is content, one sprite.
@@ -184,7 +221,9 @@ TEST_F(EndToEnd, ANonImageIsSkippedAndDoesNotCount)
   // and a file that is not there fails the run.
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, Announcement("a.png", 1) + "sx: 0, sy: 0, ex: 0, ey: 0\r\n");
-  EXPECT_EQ(run.err, "\"notes.txt\": not an image, or damaged; skipped\n\"missing.png\": no such file; skipped\n");
+  EXPECT_EQ(run.err, "\"notes.txt\": not an image, or damaged; skipped\n\"missing.png\": no such file in " +
+                         fs::canonical(dir.path()).string() +
+                         "; relative paths are taken there: use --out . to work in the current folder\n");
 }
 
 TEST_F(EndToEnd, SuccessiveImagesTakeSuccessiveAnswerLines)
@@ -376,7 +415,7 @@ TEST_F(EndToEnd, AHugeAnswerTakesMemoryInProportion)
   options.prefix = ResourceLimits(300000);
   const RunResult run = RunTool({"a.png"}, std::string(20'000'000, ',') + "\n", options);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, "\"a.png\": answer not understood (R,G,B, or empty for the default); background #000000 is used\n");
   EXPECT_TRUE(fs::exists(dir / "a_result.png"));
 }
 

@@ -138,7 +138,13 @@ TEST_F(Layouts, ASpriteLargerThanThePageFailsThatSheetOnly)
   EXPECT_TRUE(fs::exists(dir / "small_result.png"));
 }
 
-TEST_F(Layouts, PreviewOutlinesAndNumbersEveryBoxInSheetCoordinates)
+// The preview's outline: dashes two pixels long, light and dark in turn.
+uint32_t Dash(int x, int y)
+{
+  return (x + y) / 2 % 2 ? 0xFF000000 : 0xFFFFFFFF;
+}
+
+TEST_F(Layouts, PreviewOutlinesAndNumbersEveryBoxInsideItAtAScaleThatShowsIt)
 {
   Image sheet = MakeImage(12, 16, MAGENTA);
   for (int y = 8; y < 10; ++y)
@@ -148,18 +154,62 @@ TEST_F(Layouts, PreviewOutlinesAndNumbersEveryBoxInSheetCoordinates)
   const RunResult run = RunTool({"--preview", "sheet.png"});
   ASSERT_EQ(run.status, 0) << run.err;
 
-  Image expected = sheet;
-  const uint32_t green = 0xFF00FF00; // magenta inverted
-  for (int x = 4; x < 8; ++x)
-    expected.argb[7 * 12 + x] = expected.argb[10 * 12 + x] = green;
-  for (int y = 7; y < 11; ++y)
-    expected.argb[static_cast<size_t>(y) * 12 + 4] = expected.argb[static_cast<size_t>(y) * 12 + 7] = green;
-  const char* zero[] = {"###", "#.#", "#.#", "#.#", "###"}; // above the outline, a pixel apart
-  for (int y = 0; y < 5; ++y)
-    for (int x = 0; x < 3; ++x)
-      if (zero[y][x] == '#')
-        expected.argb[static_cast<size_t>(1 + y) * 12 + 5 + x] = green;
+  // The 2 x 2 box is drawn 4 times as large, 8 x 8 pixels at (20, 32).
+  Image expected = MakeImage(48, 64, 0);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 48; ++x)
+      expected.argb[static_cast<size_t>(y) * 48 + x] = sheet.at(x / 4, y / 4);
+  for (int x = 19; x <= 28; ++x) {
+    expected.argb[31 * 48 + x] = Dash(x, 31);
+    expected.argb[40 * 48 + x] = Dash(x, 40);
+  }
+  for (int y = 32; y < 40; ++y) {
+    expected.argb[static_cast<size_t>(y) * 48 + 19] = Dash(19, y);
+    expected.argb[static_cast<size_t>(y) * 48 + 28] = Dash(28, y);
+  }
+  // "0", light on a dark patch in the box's top-left corner.
+  const char* zero[] = {".....", ".###.", ".#.#.", ".#.#.", ".#.#.", ".###.", "....."};
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 5; ++x)
+      expected.argb[static_cast<size_t>(32 + y) * 48 + 20 + x] = zero[y][x] == '#' ? 0xFFFFFFFF : 0xFF000000;
   EXPECT_EQ(DecodePng(dir / "sheet_preview.png"), expected);
+}
+
+TEST_F(Layouts, PreviewScaleAndWhereNumbersFit)
+{
+  const struct {
+    const char* name;
+    int side;                  // of the one square sprite, at (2, 3)
+    std::vector<std::string> args;
+    int scale;
+    bool numbered;
+  } cases[] = {
+      {"a single pixel is drawn 8 times as large", 1, {}, 8, true},
+      {"boxes of 8 pixels stay as they are", 8, {}, 1, true},
+      {"a 5 x 7 patch does not fit a 4 x 4 box", 4, {"--preview-scale", "1"}, 1, false},
+      {"the scale asked for", 2, {"--preview-scale", "5"}, 5, true},
+      {"the pixel limit lowers the scale", 2, {"--max-pixels", "1000"}, 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Image sheet = MakeImage(12, 16, MAGENTA);
+    for (int y = 3; y < 3 + c.side; ++y)
+      for (int x = 2; x < 2 + c.side; ++x)
+        sheet.argb[static_cast<size_t>(y) * 12 + x] = 0xFF000000; // dark art: the outline still shows
+    EncodePng(dir / "sheet.png", sheet);
+    std::vector<std::string> args = {"--preview"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("sheet.png");
+    const RunResult run = RunTool(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Image preview = DecodePng(dir / "sheet_preview.png");
+    ASSERT_EQ(preview.width, 12 * c.scale);
+    ASSERT_EQ(preview.height, 16 * c.scale);
+    const int left = 2 * c.scale, top = 3 * c.scale;
+    EXPECT_EQ(preview.at(left + 1, top + 1), c.numbered ? 0xFFFFFFFFu : 0xFF000000u); // the top left of a "0"
+    EXPECT_EQ(preview.at(left - 1, top + c.scale * c.side - 1), Dash(left - 1, top + c.scale * c.side - 1));
+    EXPECT_EQ(preview.at(left, top + c.scale * c.side), Dash(left, top + c.scale * c.side));
+  }
 }
 
 } // namespace

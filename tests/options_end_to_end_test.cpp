@@ -302,6 +302,61 @@ TEST_F(Options, RandomSheetsMatchTheModelUnderEveryCutOption)
   }
 }
 
+// Lines on standard error say what the tool chose and did: the colour auto
+// and topleft found, a page wider than many GPUs take, and the files
+// written (with --out, or when standard error is a terminal, every name
+// after the directory it went to). --quiet drops them all.
+TEST_F(Options, StandardErrorNamesTheColourFoundWidePagesAndTheFilesWritten)
+{
+  EncodePng(dir / "three.png", ThreeSprites(0x00ABCDEF));
+  Image wide = MakeImage(16385, 1, 0xFF000000);
+  wide.argb[10000] = MAGENTA; // two sprites, 10000 and 6384 pixels wide
+  EncodePng(dir / "wide.png", wide);
+  Image dots = MakeImage(19, 1, MAGENTA);
+  for (int x = 0; x < 19; x += 2)
+    dots.argb[static_cast<size_t>(x)] = 0xFF000000; // ten sprites
+  EncodePng(dir / "dots.png", dots);
+  const std::string note = "\"wide.png\": the result is 16385 pixels wide, wider than many GPUs take (16384); "
+                           "--layout packed or --max-width lays it out in rows\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"-b", "auto", "three.png"}, "\"three.png\": background #ABCDEF00 (auto)\n"},
+      {{"-b", "topleft", "-o", "o", "--json", "three.png"},
+       "\"three.png\": background #ABCDEF00 (topleft)\nwrote o/three_result.png, o/three_result.json\n"},
+      {{"-b", "255,0,255", "-o", "o", "wide.png"}, note + "wrote o/wide_result.png\n"},
+      {{"-b", "255,0,255", "wide.png"}, note},
+      {{"-b", "255,0,255", "--pad", "0", "wide.png"}, ""},
+      {{"-b", "255,0,255", "--layout", "rows", "--max-width", "16384", "wide.png"}, ""},
+      {{"-b", "255,0,255", "-o", "o", "--split", "dots.png"},
+       "wrote o/dots_result.png, o/dots_0000.png, o/dots_0001.png, o/dots_0002.png \u2026 and 7 more\n"},
+  };
+  for (const auto& c : cases) {
+    for (bool quiet : {false, true}) {
+      std::vector<std::string> args = c.args;
+      if (quiet)
+        args.push_back("--quiet");
+      SCOPED_TRACE(args[1] + " " + args.back() + (quiet ? " quiet" : ""));
+      RunOptions options;
+      options.workingDirectory = dir.path();
+      const RunResult run = RunTool(args, options);
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.err, quiet ? "" : c.err);
+    }
+  }
+
+  // On a terminal (made by script), without --out: the files' directory is
+  // the program's. Standard output goes to a file.
+  const std::string here = fs::canonical(dir.path()).string();
+  const std::string command = "cd '" + here + "' && ./spritestrip -b 255,0,255 three.png >out.txt </dev/null";
+  RunOptions options; // script reads an empty pipe: it needs some standard input
+  const RunResult terminal = RunProgram("/usr/bin/script", {"-qec", command, "/dev/null"}, options);
+  EXPECT_NE(terminal.out.find("wrote " + here + "/three_result.png\r\n"), std::string::npos) << terminal.out;
+  const RunResult quiet = RunProgram("/usr/bin/script", {"-qec", command + " -q", "/dev/null"}, options);
+  EXPECT_EQ(quiet.out.find("wrote"), std::string::npos) << quiet.out;
+}
+
 TEST_F(Options, UsageErrorsProcessNothing)
 {
   EncodePng(dir / "sheet.png", ThreeSprites());

@@ -105,6 +105,7 @@ TEST(CommandLine, UsageErrors)
       {"--name", "x/{index}"}, {"--animations", "cols"}, {"--animation-names", "walk,,run"},
       {"--animation-names", "walk,walk"}, {"--animation-names", "a/b"}, {"--fps", "0"}, {"--fps", "1001"},
       {"--format", "aseprite", "--animations", "rows", "--order", "cut"},
+      {"--preview", "--preview-scale", "0"}, {"--preview", "--preview-scale", "65"}, {"--preview-scale", "2"},
   };
   for (const auto& words : cases) {
     std::vector<std::string> args{"spritestrip"};

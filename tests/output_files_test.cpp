@@ -35,22 +35,29 @@ struct OverwriteCase {
 TEST(OutputFiles, NothingIsWrittenOverWhatTheRunWroteOrWasGiven)
 {
   const OverwriteCase cases[] = {
+    // Each line names the sheet that lost and, for a file of this run, the
+    // sheet that wrote it.
     {"one result name for three sheets",
      {"a/sheet.png", "b/sheet.png", "a/sheet.bmp"},
      {"--out", ".", "a/sheet.png", "b/sheet.png", "a/sheet.bmp"},
-     "cannot write \"./sheet_result.png\": it would replace \"./sheet_result.png\", written earlier in this run\n"
-     "cannot write \"./sheet_result.png\": it would replace \"./sheet_result.png\", written earlier in this run\n",
+     "wrote ./sheet_result.png\n"
+     "\"b/sheet.png\": cannot write \"./sheet_result.png\": it would replace \"./sheet_result.png\", written "
+     "earlier in this run for \"a/sheet.png\"\n"
+     "\"a/sheet.bmp\": cannot write \"./sheet_result.png\": it would replace \"./sheet_result.png\", written "
+     "earlier in this run for \"a/sheet.png\"\n",
      {"sheet_result.png"}},
     {"a split file over an input",
      {"hero.png", "hero_0001.png"},
      {"--split", "--out", ".", "hero.png", "hero_0001.png"},
-     "cannot write \"./hero_0001.png\": it would replace \"hero_0001.png\", named on the command line\n",
+     "\"hero.png\": cannot write \"./hero_0001.png\": it would replace \"hero_0001.png\", named on the command "
+     "line\nwrote ./hero_result.png, ./hero_0000.png\n"
+     "wrote ./hero_0001_result.png, ./hero_0001_0000.png, ./hero_0001_0001.png\n",
      {"hero_0000.png", "hero_result.png", "hero_0001_0000.png", "hero_0001_0001.png", "hero_0001_result.png"}},
     {"a missing input compared by path",
      {"hero.png"},
      {"--out", "out", "hero.png", "out/../out/hero_result.png"},
-     "cannot write \"out/hero_result.png\": it would replace \"out/../out/hero_result.png\", named on the "
-     "command line\n\"out/../out/hero_result.png\": no such file; skipped\n",
+     "\"hero.png\": cannot write \"out/hero_result.png\": it would replace \"out/../out/hero_result.png\", named "
+     "on the command line\n\"out/../out/hero_result.png\": no such file; skipped\n",
      {}},
   };
   for (const OverwriteCase& c : cases) {

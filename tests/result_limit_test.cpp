@@ -55,6 +55,8 @@ struct BombCase {
   // What the next sheet, two single dots, gives on standard error (its dots
   // fall under --min-area 100000); empty when it is written.
   const char* next = "";
+  // The note about its width, when its result is wider than 16384 pixels.
+  const char* wide = "";
 };
 
 TEST(ResultLimit, SheetsThatWouldMakeHugeResultsAreRefusedAndTheRunGoesOn)
@@ -65,7 +67,9 @@ TEST(ResultLimit, SheetsThatWouldMakeHugeResultsAreRefusedAndTheRunGoesOn)
     {"dots", LineAndDots, {},
      "the result would reach 268437504 pixels, more than the 268435456 this tool makes"},
     {"padded", Dots, {"--pad", "65535"},
-     "the result would reach 268435457 pixels, more than the 268435456 this tool makes"},
+     "the result would reach 268435457 pixels, more than the 268435456 this tool makes", "",
+     "\"next.png\": the result is 65537 pixels wide, wider than many GPUs take (16384); --layout packed or "
+     "--max-width lays it out in rows\n"},
     // Dropped sprites still cost their boxes' erase work. A lowered limit
     // refuses larger sheets before they are read, so each of these sheets
     // is exactly as large as it.
@@ -97,7 +101,8 @@ TEST(ResultLimit, SheetsThatWouldMakeHugeResultsAreRefusedAndTheRunGoesOn)
     options.prefix = ResourceLimits(3000000);
     const RunResult run = RunProgram(SPRITESTRIP_BINARY, args, options);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "\"" + name + "\": " + c.message + "; nothing written\n" + c.next);
+    EXPECT_EQ(run.err, "\"" + name + "\": " + c.message + "; nothing written\n" + c.wide +
+                           (*c.next ? c.next : "wrote ./next_result.png\n"));
     EXPECT_FALSE(fs::exists(dir / (std::string(c.name) + "_result.png")));
     EXPECT_EQ(fs::exists(dir / "next_result.png"), !*c.next);
     EXPECT_FALSE(HasTemporaryFiles(dir.path()));
