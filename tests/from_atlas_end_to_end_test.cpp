@@ -93,7 +93,9 @@ TEST_F(FromAtlas, EveryReadableFormatGivesTheSameSpritesAndNamesBack)
     SCOPED_TRACE(format);
     const RunResult run = TakeApart(file, "sheet_result.png", format);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    // Nothing but the line naming the files written into --out.
+    EXPECT_EQ(run.err.rfind("wrote ", 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     // One line per frame: its rectangle in the packed result.
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 6) << run.out;
     EXPECT_EQ(SplitFiles(dir / format), sprites);

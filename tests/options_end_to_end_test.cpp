@@ -376,7 +376,13 @@ TEST_F(Options, UsageErrorsProcessNothing)
 TEST_F(Options, AMissingFileThatLooksLikeAnOptionsValueSaysHowToWriteIt)
 {
   EncodePng(dir / "sheet.png", ThreeSprites());
-  const std::string skipped = "\"8\": no such file; skipped\n";
+  // Without --out, relative names are looked for in the program's folder,
+  // and the line for any other missing file says so.
+  const auto missing = [&](const std::string& name) {
+    return "\"" + name + "\": no such file in " + fs::canonical(dir.path()).string() +
+           "; relative paths are taken there: use --out . to work in the current folder\n";
+  };
+  const std::string skipped = missing("8");
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"--alpha-background", "8"},
        "\"8\": no such file; to give --alpha-background a value, write --alpha-background=8\n"},
@@ -388,7 +394,7 @@ TEST_F(Options, AMissingFileThatLooksLikeAnOptionsValueSaysHowToWriteIt)
       {{"--transparent", "8"}, skipped},             // not a value of --transparent
       {{"--alpha-background=8", "8"}, skipped},      // the value is given
       {{"8", "--alpha-background"}, skipped},        // before the option, not after
-      {{"--", "--alpha-background", "8"}, "\"--alpha-background\": no such file; skipped\n" + skipped},
+      {{"--", "--alpha-background", "8"}, missing("--alpha-background") + skipped},
   };
   for (const auto& [words, err] : cases) {
     std::vector<std::string> args = {"-b", "255,0,255"};
