@@ -18,7 +18,7 @@ const std::string* RepeatedName(const std::vector<Named>& items)
 
 } // namespace
 
-FramePlan PlanFrames(const std::string& sheet, const std::vector<Timg>& sprites, const FramePlanOptions& options)
+FramePlan PlanFrames(const std::string& sheet, const std::vector<Sprite>& sprites, const FramePlanOptions& options)
 {
   std::vector<std::vector<size_t>> rows;
   if (options.gridRows) {
@@ -26,7 +26,7 @@ FramePlan PlanFrames(const std::string& sheet, const std::vector<Timg>& sprites,
   } else {
     std::vector<PixelRect> boxes;
     boxes.reserve(sprites.size());
-    for (const Timg& t : sprites)
+    for (const Sprite& t : sprites)
       boxes.push_back(t.SheetRect());
     rows = ReadingRows(boxes);
   }

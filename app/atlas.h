@@ -129,7 +129,7 @@ struct AtlasSource {
 // each image named by PageName: their frames in the plan's order, with its
 // names, and its animations (those frames of them that lie there).
 Atlas DescribeAtlas(const AtlasSource& source, const Layout& layout, int32_t firstPage, int32_t pageCount,
-                    const std::vector<Timg>& sprites, const FramePlan& plan);
+                    const std::vector<Sprite>& sprites, const FramePlan& plan);
 
 // "hero_result" for the first page, "hero_result_1", ... for further ones:
 // the page's image and atlas files are this name with their endings.

@@ -7,10 +7,10 @@
 namespace {
 
 // The checks that come before any pixel is copied.
-void CheckRects(const TPixmap& sheet, const std::vector<NamedRect>& rects, const ResultLimits& limits)
+void CheckRects(const Pixmap& sheet, const std::vector<NamedRect>& rects, const ResultLimits& limits)
 {
   if (static_cast<int64_t>(rects.size()) > limits.sprites)
-    throw TResultTooLarge::Sprites(static_cast<int64_t>(rects.size()), limits.sprites);
+    throw ResultTooLarge::Sprites(static_cast<int64_t>(rects.size()), limits.sprites);
   int64_t pixels = 0;
   for (const NamedRect& r : rects) {
     if (int64_t{r.region.x} + r.region.w > sheet.width || int64_t{r.region.y} + r.region.h > sheet.height)
@@ -20,13 +20,13 @@ void CheckRects(const TPixmap& sheet, const std::vector<NamedRect>& rects, const
                          "x" + std::to_string(sheet.height) + " pixels");
     pixels += int64_t{r.source.w} * r.source.h;
     if (pixels > limits.pixels)
-      throw TResultTooLarge::Pixels(pixels, limits.pixels);
+      throw ResultTooLarge::Pixels(pixels, limits.pixels);
   }
 }
 
 // The frame turned back and placed in its source box, the rest of it
 // background.
-PixmapRef Restore(const TPixmap& sheet, const NamedRect& r, uint32_t background, SpriteArena& arena)
+PixmapRef Restore(const Pixmap& sheet, const NamedRect& r, uint32_t background, SpriteArena& arena)
 {
   PixmapRef out = arena.Create(r.source.w, r.source.h);
   if (r.source.w != r.width() || r.source.h != r.height())
@@ -68,13 +68,13 @@ void CutNamedRects(uint32_t colour, const PixmapRef& original, const std::vector
     // Where the source box lay in the sheet, had the frame not been moved.
     const PixelRect source{r.region.x - r.source.x, r.region.y - r.source.y, r.source.w, r.source.h};
     PixmapRef pixels = Restore(*sheet, r, background, frames);
-    Timg sprite;
+    Sprite sprite;
     const PixelRect content = trim ? ContentBox(*pixels, rule, {0, 0, source.w, source.h}) : PixelRect{};
     if (content.w > 0 && !(content.w == source.w && content.h == source.h)) {
-      sprite = Timg::Create(CopyRect(*pixels, content, frames), source.x + content.x, source.y + content.y);
+      sprite = Sprite::Create(CopyRect(*pixels, content, frames), source.x + content.x, source.y + content.y);
       sprite.cell = source;
     } else {
-      sprite = Timg::Create(std::move(pixels), source.x, source.y);
+      sprite = Sprite::Create(std::move(pixels), source.x, source.y);
     }
     sprite.name = r.name;
     sink(std::move(sprite), r.region);

@@ -17,7 +17,7 @@
 // frame of background alone stays whole.
 //
 // Before anything is cut, throws SheetRefusal when a rectangle reaches past
-// the sheet, and TResultTooLarge when the frames are more than
+// the sheet, and ResultTooLarge when the frames are more than
 // options.limits allows or their source boxes add up to more pixels.
 void CutNamedRects(uint32_t colour, const PixmapRef& sheet, const std::vector<NamedRect>& rects,
                    const CutOptions& options, bool trim, const SpriteSink& sink);

@@ -4,7 +4,7 @@
 #include "app/layout.h"
 
 Atlas DescribeAtlas(const AtlasSource& source, const Layout& layout, int32_t firstPage, int32_t pageCount,
-                    const std::vector<Timg>& sprites, const FramePlan& plan)
+                    const std::vector<Sprite>& sprites, const FramePlan& plan)
 {
   Atlas atlas;
   atlas.name = source.base;
@@ -23,7 +23,7 @@ Atlas DescribeAtlas(const AtlasSource& source, const Layout& layout, int32_t fir
   std::vector<size_t> placeOf(plan.frames.size(), ABSENT);
   for (size_t i = 0; i < plan.frames.size(); ++i) {
     const PlannedFrame& planned = plan.frames[i];
-    const Timg& sprite = sprites[planned.sprite];
+    const Sprite& sprite = sprites[planned.sprite];
     const int32_t page = layout.page[planned.sprite];
     if (page < firstPage || page >= firstPage + pageCount)
       continue;

@@ -90,7 +90,7 @@ std::string ColourName(uint32_t colour)
   return text;
 }
 
-uint32_t FindBackground(const BackgroundChoice& choice, const TPixmap& sheet)
+uint32_t FindBackground(const BackgroundChoice& choice, const Pixmap& sheet)
 {
   const bool empty = sheet.width <= 0 || sheet.height <= 0;
   switch (choice.rule) {
@@ -103,7 +103,7 @@ uint32_t FindBackground(const BackgroundChoice& choice, const TPixmap& sheet)
   }
 }
 
-uint32_t BorderColour(const TPixmap& sheet)
+uint32_t BorderColour(const Pixmap& sheet)
 {
   const int32_t w = sheet.width, h = sheet.height;
   std::unordered_map<uint32_t, int64_t> counts;

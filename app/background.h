@@ -36,12 +36,12 @@ std::optional<BackgroundChoice> ParseBackgroundChoice(std::string_view text);
 std::string ColourName(uint32_t colour);
 
 // The colour a rule other than Ask gives for sheet.
-uint32_t FindBackground(const BackgroundChoice& choice, const TPixmap& sheet);
+uint32_t FindBackground(const BackgroundChoice& choice, const Pixmap& sheet);
 
 // The colour that occurs most often on the outermost ring of pixels (all
 // four edges, each pixel once, alpha included); ties go to the top-left
 // pixel's colour, then to the colour met first going round.
-uint32_t BorderColour(const TPixmap& sheet);
+uint32_t BorderColour(const Pixmap& sheet);
 
 // The content rule a sheet is cut with: a background found on the border
 // that is fully transparent stands for every fully transparent pixel, since

@@ -41,7 +41,7 @@ bool AnswerUnderstood(std::u16string_view answer)
   return true;
 }
 
-uint32_t ChooseBackground(const BackgroundChoice& choice, const TPixmap& sheet, const std::string& sheetName,
+uint32_t ChooseBackground(const BackgroundChoice& choice, const Pixmap& sheet, const std::string& sheetName,
                           bool quiet)
 {
   using Rule = BackgroundChoice::Rule;

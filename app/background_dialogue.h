@@ -24,5 +24,5 @@ bool AnswerUnderstood(std::u16string_view answer);
 // when the rule is Ask, otherwise found by the rule. A line on standard
 // error names the colour when the answer was not understood, and, unless
 // quiet, when auto or topleft found it.
-uint32_t ChooseBackground(const BackgroundChoice& choice, const TPixmap& sheet, const std::string& sheetName,
+uint32_t ChooseBackground(const BackgroundChoice& choice, const Pixmap& sheet, const std::string& sheetName,
                           bool quiet);

@@ -4,6 +4,6 @@
 
 #include <cstdint>
 
-struct TBox {
+struct Box {
   int32_t sx, sy, ex, ey;
 };

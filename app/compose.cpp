@@ -25,7 +25,7 @@ void Repeat(uint8_t* row, int32_t from, int32_t to, int32_t count)
 
 // A page that is exactly one RGBA sprite (a strip of one, say) can be that
 // sprite's pixels: handed over, they spare a copy as large as the page.
-bool IsWholePage(const PixelRect& frame, const PageSize& size, const TPixmap& sprite)
+bool IsWholePage(const PixelRect& frame, const PageSize& size, const Pixmap& sprite)
 {
   return frame == PixelRect{0, 0, size.width, size.height} && sprite.format == FORMAT_RGBA8888 &&
          sprite.width == frame.w && sprite.height == frame.h;
@@ -36,7 +36,7 @@ bool IsWholePage(const PixelRect& frame, const PageSize& size, const TPixmap& sp
 // Row by row, so every pixel of the result is written once and in order:
 // the frames crossing a row are kept sorted by their left edge, and the
 // gaps between them are filled with the background.
-PixmapRef ComposeResult(const Layout& layout, int32_t page, std::vector<Timg>& sprites, uint32_t colour)
+PixmapRef ComposeResult(const Layout& layout, int32_t page, std::vector<Sprite>& sprites, uint32_t colour)
 {
   const PageSize size = layout.pages[static_cast<size_t>(page)];
   const int32_t e = layout.extrude;
@@ -44,11 +44,11 @@ PixmapRef ComposeResult(const Layout& layout, int32_t page, std::vector<Timg>& s
   for (size_t i = 0; i < sprites.size(); ++i)
     if (layout.page[i] == page && layout.frames[i].h > 0)
       byTop.push_back(i);
-  if (byTop.size() == 1 && e == 0 && sprites[byTop[0]].p &&
-      IsWholePage(layout.frames[byTop[0]], size, *sprites[byTop[0]].p))
-    return std::move(sprites[byTop[0]].p);
+  if (byTop.size() == 1 && e == 0 && sprites[byTop[0]].pixels &&
+      IsWholePage(layout.frames[byTop[0]], size, *sprites[byTop[0]].pixels))
+    return std::move(sprites[byTop[0]].pixels);
 
-  PixmapRef result = TPixmap::Create(size.width, size.height, FORMAT_RGBA8888, 4);
+  PixmapRef result = Pixmap::Create(size.width, size.height, FORMAT_RGBA8888, 4);
   if (!result)
     throw std::bad_alloc();
   const uint32_t background = RgbaWord(colour);
@@ -74,7 +74,7 @@ PixmapRef ComposeResult(const Layout& layout, int32_t page, std::vector<Timg>& s
       const PixelRect o = outer(i);
       if (y < o.y + o.h)
         return false;
-      sprites[i].p.reset();
+      sprites[i].pixels.reset();
       return true;
     });
     for (; next < byTop.size() && outer(byTop[next]).y <= y; ++next) {
@@ -86,7 +86,7 @@ PixmapRef ComposeResult(const Layout& layout, int32_t page, std::vector<Timg>& s
     for (size_t i : crossing) {
       const PixelRect& f = layout.frames[i];
       Fill(row, x, f.x - e, background);
-      const TPixmap& sprite = *sprites[i].p;
+      const Pixmap& sprite = *sprites[i].pixels;
       // Rows above and below the sprite repeat its first and last row.
       const int32_t from = std::clamp(y - f.y, 0, f.h - 1);
       ConvertRow(sprite.PixelPtr(0, from), sprite.format, row + int64_t{f.x} * 4, FORMAT_RGBA8888, f.w);
@@ -99,11 +99,11 @@ PixmapRef ComposeResult(const Layout& layout, int32_t page, std::vector<Timg>& s
     Fill(row, x, size.width, background);
   }
   for (size_t i : byTop)
-    sprites[i].p.reset();
+    sprites[i].pixels.reset();
   return result;
 }
 
-void MakeTransparent(const ContentRule& rule, bool outside, TPixmap& rgba)
+void MakeTransparent(const ContentRule& rule, bool outside, Pixmap& rgba)
 {
   const uint32_t clear = 0;
   const int32_t w = rgba.width, h = rgba.height;
@@ -121,7 +121,7 @@ void MakeTransparent(const ContentRule& rule, bool outside, TPixmap& rgba)
   // Pixels are marked as they are reached and cleared as they are taken:
   // a cleared pixel need not count as background any more.
   std::vector<uint8_t> reached(static_cast<size_t>(w) * static_cast<size_t>(h));
-  std::vector<TPos> pending;
+  std::vector<Pos> pending;
   auto reach = [&](int32_t x, int32_t y) {
     uint8_t& mark = reached[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
     if (mark || rule.IsContent(rgba.PixelPtr(x, y)))
@@ -138,7 +138,7 @@ void MakeTransparent(const ContentRule& rule, bool outside, TPixmap& rgba)
     reach(w - 1, y);
   }
   while (!pending.empty()) {
-    const TPos p = pending.back();
+    const Pos p = pending.back();
     pending.pop_back();
     std::memcpy(rgba.PixelPtr(p.x, p.y), &clear, 4);
     if (p.x > 0)

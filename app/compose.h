@@ -15,10 +15,10 @@
 // are let go once they are in it (the sprites keep their sizes and places);
 // the sprites of other pages are left alone. Frames, extrusion included,
 // must not overlap. Throws std::bad_alloc when the result cannot be made.
-PixmapRef ComposeResult(const Layout& layout, int32_t page, std::vector<Timg>& sprites, uint32_t colour);
+PixmapRef ComposeResult(const Layout& layout, int32_t page, std::vector<Sprite>& sprites, uint32_t colour);
 
 // The pixels of an RGBA8888 pixmap that rule counts as background become
 // 0x00000000: all of them, or with outside only those a fill through
 // background (4-connected) reaches from the pixmap's edge, so background-
 // coloured areas a sprite encloses stay as they are.
-void MakeTransparent(const ContentRule& rule, bool outside, TPixmap& rgba);
+void MakeTransparent(const ContentRule& rule, bool outside, Pixmap& rgba);

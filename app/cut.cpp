@@ -24,24 +24,24 @@ public:
   // row and erases its box (with --exact, its pixels). Unless the sprite is
   // smaller than the minimum area, gives a copy of the box, placed where it
   // lay in the sheet, and sets viewBox to the box in view coordinates;
-  // otherwise gives a Timg without pixels.
+  // otherwise gives a Sprite without pixels.
   template <bool EightConnected>
-  Timg ExtractSprite(PixelRect& viewBox);
+  Sprite ExtractSprite(PixelRect& viewBox);
 
 private:
   SheetFill _fill;
   CutTally _tally;
   bool _exact;
-  std::vector<TRun> _runs; // with --exact, the runs of the sprite being cut
+  std::vector<Run> _runs; // with --exact, the runs of the sprite being cut
 };
 
 template <bool EightConnected>
-Timg GroupCutter::ExtractSprite(PixelRect& viewBox)
+Sprite GroupCutter::ExtractSprite(PixelRect& viewBox)
 {
   // TrimView left the seed on the leftmost content pixel of the top row.
-  const TPos seed = _fill.Seed();
+  const Pos seed = _fill.Seed();
   _runs.clear();
-  const TGroup group = _exact ? _fill.FillGroup<EightConnected>(seed.x, seed.y, _runs)
+  const Group group = _exact ? _fill.FillGroup<EightConnected>(seed.x, seed.y, _runs)
                               : _fill.FillGroup<EightConnected>(seed.x, seed.y);
   const bool first = _tally.Empty();
   viewBox = _fill.InView(group.box);
@@ -53,7 +53,7 @@ Timg GroupCutter::ExtractSprite(PixelRect& viewBox)
     pixels = _fill.TakeWholeView(group.box, keep);
   else
     pixels = _fill.CopyAndEraseBox(group.box, keep);
-  return keep ? Timg::Create(std::move(pixels), group.box.sx, group.box.sy) : Timg{};
+  return keep ? Sprite::Create(std::move(pixels), group.box.sx, group.box.sy) : Sprite{};
 }
 
 // Hands every kept sprite on until only background is left.
@@ -62,9 +62,9 @@ void CutAll(Cutter& cutter, bool eightConnected, const SpriteSink& sink)
 {
   PixelRect viewBox;
   while (cutter.TrimView()) {
-    Timg sprite = eightConnected ? cutter.template ExtractSprite<true>(viewBox)
+    Sprite sprite = eightConnected ? cutter.template ExtractSprite<true>(viewBox)
                                  : cutter.template ExtractSprite<false>(viewBox);
-    if (sprite.p)
+    if (sprite.pixels)
       sink(std::move(sprite), viewBox);
   }
 }
@@ -84,9 +84,9 @@ void CutSprites(uint32_t colour, PixmapRef sheet, const CutOptions& options, con
   }
 }
 
-std::vector<Timg> CutSprites(uint32_t colour, PixmapRef sheet, const CutOptions& options)
+std::vector<Sprite> CutSprites(uint32_t colour, PixmapRef sheet, const CutOptions& options)
 {
-  std::vector<Timg> sprites;
-  CutSprites(colour, std::move(sheet), options, [&](Timg sprite, const PixelRect&) { sprites.push_back(std::move(sprite)); });
+  std::vector<Sprite> sprites;
+  CutSprites(colour, std::move(sheet), options, [&](Sprite sprite, const PixelRect&) { sprites.push_back(std::move(sprite)); });
   return sprites;
 }

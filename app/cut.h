@@ -24,7 +24,7 @@ struct CutOptions {
   // Sprites of fewer content pixels are erased but neither reported nor kept.
   int64_t minArea = 0;
   // The sum of every box's area (kept or dropped) and the number of kept
-  // sprites may not pass these: TResultTooLarge is raised first.
+  // sprites may not pass these: ResultTooLarge is raised first.
   ResultLimits limits;
   // A sprite holds its own groups' pixels alone: the rest of its box is
   // background, and only those pixels are erased from the sheet, so other
@@ -42,7 +42,7 @@ struct CutOptions {
 
 // Receives each kept sprite in extraction order, with its box in the
 // coordinates of what was left of the sheet when it was cut.
-using SpriteSink = std::function<void(Timg sprite, const PixelRect& viewBox)>;
+using SpriteSink = std::function<void(Sprite sprite, const PixelRect& viewBox)>;
 
 // Cuts the sprites out of one sheet. The sheet is consumed: it is converted
 // to (or, when it already is, used as) an RGBA8888 working copy and erased in
@@ -51,4 +51,4 @@ using SpriteSink = std::function<void(Timg sprite, const PixelRect& viewBox)>;
 void CutSprites(uint32_t colour, PixmapRef sheet, const CutOptions& options, const SpriteSink& sink);
 
 // The same, gathering the sprites in extraction order.
-std::vector<Timg> CutSprites(uint32_t colour, PixmapRef sheet, const CutOptions& options = {});
+std::vector<Sprite> CutSprites(uint32_t colour, PixmapRef sheet, const CutOptions& options = {});

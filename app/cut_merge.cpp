@@ -15,14 +15,14 @@ MergingCutter::MergingCutter(PixmapRef sheet, uint32_t colour, const CutOptions&
 }
 
 template <bool EightConnected>
-Timg MergingCutter::ExtractSprite(PixelRect& viewBox)
+Sprite MergingCutter::ExtractSprite(PixelRect& viewBox)
 {
   const int64_t area = TakeJoinedGroups<EightConnected>();
   viewBox = _fill.InView(_box);
   const bool keep = _tally.Add(viewBox.w, viewBox.h, area);
   PixmapRef pixels =
       _exact ? _fill.CopyAndEraseRuns(_box, _spriteRuns, keep) : CopyAndEraseMergedBox<EightConnected>(keep);
-  return keep ? Timg::Create(std::move(pixels), _box.sx, _box.sy) : Timg{};
+  return keep ? Sprite::Create(std::move(pixels), _box.sx, _box.sy) : Sprite{};
 }
 
 // The sweep: a group first met in a row is filled whole there, so its first
@@ -31,7 +31,7 @@ Timg MergingCutter::ExtractSprite(PixelRect& viewBox)
 template <bool EightConnected>
 void MergingCutter::FileGroupsTo(int32_t row)
 {
-  const SheetFill::TView& view = _fill.view();
+  const SheetFill::View& view = _fill.view();
   // Rows outside the view hold no content.
   _filedRows = std::max(_filedRows, view.y0);
   for (const int32_t last = std::min(row, view.y1 - 1); _filedRows <= last; ++_filedRows) {
@@ -52,7 +52,7 @@ void MergingCutter::FileGroupsTo(int32_t row)
   }
 }
 
-int32_t MergingCutter::FileGroup(const TGroup& group, bool swept)
+int32_t MergingCutter::FileGroup(const Group& group, bool swept)
 {
   int32_t id = static_cast<int32_t>(_groups.size());
   if (_freeIds.empty()) {
@@ -78,7 +78,7 @@ int32_t MergingCutter::TakeSeedGroup()
 {
   // An entry whose id has since been given to a group starting elsewhere
   // is as gone as one whose id is free.
-  auto gone = [&](const TFirst& entry) {
+  auto gone = [&](const FirstPixel& entry) {
     return !_groupBoxes->Holds(entry.second) || entry.first != KeyOf(_groups[entry.second].first);
   };
   while (!_sweptFirsts.empty() && gone(_sweptFirsts.front()))
@@ -88,7 +88,7 @@ int32_t MergingCutter::TakeSeedGroup()
   const bool piece = !_pieceFirsts.empty() && (_sweptFirsts.empty() || _pieceFirsts.top() < _sweptFirsts.front());
   if (!piece && _sweptFirsts.empty())
     throw std::logic_error("the cut lost track of a group");
-  const TFirst first = piece ? _pieceFirsts.top() : _sweptFirsts.front();
+  const FirstPixel first = piece ? _pieceFirsts.top() : _sweptFirsts.front();
   if (first.first != KeyOf(_fill.Seed()))
     throw std::logic_error("the cut lost track of a group");
   if (piece)
@@ -108,7 +108,7 @@ int64_t MergingCutter::TakeJoinedGroups()
   FileGroupsTo<EightConnected>(_fill.view().y0);
   _members.assign(1, TakeSeedGroup());
   for (size_t i = 0; i < _members.size(); ++i) {
-    const TBox box = _groups[_members[i]].box;
+    const Box box = _groups[_members[i]].box;
     // Every box that overlaps the grown one starts in a row filed by now.
     FileGroupsTo<EightConnected>(
         static_cast<int32_t>(std::min<int64_t>(int64_t{box.ey} + _mergeReach, _fill.view().y1)));
@@ -123,7 +123,7 @@ int64_t MergingCutter::TakeJoinedGroups()
   int64_t area = 0;
   _box = _groups[_members[0]].box;
   for (const int32_t id : _members) {
-    const TGroup& group = _groups[id];
+    const Group& group = _groups[id];
     area += group.area;
     _box.sx = std::min(_box.sx, group.box.sx), _box.ex = std::max(_box.ex, group.box.ex);
     _box.sy = std::min(_box.sy, group.box.sy), _box.ey = std::max(_box.ey, group.box.ey);
@@ -131,7 +131,7 @@ int64_t MergingCutter::TakeJoinedGroups()
   if (_exact) {
     _spriteRuns.clear();
     for (const int32_t id : _members) {
-      const TRunSpan span = _runSpans[id];
+      const RunSpan span = _runSpans[id];
       _spriteRuns.insert(_spriteRuns.end(), _runs.begin() + static_cast<ptrdiff_t>(span.begin),
                          _runs.begin() + static_cast<ptrdiff_t>(span.begin + span.count));
       _goneRuns += span.count;
@@ -147,12 +147,12 @@ int64_t MergingCutter::TakeJoinedGroups()
 // take more than twice what those groups need.
 void MergingCutter::CompactRuns()
 {
-  std::vector<TRun> kept;
+  std::vector<Run> kept;
   kept.reserve(_runs.size() - _goneRuns);
   for (size_t id = 0; id < _runSpans.size(); ++id) {
     if (!_groupBoxes->Holds(static_cast<int32_t>(id)))
       continue;
-    TRunSpan& span = _runSpans[id];
+    RunSpan& span = _runSpans[id];
     const auto from = _runs.begin() + static_cast<ptrdiff_t>(span.begin);
     span.begin = kept.size();
     kept.insert(kept.end(), from, from + static_cast<ptrdiff_t>(span.count));
@@ -176,7 +176,7 @@ PixmapRef MergingCutter::CopyAndEraseMergedBox(bool copy)
     _groupBoxes->FindOverlapping(_box, _found);
     bool crossing = false;
     for (const int32_t id : _found) {
-      const TBox& g = _groups[id].box;
+      const Box& g = _groups[id].box;
       if (g.sx >= _box.sx && g.ex <= _box.ex && g.sy >= _box.sy && g.ey <= _box.ey) {
         _groupBoxes->Remove(id);
         _gone.push_back(id);
@@ -197,7 +197,7 @@ PixmapRef MergingCutter::CopyAndEraseMergedBox(bool copy)
   }
   PixmapRef sprite = _fill.CopyAndEraseBox(_box, copy);
   _freeIds.insert(_freeIds.end(), _gone.begin(), _gone.end());
-  for (const TPos p : _ring)
+  for (const Pos p : _ring)
     if (!_fill.IsVisited(p.x, p.y))
       FileGroup(_fill.FillGroup<EightConnected>(p.x, p.y), false);
   return sprite;
@@ -206,7 +206,7 @@ PixmapRef MergingCutter::CopyAndEraseMergedBox(bool copy)
 template <bool EightConnected>
 void MergingCutter::UnmarkCutGroups()
 {
-  const SheetFill::TView& view = _fill.view();
+  const SheetFill::View& view = _fill.view();
   // With corners connecting, a pixel touches the box along its side and at
   // its corners too.
   constexpr int32_t e = EightConnected ? 1 : 0;
@@ -238,5 +238,5 @@ void MergingCutter::UnmarkCutGroups()
   }
 }
 
-template Timg MergingCutter::ExtractSprite<false>(PixelRect& viewBox);
-template Timg MergingCutter::ExtractSprite<true>(PixelRect& viewBox);
+template Sprite MergingCutter::ExtractSprite<false>(PixelRect& viewBox);
+template Sprite MergingCutter::ExtractSprite<true>(PixelRect& viewBox);

@@ -49,17 +49,17 @@ public:
   // row and every group joined to it, and erases their box (with --exact,
   // their pixels). Unless the sprite is smaller than the minimum area,
   // gives a copy of the box, placed where it lay in the sheet, and sets
-  // viewBox to the box in view coordinates; otherwise gives a Timg without
+  // viewBox to the box in view coordinates; otherwise gives a Sprite without
   // pixels.
   template <bool EightConnected>
-  Timg ExtractSprite(PixelRect& viewBox);
+  Sprite ExtractSprite(PixelRect& viewBox);
 
 private:
   // Files every group whose first pixel lies in a row up to row.
   template <bool EightConnected>
   void FileGroupsTo(int32_t row);
   // Files the group, which the sweep found or a cut left; returns its id.
-  int32_t FileGroup(const TGroup& group, bool swept);
+  int32_t FileGroup(const Group& group, bool swept);
   // Takes the seed's group out of the files; returns its id.
   int32_t TakeSeedGroup();
   // Takes the seed's group and every group joined to it, setting _box to
@@ -77,43 +77,43 @@ private:
   // inside it, and clears the visited flags of their groups.
   template <bool EightConnected>
   void UnmarkCutGroups();
-  int64_t KeyOf(TPos p) const { return int64_t{p.y} * _width + p.x; }
+  int64_t KeyOf(Pos p) const { return int64_t{p.y} * _width + p.x; }
 
   SheetFill _fill;
   CutTally _tally;
   bool _exact;
   int32_t _mergeReach; // the merge distance + 1, how far past a box a joining box may begin
   int32_t _width;      // the sheet's
-  TBox _box{};         // the sprite's
+  Box _box{};         // the sprite's
 
   // Groups are known by ids: indexes into _groups, given again once their
   // group is gone.
   std::optional<GroupBoxes> _groupBoxes; // the boxes of the groups filed and still whole
-  std::vector<TGroup> _groups;
+  std::vector<Group> _groups;
   std::vector<int32_t> _freeIds;
   // Every filed group's first pixel and id, to find the seed's group: the
   // group whose first pixel comes first. The sweep files groups in that
   // order already; the pieces a cut leaves are filed out of it. Entries of
   // groups gone stay until they come first.
-  using TFirst = std::pair<int64_t, int32_t>;
-  std::deque<TFirst> _sweptFirsts;
-  std::priority_queue<TFirst, std::vector<TFirst>, std::greater<>> _pieceFirsts;
+  using FirstPixel = std::pair<int64_t, int32_t>;
+  std::deque<FirstPixel> _sweptFirsts;
+  std::priority_queue<FirstPixel, std::vector<FirstPixel>, std::greater<>> _pieceFirsts;
   int32_t _filedRows = 0;        // rows swept so far
   std::vector<int32_t> _members; // the sprite's groups
   std::vector<int32_t> _found;   // groups a search met
   std::vector<int32_t> _gone;    // groups the cut erases, whole or in part
-  std::vector<TPos> _ring;       // pixels just outside the box touching content inside
+  std::vector<Pos> _ring;       // pixels just outside the box touching content inside
   // With --exact: the runs of every group filed, each group's together;
   // where each group's runs lie in _runs, and how many runs there belong
   // to groups gone; and the runs of the sprite being cut.
-  std::vector<TRun> _runs;
-  struct TRunSpan {
+  std::vector<Run> _runs;
+  struct RunSpan {
     size_t begin, count;
   };
-  std::vector<TRunSpan> _runSpans;
+  std::vector<RunSpan> _runSpans;
   size_t _goneRuns = 0;
-  std::vector<TRun> _spriteRuns;
+  std::vector<Run> _spriteRuns;
 };
 
-extern template Timg MergingCutter::ExtractSprite<false>(PixelRect& viewBox);
-extern template Timg MergingCutter::ExtractSprite<true>(PixelRect& viewBox);
+extern template Sprite MergingCutter::ExtractSprite<false>(PixelRect& viewBox);
+extern template Sprite MergingCutter::ExtractSprite<true>(PixelRect& viewBox);

@@ -26,7 +26,7 @@ std::vector<std::vector<size_t>> ReadingRows(const std::vector<PixelRect>& boxes
 
 // Rows of grid frames, which the grid hands over in reading order: a new
 // row wherever the cell's top changes.
-std::vector<std::vector<size_t>> GridRows(const std::vector<Timg>& sprites);
+std::vector<std::vector<size_t>> GridRows(const std::vector<Sprite>& sprites);
 
 // A frame-name pattern: text with fields in braces, {sheet}, {index},
 // {row}, {col} and {anim}; the numbers take a zero-padded width as in
@@ -93,4 +93,4 @@ public:
 
 // Numbers, names and groups the sprites of the sheet named sheet. Throws
 // NamesRepeat when two frames or two animations come out with one name.
-FramePlan PlanFrames(const std::string& sheet, const std::vector<Timg>& sprites, const FramePlanOptions& options);
+FramePlan PlanFrames(const std::string& sheet, const std::vector<Sprite>& sprites, const FramePlanOptions& options);

@@ -8,7 +8,7 @@
 #include "app/sprite_arena.h"
 #include "image/refusal.h"
 
-PixelRect ContentBox(const TPixmap& sheet, const ContentRule& rule, PixelRect cell)
+PixelRect ContentBox(const Pixmap& sheet, const ContentRule& rule, PixelRect cell)
 {
   int32_t sx = cell.x + cell.w, ex = cell.x - 1, sy = -1, ey = -1;
   for (int32_t y = cell.y; y < cell.y + cell.h; ++y) {
@@ -30,7 +30,7 @@ PixelRect ContentBox(const TPixmap& sheet, const ContentRule& rule, PixelRect ce
   return sy < 0 ? PixelRect{cell.x, cell.y, 0, 0} : PixelRect{sx, sy, ex - sx + 1, ey - sy + 1};
 }
 
-PixmapRef CopyRect(const TPixmap& sheet, const PixelRect& r, SpriteArena& arena)
+PixmapRef CopyRect(const Pixmap& sheet, const PixelRect& r, SpriteArena& arena)
 {
   PixmapRef copy = arena.Create(r.w, r.h);
   for (int32_t y = 0; y < r.h; ++y)
@@ -87,12 +87,12 @@ int64_t CutGrid(uint32_t colour, const PixmapRef& original, const GridOptions& g
       const PixelRect content = ContentBox(*sheet, rule, cell);
       if (content.w == 0 && !grid.keepEmpty)
         continue;
-      Timg frame;
+      Sprite frame;
       if (grid.trim && content.w > 0) {
-        frame = Timg::Create(CopyRect(*sheet, content, frames), content.x, content.y);
+        frame = Sprite::Create(CopyRect(*sheet, content, frames), content.x, content.y);
         frame.cell = cell;
       } else {
-        frame = Timg::Create(CopyRect(*sheet, cell, frames), cell.x, cell.y);
+        frame = Sprite::Create(CopyRect(*sheet, cell, frames), cell.x, cell.y);
       }
       sink(std::move(frame), cell);
     }

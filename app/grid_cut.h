@@ -45,7 +45,7 @@ int64_t CutGrid(uint32_t colour, const PixmapRef& sheet, const GridOptions& grid
 
 // The box of the content within cell of an RGBA8888 sheet, in the sheet's
 // coordinates; w == 0 when the cell holds only background.
-PixelRect ContentBox(const TPixmap& sheet, const ContentRule& rule, PixelRect cell);
+PixelRect ContentBox(const Pixmap& sheet, const ContentRule& rule, PixelRect cell);
 
 // A copy of the rectangle r of an RGBA8888 sheet, in arena's memory.
-PixmapRef CopyRect(const TPixmap& sheet, const PixelRect& r, SpriteArena& arena);
+PixmapRef CopyRect(const Pixmap& sheet, const PixelRect& r, SpriteArena& arena);

@@ -34,13 +34,13 @@ struct AxisProfile {
 };
 
 struct SheetGroups {
-  std::vector<TBox> boxes;
+  std::vector<Box> boxes;
   std::vector<uint8_t> columnHas, rowHas; // whether each column (row) holds content
 };
 
 // The boxes of the sheet's 4-connected groups, found from runs of content
 // pixels joined to the runs they touch in the row above.
-SheetGroups FindGroups(const TPixmap& sheet, const ContentRule& rule)
+SheetGroups FindGroups(const Pixmap& sheet, const ContentRule& rule)
 {
   SheetGroups found;
   found.columnHas.assign(static_cast<size_t>(sheet.width), 0);
@@ -49,7 +49,7 @@ SheetGroups FindGroups(const TPixmap& sheet, const ContentRule& rule)
     int32_t first, last, id;
   };
   std::vector<int32_t> parent;
-  std::vector<TBox> boxes;
+  std::vector<Box> boxes;
   const auto root = [&parent](int32_t i) {
     while (parent[static_cast<size_t>(i)] != i)
       i = parent[static_cast<size_t>(i)] = parent[static_cast<size_t>(parent[static_cast<size_t>(i)])];
@@ -90,7 +90,7 @@ SheetGroups FindGroups(const TPixmap& sheet, const ContentRule& rule)
     const auto r = static_cast<size_t>(root(static_cast<int32_t>(i)));
     if (r == i)
       continue;
-    TBox& box = boxes[r];
+    Box& box = boxes[r];
     box = {std::min(box.sx, boxes[i].sx), std::min(box.sy, boxes[i].sy), std::max(box.ex, boxes[i].ex),
            std::max(box.ey, boxes[i].ey)};
   }
@@ -111,7 +111,7 @@ AxisProfile ProfileOf(const SheetGroups& groups, bool horizontal)
     axis.contentBefore[i + 1] = axis.contentBefore[i] + has[i];
   std::vector<int64_t> change(has.size() + 1, 0);
   axis.startsBefore.assign(has.size() + 1, 0);
-  for (const TBox& box : groups.boxes) {
+  for (const Box& box : groups.boxes) {
     const int32_t first = horizontal ? box.sx : box.sy, last = horizontal ? box.ex : box.ey;
     ++change[static_cast<size_t>(first) + 1];
     --change[static_cast<size_t>(last) + 1];
@@ -122,7 +122,7 @@ AxisProfile ProfileOf(const SheetGroups& groups, bool horizontal)
     axis.startsBefore[i] += axis.startsBefore[i - 1];
   axis.ends.resize(groups.boxes.size());
   std::vector<int32_t> placed(axis.startsBefore.begin(), axis.startsBefore.end() - 1);
-  for (const TBox& box : groups.boxes)
+  for (const Box& box : groups.boxes)
     axis.ends[static_cast<size_t>(placed[static_cast<size_t>(horizontal ? box.sx : box.sy)]++)] =
         (horizontal ? box.ex : box.ey) + 1;
   axis.cuts.assign(has.size() + 1, 0);
@@ -385,10 +385,10 @@ std::optional<AxisGrid> FindAxisGrid(const AxisProfile& axis, int64_t budget)
 // Whether, within every cell of a single row (across) or column of cells,
 // the groups reach over one band of lines along the other axis: a frame.
 // A row of glyphs or icons set apart by empty lines is not one cell.
-bool OneBandPerCell(const std::vector<TBox>& boxes, const AxisGrid& cells, bool across)
+bool OneBandPerCell(const std::vector<Box>& boxes, const AxisGrid& cells, bool across)
 {
   std::vector<std::vector<std::pair<int32_t, int32_t>>> extents(static_cast<size_t>(cells.count));
-  for (const TBox& box : boxes) {
+  for (const Box& box : boxes) {
     const int64_t k = cells.CellOf(across ? box.sx : box.sy);
     if (k >= 0 && k == cells.CellOf(across ? box.ex : box.ey))
       extents[static_cast<size_t>(k)].emplace_back(across ? box.sy : box.sx, across ? box.ey : box.ex);
@@ -407,7 +407,7 @@ bool OneBandPerCell(const std::vector<TBox>& boxes, const AxisGrid& cells, bool 
 
 } // namespace
 
-bool DetectGrid(const TPixmap& sheet, const ContentRule& rule, GridOptions& grid)
+bool DetectGrid(const Pixmap& sheet, const ContentRule& rule, GridOptions& grid)
 {
   const SheetGroups groups = FindGroups(sheet, rule);
   if (groups.boxes.empty())
@@ -434,7 +434,7 @@ bool DetectGrid(const TPixmap& sheet, const ContentRule& rule, GridOptions& grid
     return false;
   // Most groups must lie within one cell.
   int64_t inside = 0;
-  for (const TBox& box : groups.boxes) {
+  for (const Box& box : groups.boxes) {
     const int64_t column = across->CellOf(box.sx), row = down->CellOf(box.sy);
     inside += column == across->CellOf(box.ex) && row == down->CellOf(box.ey);
   }

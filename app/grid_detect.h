@@ -34,4 +34,4 @@
 // Sets grid's cell size, offset and gap to the grid that explains the
 // sheet and returns true, or leaves grid alone and returns false when none
 // does. sheet is RGBA8888.
-bool DetectGrid(const TPixmap& sheet, const ContentRule& rule, GridOptions& grid);
+bool DetectGrid(const Pixmap& sheet, const ContentRule& rule, GridOptions& grid);

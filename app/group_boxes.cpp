@@ -31,7 +31,7 @@ GroupBoxes::~GroupBoxes()
   FreePixelBlock(reinterpret_cast<uint8_t*>(_heads), _headBytes);
 }
 
-void GroupBoxes::Add(int32_t id, const TBox& box)
+void GroupBoxes::Add(int32_t id, const Box& box)
 {
   // The links of every box sit in one array of int32 indexes.
   if (id >= INT32_MAX / SLOTS)
@@ -62,12 +62,12 @@ void GroupBoxes::Add(int32_t id, const TBox& box)
 
 void GroupBoxes::Remove(int32_t id)
 {
-  TLevel& level = _levels[_levelOf[id]];
+  Level& level = _levels[_levelOf[id]];
   _levelOf[id] = -1;
   --level.held;
   int32_t slot = id * SLOTS;
   ForEachBucket(level, _boxes[id], [&](size_t bucket) {
-    const TLink link = _links[slot++];
+    const Link link = _links[slot++];
     if (link.prev >= 0)
       _links[link.prev].next = link.next;
     else
@@ -77,7 +77,7 @@ void GroupBoxes::Remove(int32_t id)
   });
 }
 
-void GroupBoxes::FindOverlapping(const TBox& area, std::vector<int32_t>& found)
+void GroupBoxes::FindOverlapping(const Box& area, std::vector<int32_t>& found)
 {
   if (area.sx >= _width || area.sy >= _height || area.ex < 0 || area.ey < 0)
     return;
@@ -85,7 +85,7 @@ void GroupBoxes::FindOverlapping(const TBox& area, std::vector<int32_t>& found)
     std::fill(_seen.begin(), _seen.end(), 0);
     _search = 1;
   }
-  for (const TLevel& level : _levels) {
+  for (const Level& level : _levels) {
     if (level.held == 0)
       continue;
     ForEachBucket(level, area, [&](size_t bucket) {

@@ -14,13 +14,13 @@
 
 #include "app/box.h"
 
-inline bool Overlaps(const TBox& a, const TBox& b)
+inline bool Overlaps(const Box& a, const Box& b)
 {
   return a.sx <= b.ex && b.sx <= a.ex && a.sy <= b.ey && b.sy <= a.ey;
 }
 
 // The box grown by by on every side, as far as int32_t reaches.
-inline TBox Grown(const TBox& box, int32_t by)
+inline Box Grown(const Box& box, int32_t by)
 {
   auto clamp = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
   return {clamp(int64_t{box.sx} - by), clamp(int64_t{box.sy} - by), clamp(int64_t{box.ex} + by),
@@ -39,15 +39,15 @@ public:
   // Holds box under id, which the caller chooses (ids are indexes into the
   // caller's own records, so they should stay small) and may give again
   // after Remove.
-  void Add(int32_t id, const TBox& box);
+  void Add(int32_t id, const Box& box);
   void Remove(int32_t id);
   bool Holds(int32_t id) const { return id < static_cast<int32_t>(_levelOf.size()) && _levelOf[id] >= 0; }
 
   // Appends the id of every box held that overlaps area, each once.
-  void FindOverlapping(const TBox& area, std::vector<int32_t>& found);
+  void FindOverlapping(const Box& area, std::vector<int32_t>& found);
 
 private:
-  struct TLevel {
+  struct Level {
     int32_t shift; // buckets are 1 << shift pixels a side
     int32_t columns, rows;
     size_t firstBucket;
@@ -55,7 +55,7 @@ private:
   };
   // A box's registration in one bucket, linked both ways so that removing
   // it costs the same however full the bucket; -1 ends a list.
-  struct TLink {
+  struct Link {
     int32_t prev, next;
   };
   // Each box has four registration slots, id * 4 to id * 4 + 3.
@@ -66,7 +66,7 @@ private:
   void SetHead(size_t bucket, int32_t slot) { _heads[bucket] = slot + 1; }
 
   template <typename Visit>
-  void ForEachBucket(const TLevel& level, const TBox& box, Visit&& visit) const
+  void ForEachBucket(const Level& level, const Box& box, Visit&& visit) const
   {
     const int32_t c0 = std::max(box.sx, 0) >> level.shift, c1 = std::min(box.ex, _width - 1) >> level.shift;
     const int32_t r0 = std::max(box.sy, 0) >> level.shift, r1 = std::min(box.ey, _height - 1) >> level.shift;
@@ -76,14 +76,14 @@ private:
   }
 
   int32_t _width, _height;
-  std::vector<TLevel> _levels;
+  std::vector<Level> _levels;
   // Every bucket's first registration + 1 (0: none). The block is mapped
   // lazily, so the fine levels that sheets of large sprites never use cost
   // nothing.
   int32_t* _heads = nullptr;
   size_t _headBytes = 0;
-  std::vector<TLink> _links;
-  std::vector<TBox> _boxes;
+  std::vector<Link> _links;
+  std::vector<Box> _boxes;
   std::vector<int8_t> _levelOf; // by id; -1: not held
   std::vector<uint32_t> _seen;  // by id: the last search that met the box
   uint32_t _search = 0;

@@ -88,11 +88,11 @@ std::string LayoutNames()
   return names;
 }
 
-std::vector<SpriteSize> SizesOf(const std::vector<Timg>& sprites)
+std::vector<SpriteSize> SizesOf(const std::vector<Sprite>& sprites)
 {
   std::vector<SpriteSize> sizes;
   sizes.reserve(sprites.size());
-  for (const Timg& t : sprites)
+  for (const Sprite& t : sprites)
     sizes.push_back({t.w, t.h});
   return sizes;
 }
@@ -108,7 +108,7 @@ std::vector<size_t> TallestFirst(const std::vector<SpriteSize>& sizes)
 int32_t PageSide(int64_t side)
 {
   if (side > INT32_MAX)
-    throw TResultTooLarge::Side(side, INT32_MAX);
+    throw ResultTooLarge::Side(side, INT32_MAX);
   return static_cast<int32_t>(side);
 }
 

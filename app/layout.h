@@ -60,7 +60,7 @@ public:
 // Lays the sizes out as options say: grows every box by the extrusion, asks
 // the chosen layout for places, and rounds pages up to powers of two when
 // asked. Throws LayoutTooSmall when a sprite is larger than the page, and
-// TResultTooLarge when a page would be larger than a pixmap can be.
+// ResultTooLarge when a page would be larger than a pixmap can be.
 Layout LayOut(const std::vector<SpriteSize>& sizes, const LayoutOptions& options);
 
 // The layouts by name, for the options: "strip", "rows", "packed".
@@ -86,12 +86,12 @@ Layout LayOutRows(const std::vector<SpriteSize>& sizes, const LayoutOptions& opt
 Layout LayOutPacked(const std::vector<SpriteSize>& sizes, const LayoutOptions& options);
 
 // The sizes of sprites, in their order.
-std::vector<SpriteSize> SizesOf(const std::vector<Timg>& sprites);
+std::vector<SpriteSize> SizesOf(const std::vector<Sprite>& sprites);
 
 // Shared by the layouts: the order tallest first (stable), a width near
 // the square root of the boxes' area with gap, never narrower than the
 // widest box, and a page side or a place in a page as a pixmap takes it
-// (TResultTooLarge when side is larger than a pixmap's side can be).
+// (ResultTooLarge when side is larger than a pixmap's side can be).
 std::vector<size_t> TallestFirst(const std::vector<SpriteSize>& sizes);
 int64_t NearSquareWidth(const std::vector<SpriteSize>& sizes, int32_t gap);
 int32_t PageSide(int64_t side);

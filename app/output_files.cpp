@@ -181,7 +181,7 @@ std::string OutputFiles::Conflict(const std::string& path) const
   return found == _byPath.end() ? std::string() : found->second;
 }
 
-std::string OutputFiles::WriteFileAtomically(const std::string& target, const std::function<bool(TStream&)>& write,
+std::string OutputFiles::WriteFileAtomically(const std::string& target, const std::function<bool(IoStream&)>& write,
                                              const std::string& sheet)
 {
   TemporaryFile temporary(target);
@@ -200,12 +200,12 @@ std::string OutputFiles::WriteFileAtomically(const std::string& target, const st
       close(fd);
     return std::strerror(saved);
   }
-  auto stream = TCStream::CreateWithCStream(file, TCStream::MODE_WRITE);
+  auto stream = CStream::CreateWithCStream(file, CStream::MODE_WRITE);
   try {
     if (!write(*stream))
       return "the encoder failed";
     stream->Close();
-  } catch (const TStreamWriteException&) {
+  } catch (const StreamWriteException&) {
     if (stream->LastError() == 0)
       throw; // not this file's bytes that were refused
     return std::strerror(stream->LastError());
@@ -221,7 +221,7 @@ std::string OutputFiles::WriteFileAtomically(const std::string& target, const st
   return {};
 }
 
-bool OutputFiles::Write(const std::string& name, const std::function<bool(TStream&)>& write,
+bool OutputFiles::Write(const std::string& name, const std::function<bool(IoStream&)>& write,
                         const std::string& sheet)
 {
   const std::string target = _prefix + name;
@@ -239,7 +239,7 @@ bool OutputFiles::Write(const std::string& name, const std::function<bool(TStrea
   return false;
 }
 
-bool SheetFiles::Write(const std::string& name, const std::function<bool(TStream&)>& write, bool extra)
+bool SheetFiles::Write(const std::string& name, const std::function<bool(IoStream&)>& write, bool extra)
 {
   if (!_files.Write(name, write, _sheet))
     return false;
@@ -254,9 +254,9 @@ std::vector<std::string> SheetFiles::Written() const
   return names;
 }
 
-std::function<bool(TStream&)> BytesWriter(const std::string& bytes)
+std::function<bool(IoStream&)> BytesWriter(const std::string& bytes)
 {
-  return [&bytes](TStream& stream) {
+  return [&bytes](IoStream& stream) {
     stream.WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
     return true;
   };

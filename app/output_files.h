@@ -35,13 +35,13 @@ public:
   // standard error names the file and the cause, and false is given. sheet,
   // when given, is the path of the sheet the file is written for: the line
   // about a file that would replace another names both sheets.
-  bool Write(const std::string& name, const std::function<bool(TStream&)>& write, const std::string& sheet = {});
+  bool Write(const std::string& name, const std::function<bool(IoStream&)>& write, const std::string& sheet = {});
 
 private:
   // Why path must not be written, or nothing.
   std::string Conflict(const std::string& path) const;
   // Gives the reason when the file could not be written, or nothing.
-  std::string WriteFileAtomically(const std::string& target, const std::function<bool(TStream&)>& write,
+  std::string WriteFileAtomically(const std::string& target, const std::function<bool(IoStream&)>& write,
                                   const std::string& sheet);
 
   std::string _prefix;
@@ -61,7 +61,7 @@ public:
 
   // As OutputFiles::Write. An extra file (a sprite on its own, the preview)
   // is listed after the results and their atlases.
-  bool Write(const std::string& name, const std::function<bool(TStream&)>& write, bool extra = false);
+  bool Write(const std::string& name, const std::function<bool(IoStream&)>& write, bool extra = false);
 
   // The names written, results and atlases first, each group in the order
   // written.
@@ -74,4 +74,4 @@ private:
 };
 
 // The bytes as one file's whole content.
-std::function<bool(TStream&)> BytesWriter(const std::string& bytes);
+std::function<bool(IoStream&)> BytesWriter(const std::string& bytes);

@@ -15,20 +15,20 @@ constexpr uint8_t DIGITS[10][5] = {
 constexpr int32_t DIGIT_W = 3, DIGIT_H = 5, DIGIT_STEP = 4;
 constexpr uint32_t LIGHT = 0xFFFFFFFF, DARK = 0xFF000000;
 
-void Plot(TPixmap& pixmap, int64_t x, int64_t y, uint32_t colour)
+void Plot(Pixmap& pixmap, int64_t x, int64_t y, uint32_t colour)
 {
   if (x >= 0 && y >= 0 && x < pixmap.width && y < pixmap.height)
     pixmap.WritePixel(static_cast<int32_t>(x), static_cast<int32_t>(y), colour);
 }
 
 // Dashes two pixels long, light and dark in turn along every edge.
-void PlotDashed(TPixmap& pixmap, int64_t x, int64_t y)
+void PlotDashed(Pixmap& pixmap, int64_t x, int64_t y)
 {
   Plot(pixmap, x, y, (x + y) / 2 % 2 ? DARK : LIGHT);
 }
 
 // A one-pixel line just outside the w x h box whose top left is (x0, y0).
-void Outline(TPixmap& pixmap, int64_t x0, int64_t y0, int64_t w, int64_t h)
+void Outline(Pixmap& pixmap, int64_t x0, int64_t y0, int64_t w, int64_t h)
 {
   const int64_t left = x0 - 1, right = x0 + w, top = y0 - 1, bottom = y0 + h;
   for (int64_t x = std::max<int64_t>(left, 0); x <= std::min<int64_t>(right, pixmap.width - 1); ++x) {
@@ -43,7 +43,7 @@ void Outline(TPixmap& pixmap, int64_t x0, int64_t y0, int64_t w, int64_t h)
 
 // The number on its patch, the patch's top left at (x, y), if the patch fits
 // a w x h box there.
-void Label(TPixmap& pixmap, size_t number, int64_t x, int64_t y, int64_t w, int64_t h)
+void Label(Pixmap& pixmap, size_t number, int64_t x, int64_t y, int64_t w, int64_t h)
 {
   const std::string digits = std::to_string(number);
   const int64_t patchW = DIGIT_STEP * static_cast<int64_t>(digits.size()) + 1, patchH = DIGIT_H + 2;
@@ -63,12 +63,12 @@ void Label(TPixmap& pixmap, size_t number, int64_t x, int64_t y, int64_t w, int6
 }
 
 // Every pixel a scale x scale square.
-PixmapRef Enlarged(const TPixmap& sheet, int32_t scale)
+PixmapRef Enlarged(const Pixmap& sheet, int32_t scale)
 {
   const int64_t width = int64_t{sheet.width} * scale, height = int64_t{sheet.height} * scale;
   if (width > INT32_MAX || height > INT32_MAX)
     throw std::bad_alloc();
-  PixmapRef large = TPixmap::Create(static_cast<int32_t>(width), static_cast<int32_t>(height), FORMAT_RGBA8888);
+  PixmapRef large = Pixmap::Create(static_cast<int32_t>(width), static_cast<int32_t>(height), FORMAT_RGBA8888);
   if (!large)
     throw std::bad_alloc();
   for (int32_t y = 0; y < sheet.height; ++y) {

@@ -45,7 +45,7 @@ std::vector<std::vector<size_t>> ReadingRows(const std::vector<PixelRect>& boxes
   return rows;
 }
 
-std::vector<std::vector<size_t>> GridRows(const std::vector<Timg>& sprites)
+std::vector<std::vector<size_t>> GridRows(const std::vector<Sprite>& sprites)
 {
   std::vector<std::vector<size_t>> rows;
   int32_t top = 0;

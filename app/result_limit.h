@@ -34,23 +34,23 @@ struct ResultLimits {
 
 // Raised while a sheet is cut, when a total passes its limit. Not a stream
 // error: the caller reports it and goes on with the next sheet.
-class TResultTooLarge : public SheetRefusal {
+class ResultTooLarge : public SheetRefusal {
 public:
   using SheetRefusal::SheetRefusal;
 
-  static TResultTooLarge Pixels(int64_t reached, int64_t limit)
+  static ResultTooLarge Pixels(int64_t reached, int64_t limit)
   {
-    return TResultTooLarge("the result would reach " + std::to_string(reached) + " pixels, more than the " +
+    return ResultTooLarge("the result would reach " + std::to_string(reached) + " pixels, more than the " +
                            std::to_string(limit) + " this tool makes");
   }
-  static TResultTooLarge Side(int64_t reached, int64_t limit)
+  static ResultTooLarge Side(int64_t reached, int64_t limit)
   {
-    return TResultTooLarge("a page side would reach " + std::to_string(reached) + " pixels, more than the " +
+    return ResultTooLarge("a page side would reach " + std::to_string(reached) + " pixels, more than the " +
                            std::to_string(limit) + " this tool makes");
   }
-  static TResultTooLarge Sprites(int64_t reached, int64_t limit)
+  static ResultTooLarge Sprites(int64_t reached, int64_t limit)
   {
-    return TResultTooLarge("the sheet would give " + std::to_string(reached) + " sprites, more than the " +
+    return ResultTooLarge("the sheet would give " + std::to_string(reached) + " sprites, more than the " +
                            std::to_string(limit) + " this tool takes");
   }
 };
@@ -63,16 +63,16 @@ public:
 
   // Counts a sprite of area content pixels in a w x h box, before the box
   // is copied and erased, so a sheet of nested boxes is refused before it
-  // costs anything: throws TResultTooLarge once a total passes its limit.
+  // costs anything: throws ResultTooLarge once a total passes its limit.
   // Returns whether the sprite is kept (has at least the minimum area).
   bool Add(int32_t w, int32_t h, int64_t area)
   {
     const bool keep = area >= _minArea;
     _boxPixels += int64_t{w} * h;
     if (_boxPixels > _limits.pixels)
-      throw TResultTooLarge::Pixels(_boxPixels, _limits.pixels);
+      throw ResultTooLarge::Pixels(_boxPixels, _limits.pixels);
     if (keep && ++_kept > _limits.sprites)
-      throw TResultTooLarge::Sprites(_kept, _limits.sprites);
+      throw ResultTooLarge::Sprites(_kept, _limits.sprites);
     return keep;
   }
   // No sprite counted yet.
@@ -91,13 +91,13 @@ class StripTally {
 public:
   StripTally(int32_t gap, int64_t limit) : _gap(gap), _limit(limit) {}
 
-  // Throws TResultTooLarge once the strip would hold more than the limit.
+  // Throws ResultTooLarge once the strip would hold more than the limit.
   void Add(int32_t w, int32_t h)
   {
     _width += (_width > 0 ? _gap : 0) + int64_t{w};
     _height = std::max(_height, int64_t{h});
     if (_width * _height > _limit)
-      throw TResultTooLarge::Pixels(_width * _height, _limit);
+      throw ResultTooLarge::Pixels(_width * _height, _limit);
   }
 
 private:

@@ -149,10 +149,10 @@ int RunStages(const std::string& path, PixmapRef image, const Options& options, 
   // The cut erases the sheet: the preview needs a copy of it.
   PixmapRef sheet = options.preview ? image->Convert(FORMAT_RGBA8888) : PixmapRef();
 
-  std::vector<Timg> sprites;
+  std::vector<Sprite> sprites;
   StripTally strip(options.pad, options.cut.limits.pixels);
   StartProgress("cutting " + FileNamePart(path));
-  const SpriteSink keep = [&](Timg sprite, const PixelRect& box) {
+  const SpriteSink keep = [&](Sprite sprite, const PixelRect& box) {
     strip.Add(sprite.w, sprite.h);
     PrintLineBuffered(SpriteLine(box));
     UpdateProgress(std::max(sprite.y, 0), sheetHeight);
@@ -200,8 +200,8 @@ int RunStages(const std::string& path, PixmapRef image, const Options& options, 
   // as they are filled.
   if (options.transparent) {
     const ContentRule rule(colour, contentRule.alphaThreshold, contentRule.tolerance);
-    for (Timg& sprite : sprites)
-      MakeTransparent(rule, options.transparentOutside, *sprite.p);
+    for (Sprite& sprite : sprites)
+      MakeTransparent(rule, options.transparentOutside, *sprite.pixels);
   }
 
   stage = Stage::LayOut;

@@ -66,7 +66,7 @@ bool SheetFill::TrimView()
   return true;
 }
 
-PixmapRef SheetFill::CopyAndEraseBox(const TBox& box, bool copy)
+PixmapRef SheetFill::CopyAndEraseBox(const Box& box, bool copy)
 {
   // The copy is taken before the erase, so it keeps every pixel of the box
   // as it was, other groups' pieces included; then the whole box goes.
@@ -82,7 +82,7 @@ PixmapRef SheetFill::CopyAndEraseBox(const TBox& box, bool copy)
   return sprite;
 }
 
-PixmapRef SheetFill::CopyAndEraseRuns(const TBox& box, const std::vector<TRun>& runs, bool copy)
+PixmapRef SheetFill::CopyAndEraseRuns(const Box& box, const std::vector<Run>& runs, bool copy)
 {
   const int32_t w = box.ex - box.sx + 1, h = box.ey - box.sy + 1;
   PixmapRef sprite = copy ? _sprites.Create(w, h) : nullptr;
@@ -92,7 +92,7 @@ PixmapRef SheetFill::CopyAndEraseRuns(const TBox& box, const std::vector<TRun>& 
       for (int32_t x = 0; x < w; ++x, row += 4)
         std::memcpy(row, &_background, 4);
     }
-  for (const TRun& run : runs) {
+  for (const Run& run : runs) {
     uint8_t* row = Pixel(run.left, run.y);
     const int32_t n = run.right - run.left + 1;
     if (sprite)
@@ -103,11 +103,11 @@ PixmapRef SheetFill::CopyAndEraseRuns(const TBox& box, const std::vector<TRun>& 
   return sprite;
 }
 
-PixmapRef SheetFill::TakeWholeView(const TBox& box, bool keep)
+PixmapRef SheetFill::TakeWholeView(const Box& box, bool keep)
 {
   PixmapRef sprite;
   if (keep) {
-    sprite = TPixmap::CreateStatic(Pixel(box.sx, box.sy), box.ex - box.sx + 1, box.ey - box.sy + 1, _sheet->pitch,
+    sprite = Pixmap::CreateStatic(Pixel(box.sx, box.sy), box.ex - box.sx + 1, box.ey - box.sy + 1, _sheet->pitch,
                                    FORMAT_RGBA8888);
     sprite->_source = _sheet;
   }

@@ -64,22 +64,22 @@
 #endif
 
 // One position in a fill's queue, in sheet coordinates.
-struct TPos {
+struct Pos {
   int32_t x;
   int32_t y;
 };
 
 // One row's stretch of a group's pixels, inclusive.
-struct TRun {
+struct Run {
   int32_t y, left, right;
 };
 
 // A group a fill took: its box, the number of its pixels and its first
 // pixel in reading order.
-struct TGroup {
-  TBox box;
+struct Group {
+  Box box;
   int64_t area;
-  TPos first;
+  Pos first;
 };
 
 // Bit i set when pixel i of the eight from pixels is the word background.
@@ -157,16 +157,16 @@ public:
   SheetFill(PixmapRef sheet, uint32_t colour, int32_t alphaThreshold, int32_t tolerance);
 
   // The part of the sheet that holds every content pixel, [x0, x1) x [y0, y1).
-  struct TView {
+  struct View {
     int32_t x0, y0, x1, y1;
   };
-  const TView& view() const { return _view; }
+  const View& view() const { return _view; }
   // Narrows the view to the content's box; false when no content is left.
   bool TrimView();
   // After TrimView: the leftmost content pixel of the view's top row.
-  TPos Seed() const { return {_topCursor, _view.y0}; }
+  Pos Seed() const { return {_topCursor, _view.y0}; }
   // The box in the coordinates of the view.
-  PixelRect InView(const TBox& box) const
+  PixelRect InView(const Box& box) const
   {
     return {box.sx - _view.x0, box.sy - _view.y0, box.ex - box.sx + 1, box.ey - box.sy + 1};
   }
@@ -180,25 +180,25 @@ public:
   // Fills the group of free pixels at (x, y), which must be free, setting
   // their visited flags to Mark.
   template <bool EightConnected, bool Mark = true>
-  TGroup FillGroup(int32_t x, int32_t y)
+  Group FillGroup(int32_t x, int32_t y)
   {
     return Fill<EightConnected, Mark, false>(x, y, nullptr);
   }
   // The same, appending the group's runs to runs.
   template <bool EightConnected>
-  TGroup FillGroup(int32_t x, int32_t y, std::vector<TRun>& runs)
+  Group FillGroup(int32_t x, int32_t y, std::vector<Run>& runs)
   {
     return Fill<EightConnected, true, true>(x, y, &runs);
   }
 
   // Copies the box (unless copy is false), then paints it with the
   // background colour.
-  PixmapRef CopyAndEraseBox(const TBox& box, bool copy);
+  PixmapRef CopyAndEraseBox(const Box& box, bool copy);
   // The same for runs alone: the rest of the copy is background, and the
   // rest of the sheet stays.
-  PixmapRef CopyAndEraseRuns(const TBox& box, const std::vector<TRun>& runs, bool copy);
+  PixmapRef CopyAndEraseRuns(const Box& box, const std::vector<Run>& runs, bool copy);
   // The box is the whole view.
-  bool IsWholeView(const TBox& box) const
+  bool IsWholeView(const Box& box) const
   {
     return box.sx == _view.x0 && box.sy == _view.y0 && box.ex == _view.x1 - 1 && box.ey == _view.y1 - 1;
   }
@@ -206,7 +206,7 @@ public:
   // sprite: nothing is cut after it, so instead of a copy it keeps the
   // sheet's own pixels (and the sheet), and the view closes. A sheet of one
   // huge sprite so needs no second block as large as itself.
-  PixmapRef TakeWholeView(const TBox& box, bool keep);
+  PixmapRef TakeWholeView(const Box& box, bool keep);
 
 private:
   uint8_t* Pixel(int32_t x, int32_t y) const { return _sheet->pixels + y * _sheet->pitch + int64_t{x} * 4; }
@@ -221,17 +221,17 @@ private:
   template <bool Mark>
   void QueueRuns(int32_t y, int32_t from, int32_t to);
   template <bool EightConnected, bool Mark, bool KeepRuns>
-  TGroup Fill(int32_t x, int32_t y, std::vector<TRun>* runs);
+  Group Fill(int32_t x, int32_t y, std::vector<Run>* runs);
 
   PixmapRef _sheet;
   ContentRule _rule;
   uint32_t _background;
-  TView _view;
+  View _view;
   // Where each side's scan resumes: every pixel of the side's current line
   // before the cursor is known to be background.
   int32_t _topCursor = 0, _bottomCursor = 0, _leftCursor = 0, _rightCursor = 0;
   VisitedBits _visited;
-  std::vector<TPos> _pending; // starts of runs still to fill
+  std::vector<Pos> _pending; // starts of runs still to fill
   SpriteArena _sprites;
 };
 
@@ -292,12 +292,12 @@ void SheetFill::QueueRuns(int32_t y, int32_t from, int32_t to)
 // pixels around it in its row, and the rows above and below are searched
 // for the runs that touch it.
 template <bool EightConnected, bool Mark, bool KeepRuns>
-TGroup SheetFill::Fill(int32_t x, int32_t y, std::vector<TRun>* runs)
+Group SheetFill::Fill(int32_t x, int32_t y, std::vector<Run>* runs)
 {
-  TGroup group{{x, y, x, y}, 0, {x, y}};
+  Group group{{x, y, x, y}, 0, {x, y}};
   _pending.push_back({x, y});
   while (!_pending.empty()) {
-    const TPos p = _pending.back();
+    const Pos p = _pending.back();
     _pending.pop_back();
     if (_visited.Test(p.x, p.y) == Mark)
       continue; // reached through another run meanwhile

@@ -15,8 +15,8 @@ struct PixelRect {
 // One extracted sprite: its pixels, their size when it was cut out, and
 // where its box lay in the sheet. The pixels go once the result is composed;
 // the size and place stay for the writers.
-struct Timg {
-  PixmapRef p;
+struct Sprite {
+  PixmapRef pixels;
   int32_t w = 0;
   int32_t h = 0;
   int32_t x = 0;
@@ -30,10 +30,10 @@ struct Timg {
   // The name an atlas gave the frame; empty for sprites the tool numbers.
   std::string name;
 
-  static Timg Create(PixmapRef pixmap, int32_t x = 0, int32_t y = 0)
+  static Sprite Create(PixmapRef pixmap, int32_t x = 0, int32_t y = 0)
   {
     const int32_t w = pixmap->width, h = pixmap->height;
-    return Timg{std::move(pixmap), w, h, x, y, {}, 0, {}};
+    return Sprite{std::move(pixmap), w, h, x, y, {}, 0, {}};
   }
 
   PixelRect SheetRect() const { return {x, y, w, h}; }

@@ -25,7 +25,7 @@ public:
       _used = 0;
       _nextBlock = std::min(_nextBlock * 2, LARGEST_BLOCK);
     }
-    PixmapRef sprite = TPixmap::CreateStatic(_block->bytes() + _used, width, height, int64_t{width} * 4, FORMAT_RGBA8888);
+    PixmapRef sprite = Pixmap::CreateStatic(_block->bytes() + _used, width, height, int64_t{width} * 4, FORMAT_RGBA8888);
     sprite->_source = _block;
     _used += bytes;
     return sprite;

@@ -9,7 +9,7 @@ struct Margins {
 // Each side is scanned inward and stops at its first differing pixel, so a
 // trim costs the background margin plus one line per side.
 template <int32_t F>
-Margins CountMargins(uint32_t colour, const TPixmap& pixmap)
+Margins CountMargins(uint32_t colour, const Pixmap& pixmap)
 {
   constexpr int32_t bpp = BytesPerPixel(F);
   const int32_t w = pixmap.width, h = pixmap.height;
@@ -42,7 +42,7 @@ Margins CountMargins(uint32_t colour, const TPixmap& pixmap)
 }
 
 template <int32_t F>
-bool AllEqual(uint32_t colour, const TPixmap& pixmap)
+bool AllEqual(uint32_t colour, const Pixmap& pixmap)
 {
   constexpr int32_t bpp = BytesPerPixel(F);
   for (int32_t y = 0; y < pixmap.height; ++y) {
@@ -56,7 +56,7 @@ bool AllEqual(uint32_t colour, const TPixmap& pixmap)
 
 } // namespace
 
-PixelRect ContentRect(uint32_t colour, const TPixmap& pixmap)
+PixelRect ContentRect(uint32_t colour, const Pixmap& pixmap)
 {
   if (pixmap.width == 0 || pixmap.height == 0)
     return {0, 0, pixmap.width, pixmap.height}; // nothing to scan, however long the other side
@@ -76,7 +76,7 @@ PixmapRef Trim(uint32_t colour, const PixmapRef& pixmap)
   return pixmap->Window(r.x, r.y, r.w, r.h);
 }
 
-bool IsUniform(uint32_t colour, const TPixmap& pixmap)
+bool IsUniform(uint32_t colour, const Pixmap& pixmap)
 {
   if (pixmap.width == 0 || pixmap.height == 0)
     return true;

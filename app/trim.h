@@ -9,10 +9,10 @@
 
 // The smallest rectangle holding every pixel that differs from colour, or
 // the whole pixmap when none does.
-PixelRect ContentRect(uint32_t colour, const TPixmap& pixmap);
+PixelRect ContentRect(uint32_t colour, const Pixmap& pixmap);
 
 // A window onto ContentRect, or the pixmap itself when no pixel differs.
 PixmapRef Trim(uint32_t colour, const PixmapRef& pixmap);
 
 // True when every pixel equals colour; a pixmap without pixels is uniform.
-bool IsUniform(uint32_t colour, const TPixmap& pixmap);
+bool IsUniform(uint32_t colour, const Pixmap& pixmap);

@@ -20,21 +20,21 @@ std::string FileNameOf(std::string name)
 
 } // namespace
 
-bool WriteSplitFiles(SheetFiles& files, const FramePlan& plan, const std::vector<Timg>& sprites,
+bool WriteSplitFiles(SheetFiles& files, const FramePlan& plan, const std::vector<Sprite>& sprites,
                      const PngWriteSettings& png)
 {
   bool written = true;
   for (const PlannedFrame& frame : plan.frames) {
-    const TPixmap& pixels = *sprites[frame.sprite].p;
+    const Pixmap& pixels = *sprites[frame.sprite].pixels;
     written &=
-        files.Write(FileNameOf(frame.name) + ".png", [&](TStream& s) { return WritePng(pixels, s, png); }, true);
+        files.Write(FileNameOf(frame.name) + ".png", [&](IoStream& s) { return WritePng(pixels, s, png); }, true);
   }
   return written;
 }
 
-bool WriteResultPng(SheetFiles& files, const std::string& name, const TPixmap& result, const PngWriteSettings& png)
+bool WriteResultPng(SheetFiles& files, const std::string& name, const Pixmap& result, const PngWriteSettings& png)
 {
-  return files.Write(name, [&](TStream& s) { return WritePng(result, s, png); });
+  return files.Write(name, [&](IoStream& s) { return WritePng(result, s, png); });
 }
 
 bool WriteAtlasFiles(SheetFiles& files, const std::string& pageName, const Atlas& atlas,
@@ -47,7 +47,7 @@ bool WriteAtlasFiles(SheetFiles& files, const std::string& pageName, const Atlas
 }
 
 bool WritePreview(SheetFiles& files, const std::string& base, PixmapRef sheet, const FramePlan& plan,
-                  const std::vector<Timg>& sprites, int32_t scale, int64_t limit)
+                  const std::vector<Sprite>& sprites, int32_t scale, int64_t limit)
 {
   if (sheet->format != FORMAT_RGBA8888)
     sheet = sheet->Convert(FORMAT_RGBA8888);
@@ -58,5 +58,5 @@ bool WritePreview(SheetFiles& files, const std::string& base, PixmapRef sheet, c
   const int32_t chosen = PreviewScale(scale, sheet->width, sheet->height, rects, limit);
   const PixmapRef preview = DrawPreview(std::move(sheet), rects, chosen);
   return files.Write(
-      base + "_preview.png", [&](TStream& s) { return WritePng(*preview, s, PngWriteSettings{}); }, true);
+      base + "_preview.png", [&](IoStream& s) { return WritePng(*preview, s, PngWriteSettings{}); }, true);
 }

@@ -18,11 +18,11 @@
 
 // Every frame as FRAME_NAME.png (NAME_0000.png ... by default), in the
 // plan's order.
-bool WriteSplitFiles(SheetFiles& files, const FramePlan& plan, const std::vector<Timg>& sprites,
+bool WriteSplitFiles(SheetFiles& files, const FramePlan& plan, const std::vector<Sprite>& sprites,
                      const PngWriteSettings& png);
 
 // The result image as PNG; false when it could not be written.
-bool WriteResultPng(SheetFiles& files, const std::string& name, const TPixmap& result, const PngWriteSettings& png);
+bool WriteResultPng(SheetFiles& files, const std::string& name, const Pixmap& result, const PngWriteSettings& png);
 
 // PAGE.json and the files of the other formats asked for.
 bool WriteAtlasFiles(SheetFiles& files, const std::string& pageName, const Atlas& atlas,
@@ -32,4 +32,4 @@ bool WriteAtlasFiles(SheetFiles& files, const std::string& pageName, const Atlas
 // at most limit pixels) with every frame's box outlined and numbered in the
 // plan's order.
 bool WritePreview(SheetFiles& files, const std::string& base, PixmapRef sheet, const FramePlan& plan,
-                  const std::vector<Timg>& sprites, int32_t scale, int64_t limit);
+                  const std::vector<Sprite>& sprites, int32_t scale, int64_t limit);

@@ -35,9 +35,9 @@ namespace {
 
 constexpr int32_t CELL = 32;
 
-PixmapRef ToPixmap(const TCanvas& canvas)
+PixmapRef ToPixmap(const Canvas& canvas)
 {
-  PixmapRef pixmap = TPixmap::Create(canvas.width, canvas.height, FORMAT_RGBA8888, 4);
+  PixmapRef pixmap = Pixmap::Create(canvas.width, canvas.height, FORMAT_RGBA8888, 4);
   for (int32_t y = 0; y < canvas.height; ++y)
     std::memcpy(pixmap->PixelPtr(0, y), canvas.Pixel(0, y), static_cast<size_t>(canvas.width) * 4);
   return pixmap;
@@ -50,7 +50,7 @@ int32_t RunsFor(int32_t side)
   return side <= 2048 ? 11 : 7;
 }
 
-struct TRun {
+struct Run {
   double cut = 0;      // seconds in CutSprites
   double assemble = 0; // seconds laying out and composing the strip
   double cpu = 0;      // processor seconds for both; wall time suffers when others share the machine
@@ -65,7 +65,7 @@ double CpuSeconds()
   return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-struct TMode {
+struct Mode {
   const char* name;
   CutOptions cut;
   bool grid = false;
@@ -81,7 +81,7 @@ CutOptions ExactMerge(bool exact, int32_t merge)
   return cut;
 }
 
-const TMode MODES[] = {
+const Mode MODES[] = {
     {"default", {}},
     {"--exact", ExactMerge(true, -1)},
     {"--merge 0", ExactMerge(false, 0)},
@@ -89,17 +89,17 @@ const TMode MODES[] = {
     {"--grid 32x32", {}, true},
 };
 
-TRun CutOnce(const TPixmap& pristine, const TMode& mode)
+Run CutOnce(const Pixmap& pristine, const Mode& mode)
 {
   using Clock = std::chrono::steady_clock;
   PixmapRef sheet = pristine.Copy(); // not timed: the loop erases its sheet
-  TRun run;
+  Run run;
   const double cpuStart = CpuSeconds();
   const auto start = Clock::now();
-  std::vector<Timg> sprites;
+  std::vector<Sprite> sprites;
   if (mode.grid)
     CutGrid(BACKGROUND_ARGB, sheet, {.cellWidth = CELL, .cellHeight = CELL}, mode.cut,
-            [&](Timg sprite, const PixelRect&) { sprites.push_back(std::move(sprite)); });
+            [&](Sprite sprite, const PixelRect&) { sprites.push_back(std::move(sprite)); });
   else
     sprites = CutSprites(BACKGROUND_ARGB, std::move(sheet), mode.cut);
   const auto cut = Clock::now();
@@ -118,7 +118,7 @@ TRun CutOnce(const TPixmap& pristine, const TMode& mode)
 // sheet per process, so all the memory it cuts into is fresh; in one long
 // process the small sheets would reuse heap memory that earlier runs had
 // already faulted in, which makes them look cheaper than they are.
-TRun CutInChild(const TPixmap& pristine, const TMode& mode)
+Run CutInChild(const Pixmap& pristine, const Mode& mode)
 {
   int channel[2];
   if (pipe(channel) != 0)
@@ -128,12 +128,12 @@ TRun CutInChild(const TPixmap& pristine, const TMode& mode)
     throw std::runtime_error("fork failed");
   if (child == 0) {
     close(channel[0]);
-    const TRun run = CutOnce(pristine, mode);
+    const Run run = CutOnce(pristine, mode);
     const bool sent = write(channel[1], &run, sizeof run) == static_cast<ssize_t>(sizeof run);
     _exit(sent ? 0 : 1);
   }
   close(channel[1]);
-  TRun run;
+  Run run;
   const bool received = read(channel[0], &run, sizeof run) == static_cast<ssize_t>(sizeof run);
   close(channel[0]);
   int status = 0;
@@ -166,9 +166,9 @@ int main(int argc, char** argv)
   for (const int32_t side : sides) {
     const PixmapRef pristine = ToPixmap(DrawCellSheet(side, CELL, static_cast<uint64_t>(side)));
     double defaultCut = 0;
-    for (const TMode& mode : MODES) {
+    for (const Mode& mode : MODES) {
       std::vector<double> cut, assemble, total, cpu;
-      TRun run;
+      Run run;
       for (int32_t i = 0; i < RunsFor(side); ++i) {
         run = CutInChild(*pristine, mode);
         cut.push_back(run.cut);

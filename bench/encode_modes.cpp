@@ -29,7 +29,7 @@ namespace {
 constexpr png_uint_32 PNG_MAX_SIDE = 0x7FFFFFFF;
 constexpr int STRIP_HEADER_BYTES = 8;
 
-class TMemorySink : public TStream {
+class MemorySink : public IoStream {
 public:
   std::vector<uint8_t> bytes;
   int32_t Write(const void* buffer, int32_t count) override
@@ -48,7 +48,7 @@ void AppendToVector(png_structp png, png_bytep data, size_t size)
 
 // The floor's encoder, into memory. libpng's error exit jumps back here:
 // nothing in this frame has a destructor.
-bool EncodeWithLibpng(const TPixmap& strip, png_bytepp rows, std::vector<uint8_t>& out)
+bool EncodeWithLibpng(const Pixmap& strip, png_bytepp rows, std::vector<uint8_t>& out)
 {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -68,7 +68,7 @@ bool EncodeWithLibpng(const TPixmap& strip, png_bytepp rows, std::vector<uint8_t
 }
 
 // True when libpng decodes file to exactly the strip's RGBA bytes.
-bool SamePixels(const std::vector<uint8_t>& file, const TPixmap& strip)
+bool SamePixels(const std::vector<uint8_t>& file, const Pixmap& strip)
 {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
@@ -87,14 +87,14 @@ bool SamePixels(const std::vector<uint8_t>& file, const TPixmap& strip)
   return true;
 }
 
-struct TMeasure {
+struct Measure {
   double seconds;
   size_t bytes;
   bool same;
 };
 
 // Runs encode runs times; the median time, the last file's size and check.
-TMeasure Measure(int runs, const TPixmap& strip, const std::function<bool(std::vector<uint8_t>&)>& encode)
+Measure Measure(int runs, const Pixmap& strip, const std::function<bool(std::vector<uint8_t>&)>& encode)
 {
   std::vector<double> times;
   std::vector<uint8_t> file;
@@ -111,10 +111,10 @@ TMeasure Measure(int runs, const TPixmap& strip, const std::function<bool(std::v
   return {times[times.size() / 2], file.size(), SamePixels(file, strip)};
 }
 
-TMeasure MeasureWriter(int runs, const TPixmap& strip, PngWriteSettings settings)
+Measure MeasureWriter(int runs, const Pixmap& strip, PngWriteSettings settings)
 {
   return Measure(runs, strip, [&](std::vector<uint8_t>& file) {
-    TMemorySink sink;
+    MemorySink sink;
     const bool written = WritePng(strip, sink, settings);
     file = std::move(sink.bytes);
     return written;
@@ -160,20 +160,20 @@ int main(int argc, char** argv)
       return 1;
     auto* bytes = static_cast<uint8_t*>(mapped);
     const uint32_t width = LittleEndian32(bytes), height = LittleEndian32(bytes + 4);
-    const PixmapRef strip = TPixmap::CreateStatic(bytes + STRIP_HEADER_BYTES, static_cast<int32_t>(width),
+    const PixmapRef strip = Pixmap::CreateStatic(bytes + STRIP_HEADER_BYTES, static_cast<int32_t>(width),
                                                   static_cast<int32_t>(height), int64_t{width} * 4, FORMAT_RGBA8888);
     std::vector<png_bytep> rows(height);
     for (uint32_t y = 0; y < height; ++y)
       rows[y] = strip->PixelPtr(0, static_cast<int32_t>(y));
 
-    const TMeasure floor =
+    const Measure floor =
         Measure(runs, *strip, [&](std::vector<uint8_t>& file) { return EncodeWithLibpng(*strip, rows.data(), file); });
-    const TMeasure one = MeasureWriter(runs, *strip, {PngCompression::DEFAULT, 1});
-    const TMeasure all = MeasureWriter(runs, *strip, {PngCompression::DEFAULT, 0});
-    const TMeasure fast = MeasureWriter(runs, *strip, {PngCompression::FAST, 0});
-    const TMeasure best = MeasureWriter(1, *strip, {PngCompression::BEST, 0});
-    const auto ratio = [&](const TMeasure& m) { return m.seconds / floor.seconds; };
-    const auto sizeRatio = [&](const TMeasure& m) { return static_cast<double>(m.bytes) / static_cast<double>(floor.bytes); };
+    const Measure one = MeasureWriter(runs, *strip, {PngCompression::DEFAULT, 1});
+    const Measure all = MeasureWriter(runs, *strip, {PngCompression::DEFAULT, 0});
+    const Measure fast = MeasureWriter(runs, *strip, {PngCompression::FAST, 0});
+    const Measure best = MeasureWriter(1, *strip, {PngCompression::BEST, 0});
+    const auto ratio = [&](const Measure& m) { return m.seconds / floor.seconds; };
+    const auto sizeRatio = [&](const Measure& m) { return static_cast<double>(m.bytes) / static_cast<double>(floor.bytes); };
     const bool same = floor.same && one.same && all.same && fast.same && best.same;
     std::printf("| %s | %d | %.3f | %zu | %.3f | %.3f | %.5f | %.3f | %.3f | %.5f | %.3f | %.3f | %.4f | %.3f | %.2f | %.4f | %s |\n",
                 Name(argv[i]).c_str(), runs, floor.seconds, floor.bytes, one.seconds, ratio(one), sizeRatio(one),

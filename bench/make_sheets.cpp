@@ -20,7 +20,7 @@
 
 namespace {
 
-struct TSprite {
+struct PlacedSprite {
   int32_t w, h;
   std::vector<uint8_t> rgba;
 };
@@ -31,13 +31,13 @@ struct TSprite {
 // Its 4-connected group gives the box; the box is copied as it is and then
 // painted with background. Cutting only ever turns pixels into background,
 // so the scan for the next start goes on from where it stopped.
-TCanvas ExpectedStrip(TCanvas sheet, int32_t& count)
+Canvas ExpectedStrip(Canvas sheet, int32_t& count)
 {
   const int32_t width = sheet.width, height = sheet.height;
   std::vector<uint32_t> seen(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
   uint32_t group = 0;
   std::vector<std::pair<int32_t, int32_t>> queue;
-  std::vector<TSprite> sprites;
+  std::vector<PlacedSprite> sprites;
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
       if (sheet.IsBackground(x, y))
@@ -60,7 +60,7 @@ TCanvas ExpectedStrip(TCanvas sheet, int32_t& count)
           sx = std::min(sx, nx), ex = std::max(ex, nx), sy = std::min(sy, ny), ey = std::max(ey, ny);
         }
       }
-      TSprite sprite{ex - sx + 1, ey - sy + 1, {}};
+      PlacedSprite sprite{ex - sx + 1, ey - sy + 1, {}};
       for (int32_t row = sy; row <= ey; ++row) {
         sprite.rgba.insert(sprite.rgba.end(), sheet.Pixel(sx, row), sheet.Pixel(ex, row) + 4);
         for (int32_t column = sx; column <= ex; ++column)
@@ -73,13 +73,13 @@ TCanvas ExpectedStrip(TCanvas sheet, int32_t& count)
 
   // Tallest first, equal heights in cutting order, one background column
   // between neighbours, none after the last.
-  std::stable_sort(sprites.begin(), sprites.end(), [](const TSprite& a, const TSprite& b) { return a.h > b.h; });
+  std::stable_sort(sprites.begin(), sprites.end(), [](const PlacedSprite& a, const PlacedSprite& b) { return a.h > b.h; });
   int32_t stripWidth = -1;
-  for (const TSprite& sprite : sprites)
+  for (const PlacedSprite& sprite : sprites)
     stripWidth += sprite.w + 1;
-  TCanvas strip(std::max(stripWidth, 0), sprites.empty() ? 0 : sprites.front().h);
+  Canvas strip(std::max(stripWidth, 0), sprites.empty() ? 0 : sprites.front().h);
   int32_t left = 0;
-  for (const TSprite& sprite : sprites) {
+  for (const PlacedSprite& sprite : sprites) {
     for (int32_t row = 0; row < sprite.h; ++row)
       std::memcpy(strip.Pixel(left, row), &sprite.rgba[static_cast<size_t>(row) * sprite.w * 4], static_cast<size_t>(sprite.w) * 4);
     left += sprite.w + 1;
@@ -87,7 +87,7 @@ TCanvas ExpectedStrip(TCanvas sheet, int32_t& count)
   return strip;
 }
 
-bool SaveRaw(const std::string& path, const TCanvas& canvas)
+bool SaveRaw(const std::string& path, const Canvas& canvas)
 {
   std::ofstream out(path, std::ios::binary);
   uint8_t header[8];
@@ -110,10 +110,10 @@ int main(int argc, char** argv)
   }
   const std::string dir = argv[1];
   std::ofstream manifest(dir + "/manifest.txt");
-  for (const TSheetRecipe& recipe : SheetRecipes()) {
-    const TCanvas sheet = DrawSheet(recipe.name);
+  for (const SheetRecipe& recipe : SheetRecipes()) {
+    const Canvas sheet = DrawSheet(recipe.name);
     int32_t count = 0;
-    const TCanvas strip = ExpectedStrip(sheet, count);
+    const Canvas strip = ExpectedStrip(sheet, count);
     const std::string base = dir + "/" + recipe.name;
     if (!SavePng(base + ".png", sheet, recipe.alpha) || !SaveRaw(base + ".strip", strip)) {
       std::cerr << "cannot write " << base << "\n";

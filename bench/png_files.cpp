@@ -11,14 +11,14 @@ namespace {
 // Sides up to PNG's own limit: strips of many sprites are wide.
 constexpr png_uint_32 PNG_MAX_SIDE = 0x7FFFFFFF;
 
-struct TFileCloser {
+struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
-using TFile = std::unique_ptr<std::FILE, TFileCloser>;
+using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // libpng's error exit jumps back here: nothing in these frames has a
 // destructor, the row buffer belongs to the caller.
-bool Encode(png_structp png, png_infop info, std::FILE* file, const TCanvas& canvas, bool alpha,
+bool Encode(png_structp png, png_infop info, std::FILE* file, const Canvas& canvas, bool alpha,
             std::vector<uint8_t>& row)
 {
   if (setjmp(png_jmpbuf(png)))
@@ -69,11 +69,11 @@ bool ReadRows(png_structp png, std::vector<png_bytep>& rows)
   return true;
 }
 
-bool Decode(png_structp png, png_infop info, std::FILE* file, TCanvas& canvas)
+bool Decode(png_structp png, png_infop info, std::FILE* file, Canvas& canvas)
 {
   if (!ReadHeader(png, info, file))
     return false;
-  canvas = TCanvas(static_cast<int32_t>(png_get_image_width(png, info)), static_cast<int32_t>(png_get_image_height(png, info)));
+  canvas = Canvas(static_cast<int32_t>(png_get_image_width(png, info)), static_cast<int32_t>(png_get_image_height(png, info)));
   std::vector<png_bytep> rows(static_cast<size_t>(canvas.height));
   for (int32_t y = 0; y < canvas.height; ++y)
     rows[static_cast<size_t>(y)] = canvas.Pixel(0, y);
@@ -82,9 +82,9 @@ bool Decode(png_structp png, png_infop info, std::FILE* file, TCanvas& canvas)
 
 } // namespace
 
-bool SavePng(const std::string& path, const TCanvas& canvas, bool alpha)
+bool SavePng(const std::string& path, const Canvas& canvas, bool alpha)
 {
-  const TFile file(std::fopen(path.c_str(), "wb"));
+  const File file(std::fopen(path.c_str(), "wb"));
   if (!file)
     return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -95,9 +95,9 @@ bool SavePng(const std::string& path, const TCanvas& canvas, bool alpha)
   return written;
 }
 
-bool LoadPngAsRgba(const std::string& path, TCanvas& canvas)
+bool LoadPngAsRgba(const std::string& path, Canvas& canvas)
 {
-  const TFile file(std::fopen(path.c_str(), "rb"));
+  const File file(std::fopen(path.c_str(), "rb"));
   if (!file)
     return false;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);

@@ -8,7 +8,7 @@
 
 // Writes the canvas as 8-bit RGBA, or RGB dropping alpha, at libpng's
 // default settings and zlib level. False on any failure.
-bool SavePng(const std::string& path, const TCanvas& canvas, bool alpha);
+bool SavePng(const std::string& path, const Canvas& canvas, bool alpha);
 
 // Decodes any PNG into 8-bit RGBA, or gives false.
-bool LoadPngAsRgba(const std::string& path, TCanvas& canvas);
+bool LoadPngAsRgba(const std::string& path, Canvas& canvas);

@@ -16,7 +16,7 @@ int main(int argc, char** argv)
     std::cerr << "usage: bench_same_pixels A.png B.png\n";
     return 2;
   }
-  TCanvas a(0, 0), b(0, 0);
+  Canvas a(0, 0), b(0, 0);
   for (int i = 1; i <= 2; ++i) {
     if (!LoadPngAsRgba(argv[i], i == 1 ? a : b)) {
       std::cerr << "cannot decode " << argv[i] << "\n";

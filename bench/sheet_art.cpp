@@ -9,9 +9,9 @@ namespace {
 
 // splitmix64: the same numbers on every platform, which the standard
 // library's distributions do not promise.
-class TRandom {
+class Random {
 public:
-  explicit TRandom(uint64_t seed) : _state(seed) {}
+  explicit Random(uint64_t seed) : _state(seed) {}
   uint64_t Next()
   {
     uint64_t z = (_state += 0x9E3779B97F4A7C15u);
@@ -27,17 +27,17 @@ private:
   uint64_t _state;
 };
 
-struct TBox {
+struct Box {
   int32_t x, y, w, h;
 };
 
 // A colour ramp over a box: red grows to the right, green downwards, and
 // for some shapes alpha fades from 255 at the top to 176 at the bottom.
-struct TShade {
+struct Shade {
   int32_t r, g, b;
   bool fade;
 
-  static TShade Pick(TRandom& random, bool alpha)
+  static Shade Pick(Random& random, bool alpha)
   {
     return {random.Between(40, 160), random.Between(48, 160), random.Between(40, 200), alpha && random.Between(0, 3) == 0};
   }
@@ -46,7 +46,7 @@ struct TShade {
 // Paints every pixel of box whose centre inside(u, v) accepts, u and v
 // running from -1 to 1 across the box.
 template <class Inside>
-void Draw(TCanvas& canvas, TBox box, TShade shade, Inside inside)
+void Draw(Canvas& canvas, Box box, Shade shade, Inside inside)
 {
   for (int32_t y = 0; y < box.h; ++y) {
     const double v = (2.0 * y + 1.0) / box.h - 1.0;
@@ -75,7 +75,7 @@ auto Blob(double phase)
   };
 }
 
-void DrawAny(TCanvas& canvas, TBox box, TShade shade, TRandom& random)
+void DrawAny(Canvas& canvas, Box box, Shade shade, Random& random)
 {
   switch (random.Between(0, 2)) {
   case 0: Draw(canvas, box, shade, Ellipse); break;
@@ -86,13 +86,13 @@ void DrawAny(TCanvas& canvas, TBox box, TShade shade, TRandom& random)
 
 // Shapes of minSide to maxSide pixels packed on shelves, left to right and
 // top to bottom, at least two pixels apart.
-void DrawShelves(TCanvas& canvas, int32_t count, int32_t minSide, int32_t maxSide, int32_t maxGap, bool alpha,
+void DrawShelves(Canvas& canvas, int32_t count, int32_t minSide, int32_t maxSide, int32_t maxGap, bool alpha,
                  uint64_t seed)
 {
-  TRandom random(seed);
+  Random random(seed);
   int32_t x = 2, y = 2, shelf = 0;
   for (int32_t i = 0; i < count; ++i) {
-    const TBox size{0, 0, random.Between(minSide, maxSide), random.Between(minSide, maxSide)};
+    const Box size{0, 0, random.Between(minSide, maxSide), random.Between(minSide, maxSide)};
     if (x + size.w + 2 > canvas.width) {
       x = 2;
       y += shelf + random.Between(2, maxGap);
@@ -100,18 +100,18 @@ void DrawShelves(TCanvas& canvas, int32_t count, int32_t minSide, int32_t maxSid
     }
     if (y + size.h + 2 > canvas.height)
       throw std::logic_error("the shapes do not fit the sheet");
-    DrawAny(canvas, {x, y, size.w, size.h}, TShade::Pick(random, alpha), random);
+    DrawAny(canvas, {x, y, size.w, size.h}, Shade::Pick(random, alpha), random);
     shelf = std::max(shelf, size.h);
     x += size.w + random.Between(2, maxGap);
   }
 }
 
 // One huge blob with round holes, over nearly the whole sheet.
-void DrawHuge(TCanvas& canvas, uint64_t seed)
+void DrawHuge(Canvas& canvas, uint64_t seed)
 {
-  TRandom random(seed);
-  const TBox box{48, 40, canvas.width - 96, canvas.height - 80};
-  Draw(canvas, box, TShade::Pick(random, false), [](double u, double v) {
+  Random random(seed);
+  const Box box{48, 40, canvas.width - 96, canvas.height - 80};
+  Draw(canvas, box, Shade::Pick(random, false), [](double u, double v) {
     const double r = 0.85 + 0.15 * std::sin(5.0 * std::atan2(v, u));
     const auto hole = [u, v](double cu, double cv, double cr) { return (u - cu) * (u - cu) + (v - cv) * (v - cv) <= cr * cr; };
     return u * u + v * v <= r * r && !hole(-0.3, -0.2, 0.12) && !hole(0.35, 0.1, 0.08) && !hole(0.0, 0.45, 0.1);
@@ -121,14 +121,14 @@ void DrawHuge(TCanvas& canvas, uint64_t seed)
 // Motifs in 64 x 64 cells that make extraction interesting: rings and
 // cheese with holes and something inside them, shapes touching only at
 // corners, and L shapes whose box holds one shape and cuts another in two.
-void DrawTangles(TCanvas& canvas, uint64_t seed)
+void DrawTangles(Canvas& canvas, uint64_t seed)
 {
-  TRandom random(seed);
+  Random random(seed);
   constexpr int32_t CELL = 64;
   for (int32_t cy = 0; cy + CELL <= canvas.height; cy += CELL) {
     for (int32_t cx = 0; cx + CELL <= canvas.width; cx += CELL) {
       const int32_t x = cx + random.Between(2, 4), y = cy + random.Between(2, 4);
-      const auto shade = [&random] { return TShade::Pick(random, true); };
+      const auto shade = [&random] { return Shade::Pick(random, true); };
       switch (random.Between(0, 3)) {
       case 0: { // a ring, a blob in its hole and a dot in its box's corner
         const int32_t s = random.Between(32, 56);
@@ -170,20 +170,20 @@ void DrawTangles(TCanvas& canvas, uint64_t seed)
 
 } // namespace
 
-TCanvas::TCanvas(int32_t w, int32_t h) : width(w), height(h), rgba(static_cast<size_t>(w) * static_cast<size_t>(h) * 4)
+Canvas::Canvas(int32_t w, int32_t h) : width(w), height(h), rgba(static_cast<size_t>(w) * static_cast<size_t>(h) * 4)
 {
   for (size_t i = 0; i < rgba.size(); i += 4)
     std::memcpy(&rgba[i], BACKGROUND_RGBA, 4);
 }
 
-bool TCanvas::IsBackground(int32_t x, int32_t y) const
+bool Canvas::IsBackground(int32_t x, int32_t y) const
 {
   return std::memcmp(Pixel(x, y), BACKGROUND_RGBA, 4) == 0;
 }
 
-const std::vector<TSheetRecipe>& SheetRecipes()
+const std::vector<SheetRecipe>& SheetRecipes()
 {
-  static const std::vector<TSheetRecipe> recipes = {
+  static const std::vector<SheetRecipe> recipes = {
       {"shapes_512", true, "512 x 512 RGBA, 200 shapes"},
       {"tangles_2048", true, "2048 x 2048 RGBA, holes, corner contacts, shapes in other shapes' boxes"},
       {"cells_4096", true, "4096 x 4096 RGBA, one shape in each 16 x 16 cell"},
@@ -193,44 +193,44 @@ const std::vector<TSheetRecipe>& SheetRecipes()
   return recipes;
 }
 
-TCanvas DrawSheet(const std::string& name)
+Canvas DrawSheet(const std::string& name)
 {
   if (name == "shapes_512") {
-    TCanvas canvas(512, 512);
+    Canvas canvas(512, 512);
     DrawShelves(canvas, 200, 8, 30, 6, true, 512);
     return canvas;
   }
   if (name == "tangles_2048") {
-    TCanvas canvas(2048, 2048);
+    Canvas canvas(2048, 2048);
     DrawTangles(canvas, 2048);
     return canvas;
   }
   if (name == "cells_4096")
     return DrawCellSheet(4096, 16, 4096);
   if (name == "huge_4096_rgb") {
-    TCanvas canvas(4096, 4096);
+    Canvas canvas(4096, 4096);
     DrawHuge(canvas, 4097);
     return canvas;
   }
   if (name == "blobs_8192_rgb") {
-    TCanvas canvas(8192, 8192);
+    Canvas canvas(8192, 8192);
     DrawShelves(canvas, 2000, 50, 200, 24, false, 8192);
     return canvas;
   }
   throw std::invalid_argument("no sheet named " + name);
 }
 
-TCanvas DrawCellSheet(int32_t side, int32_t cell, uint64_t seed)
+Canvas DrawCellSheet(int32_t side, int32_t cell, uint64_t seed)
 {
-  TCanvas canvas(side, side);
-  TRandom random(seed);
+  Canvas canvas(side, side);
+  Random random(seed);
   for (int32_t cy = 0; cy + cell <= side; cy += cell) {
     for (int32_t cx = 0; cx + cell <= side; cx += cell) {
       // At most cell - 1 wide and high from the cell's corner: the last
       // column and row of every cell stay background.
       const int32_t w = random.Between(cell / 2, cell - 1), h = random.Between(cell * 3 / 8, cell - 2);
-      const TBox box{cx + random.Between(0, cell - 1 - w), cy + random.Between(0, cell - 1 - h), w, h};
-      const TShade shade = TShade::Pick(random, true);
+      const Box box{cx + random.Between(0, cell - 1 - w), cy + random.Between(0, cell - 1 - h), w, h};
+      const Shade shade = Shade::Pick(random, true);
       if (random.Between(0, 3) == 0)
         Draw(canvas, box, shade, Full);
       else

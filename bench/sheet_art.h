@@ -13,27 +13,27 @@
 constexpr uint8_t BACKGROUND_RGBA[4] = {255, 0, 255, 255};
 constexpr uint32_t BACKGROUND_ARGB = 0xFFFF00FF;
 
-struct TCanvas {
+struct Canvas {
   int32_t width = 0;
   int32_t height = 0;
   std::vector<uint8_t> rgba; // width * 4 bytes a row, R, G, B, A
 
-  TCanvas(int32_t w, int32_t h);
+  Canvas(int32_t w, int32_t h);
   uint8_t* Pixel(int32_t x, int32_t y) { return rgba.data() + (int64_t{y} * width + x) * 4; }
   const uint8_t* Pixel(int32_t x, int32_t y) const { return rgba.data() + (int64_t{y} * width + x) * 4; }
   bool IsBackground(int32_t x, int32_t y) const;
 };
 
-struct TSheetRecipe {
+struct SheetRecipe {
   const char* name;
   bool alpha; // written as RGBA, otherwise as RGB
   const char* what;
 };
 
 // Every benchmark sheet, smallest first.
-const std::vector<TSheetRecipe>& SheetRecipes();
+const std::vector<SheetRecipe>& SheetRecipes();
 // The sheet of that name; throws std::invalid_argument for an unknown name.
-TCanvas DrawSheet(const std::string& name);
+Canvas DrawSheet(const std::string& name);
 // A square sheet with one shape in every cell x cell square; shapes of
 // neighbouring cells never touch.
-TCanvas DrawCellSheet(int32_t side, int32_t cell, uint64_t seed);
+Canvas DrawCellSheet(int32_t side, int32_t cell, uint64_t seed);

@@ -8,10 +8,10 @@
 #include "console/standard_io.h"
 #include "console/text_stream.h"
 
-TTextStream& StandardText()
+TextStream& StandardText()
 {
   // Made on first use, never closed; lives until the process ends.
-  static TTextStream stream(std::make_shared<TCStandardIO>(0, 1), TTextStream::UTF8_JOINED);
+  static TextStream stream(std::make_shared<CStandardIO>(0, 1), TextStream::UTF8_JOINED);
   return stream;
 }
 
@@ -61,7 +61,7 @@ void FlushLines()
 
 String AskLine(const String& prompt)
 {
-  TTextStream& stream = StandardText();
+  TextStream& stream = StandardText();
   stream.WriteString(prompt);
   FlushOutput();
   return stream.ReadLine();

@@ -4,10 +4,10 @@
 
 #include "console/text_string.h"
 
-class TTextStream;
+class TextStream;
 
 // The standard text stream, made on first use and kept for the whole run.
-TTextStream& StandardText();
+TextStream& StandardText();
 
 // The text and CR LF, flushed before returning; kept by the thread's line
 // sink instead when it has one (console/line_sink.h).

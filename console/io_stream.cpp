@@ -1,40 +1,40 @@
 #include "console/io_stream.h"
 
-int32_t TIO::Read(void*, int32_t)
+int32_t IoStreams::Read(void*, int32_t)
 {
-  throw TStreamException("Stream is not readable");
+  throw StreamException("Stream is not readable");
 }
 
-int32_t TIO::Write(const void*, int32_t)
+int32_t IoStreams::Write(const void*, int32_t)
 {
-  throw TStreamException("Stream is not writeable");
+  throw StreamException("Stream is not writeable");
 }
 
-void TStream::ReadBytes(void* buffer, int32_t count)
+void IoStream::ReadBytes(void* buffer, int32_t count)
 {
   auto* out = static_cast<uint8_t*>(buffer);
   while (count > 0) {
     int32_t got = Read(out, count);
     if (got <= 0)
-      throw TStreamReadException();
+      throw StreamReadException();
     out += got;
     count -= got;
   }
 }
 
-void TStream::WriteBytes(const void* buffer, int32_t count)
+void IoStream::WriteBytes(const void* buffer, int32_t count)
 {
   auto* in = static_cast<const uint8_t*>(buffer);
   while (count > 0) {
     int32_t put = Write(in, count);
     if (put <= 0)
-      throw TStreamWriteException();
+      throw StreamWriteException();
     in += put;
     count -= put;
   }
 }
 
-void TStream::SkipBytes(int32_t count)
+void IoStream::SkipBytes(int32_t count)
 {
   uint8_t scratch[4096];
   while (count > 0) {
@@ -44,27 +44,27 @@ void TStream::SkipBytes(int32_t count)
   }
 }
 
-uint8_t TStream::ReadByte()
+uint8_t IoStream::ReadByte()
 {
   uint8_t b;
   ReadBytes(&b, 1);
   return b;
 }
 
-void TStream::WriteByte(uint32_t value)
+void IoStream::WriteByte(uint32_t value)
 {
   uint8_t b = static_cast<uint8_t>(value);
   WriteBytes(&b, 1);
 }
 
-uint16_t TStream::ReadShort()
+uint16_t IoStream::ReadShort()
 {
   uint8_t b[2];
   ReadBytes(b, 2);
   return static_cast<uint16_t>(b[0] | (b[1] << 8));
 }
 
-int32_t TStream::ReadInt()
+int32_t IoStream::ReadInt()
 {
   uint8_t b[4];
   ReadBytes(b, 4);

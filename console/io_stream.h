@@ -1,7 +1,7 @@
 #pragma once
-// Byte streams. A TIO is the bare contract (position, size, raw Read/Write);
-// TStream adds the exact-count and typed operations that the decoders and the
-// console build on; TStreamWrapper forwards to another stream.
+// Byte streams. A IoStreams is the bare contract (position, size, raw Read/Write);
+// IoStream adds the exact-count and typed operations that the decoders and the
+// console build on; StreamWrapper forwards to another stream.
 //
 // Counts are 32-bit signed; positions and sizes are 64-bit so that files past
 // 2 GiB report them truthfully. Multi-byte fields are least significant byte
@@ -11,24 +11,24 @@
 #include <memory>
 #include <stdexcept>
 
-class TStreamException : public std::runtime_error {
+class StreamException : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
 };
 
-class TStreamReadException : public TStreamException {
+class StreamReadException : public StreamException {
 public:
-  TStreamReadException() : TStreamException("Error reading from stream") {}
+  StreamReadException() : StreamException("Error reading from stream") {}
 };
 
-class TStreamWriteException : public TStreamException {
+class StreamWriteException : public StreamException {
 public:
-  TStreamWriteException() : TStreamException("Error writing to stream") {}
+  StreamWriteException() : StreamException("Error writing to stream") {}
 };
 
-class TIO {
+class IoStreams {
 public:
-  virtual ~TIO() = default;
+  virtual ~IoStreams() = default;
 
   virtual bool Eof() { return Pos() == Size(); }
   virtual int64_t Pos() { return -1; }
@@ -42,11 +42,11 @@ public:
   virtual int32_t Write(const void* buffer, int32_t count);
 };
 
-class TStream : public TIO {
+class IoStream : public IoStreams {
 public:
-  // Exactly count bytes, or TStreamReadException: never a short read.
+  // Exactly count bytes, or StreamReadException: never a short read.
   void ReadBytes(void* buffer, int32_t count);
-  // Every byte, or TStreamWriteException.
+  // Every byte, or StreamWriteException.
   void WriteBytes(const void* buffer, int32_t count);
   void SkipBytes(int32_t count);
 
@@ -56,12 +56,12 @@ public:
   int32_t ReadInt();    // four bytes, signed
 };
 
-class TStreamWrapper : public TStream {
+class StreamWrapper : public IoStream {
 public:
-  explicit TStreamWrapper(std::shared_ptr<TStream> stream = nullptr) : _stream(std::move(stream)) {}
+  explicit StreamWrapper(std::shared_ptr<IoStream> stream = nullptr) : _stream(std::move(stream)) {}
 
-  void SetStream(std::shared_ptr<TStream> stream) { _stream = std::move(stream); }
-  TStream* Stream() const { return _stream.get(); }
+  void SetStream(std::shared_ptr<IoStream> stream) { _stream = std::move(stream); }
+  IoStream* Stream() const { return _stream.get(); }
 
   bool Eof() override { return _stream->Eof(); }
   int64_t Pos() override { return _stream->Pos(); }
@@ -73,5 +73,5 @@ public:
   int32_t Write(const void* buffer, int32_t count) override { return _stream->Write(buffer, count); }
 
 protected:
-  std::shared_ptr<TStream> _stream;
+  std::shared_ptr<IoStream> _stream;
 };

@@ -76,7 +76,7 @@ std::vector<std::string> MakeArgumentList(int argc, char** argv)
 int RunProcess(const std::function<int()>& body, bool enterProgramDirectory)
 {
   // A reader that has gone makes write(2) fail with EPIPE instead of killing
-  // the process, so the failure surfaces as TStreamWriteException.
+  // the process, so the failure surfaces as StreamWriteException.
   std::signal(SIGPIPE, SIG_IGN);
   // Likewise a file size limit makes the write fail with EFBIG, so a result
   // cut short is cleaned up and reported instead of the process dying.
@@ -90,7 +90,7 @@ int RunProcess(const std::function<int()>& body, bool enterProgramDirectory)
       EnterProgramDirectory();
     status = body();
     failed = false;
-  } catch (const TStreamException& e) {
+  } catch (const StreamException& e) {
     failure = e.what();
   } catch (const std::bad_alloc&) {
     failure = "Out of memory";
@@ -114,7 +114,7 @@ int RunProcess(const std::function<int()>& body, bool enterProgramDirectory)
 
   try {
     StandardText().Flush();
-  } catch (const TStreamException& e) {
+  } catch (const StreamException& e) {
     WriteStandardError(e.what());
     return ERROR_STATUS;
   } catch (...) {

@@ -9,7 +9,7 @@ namespace {
 constexpr size_t INPUT_CHUNK = 4096;
 }
 
-int32_t TCStandardIO::Read(void* buffer, int32_t count)
+int32_t CStandardIO::Read(void* buffer, int32_t count)
 {
   if (count <= 0)
     return 0;
@@ -34,7 +34,7 @@ int32_t TCStandardIO::Read(void* buffer, int32_t count)
   return static_cast<int32_t>(take);
 }
 
-int32_t TCStandardIO::Write(const void* buffer, int32_t count)
+int32_t CStandardIO::Write(const void* buffer, int32_t count)
 {
   if (count <= 0)
     return 0;
@@ -43,7 +43,7 @@ int32_t TCStandardIO::Write(const void* buffer, int32_t count)
   return count;
 }
 
-void TCStandardIO::Flush()
+void CStandardIO::Flush()
 {
   size_t done = 0;
   while (done < _outBuffer.size()) {
@@ -53,11 +53,11 @@ void TCStandardIO::Flush()
         continue;
       // The bytes cannot leave; drop them so a later flush does not retry.
       _outBuffer.clear();
-      throw TStreamWriteException();
+      throw StreamWriteException();
     }
     if (put == 0) {
       _outBuffer.clear();
-      throw TStreamWriteException();
+      throw StreamWriteException();
     }
     done += static_cast<size_t>(put);
   }

@@ -10,11 +10,11 @@ int EncodeChar(int32_t encoding, char16_t c, uint8_t* out)
 {
   const uint32_t v = c;
   switch (encoding) {
-  case TTextStream::LATIN1:
+  case TextStream::LATIN1:
     out[0] = static_cast<uint8_t>(v);
     return 1;
-  case TTextStream::UTF8:
-  case TTextStream::UTF8_JOINED:
+  case TextStream::UTF8:
+  case TextStream::UTF8_JOINED:
     // Each 16-bit code by itself: surrogates become three-byte sequences.
     if (v < 128) {
       out[0] = static_cast<uint8_t>(v);
@@ -29,11 +29,11 @@ int EncodeChar(int32_t encoding, char16_t c, uint8_t* out)
     out[1] = static_cast<uint8_t>(128 + (v / 64) % 64);
     out[2] = static_cast<uint8_t>(128 + v % 64);
     return 3;
-  case TTextStream::UTF16BE:
+  case TextStream::UTF16BE:
     out[0] = static_cast<uint8_t>(v >> 8);
     out[1] = static_cast<uint8_t>(v);
     return 2;
-  case TTextStream::UTF16LE:
+  case TextStream::UTF16LE:
     out[0] = static_cast<uint8_t>(v);
     out[1] = static_cast<uint8_t>(v >> 8);
     return 2;
@@ -65,12 +65,12 @@ int EncodePair(char16_t high, char16_t low, uint8_t* out)
 
 } // namespace
 
-std::shared_ptr<TTextStream> TTextStream::Create(std::shared_ptr<TStream> stream, int32_t encoding)
+std::shared_ptr<TextStream> TextStream::Create(std::shared_ptr<IoStream> stream, int32_t encoding)
 {
-  return std::make_shared<TTextStream>(std::move(stream), encoding);
+  return std::make_shared<TextStream>(std::move(stream), encoding);
 }
 
-void TTextStream::WriteChar(char16_t c)
+void TextStream::WriteChar(char16_t c)
 {
   uint8_t bytes[3];
   int count = EncodeChar(_encoding, c, bytes);
@@ -78,7 +78,7 @@ void TTextStream::WriteChar(char16_t c)
     _stream->WriteBytes(bytes, count);
 }
 
-int32_t TTextStream::ReadChar()
+int32_t TextStream::ReadChar()
 {
   const int32_t b0 = _stream->ReadByte();
   switch (_encoding) {
@@ -110,7 +110,7 @@ int32_t TTextStream::ReadChar()
   }
 }
 
-void TTextStream::WriteString(const String& text)
+void TextStream::WriteString(const String& text)
 {
   // The whole text encoded at once and handed over in large pieces: the
   // same bytes as writing character by character, but for UTF8_JOINED's
@@ -139,12 +139,12 @@ void TTextStream::WriteString(const String& text)
   }
 }
 
-void TTextStream::WriteLine(const String& text)
+void TextStream::WriteLine(const String& text)
 {
   WriteString(text + u"\r\n");
 }
 
-String TTextStream::ReadLine()
+String TextStream::ReadLine()
 {
   String line;
   while (!Eof()) {

@@ -1,5 +1,5 @@
 #pragma once
-// TTextStream: characters over a byte stream, in one of five encodings.
+// TextStream: characters over a byte stream, in one of five encodings.
 //
 // UTF8 encodes each 16-bit code by itself: a surrogate pair goes out as two
 // three-byte sequences, and no four-byte sequence is ever written.
@@ -16,14 +16,14 @@
 #include "console/io_stream.h"
 #include "console/text_string.h"
 
-class TTextStream : public TStreamWrapper {
+class TextStream : public StreamWrapper {
 public:
   enum Encoding : int32_t { LATIN1 = 1, UTF8 = 2, UTF16BE = 3, UTF16LE = 4, UTF8_JOINED = 6 };
 
-  static std::shared_ptr<TTextStream> Create(std::shared_ptr<TStream> stream, int32_t encoding);
+  static std::shared_ptr<TextStream> Create(std::shared_ptr<IoStream> stream, int32_t encoding);
 
-  TTextStream(std::shared_ptr<TStream> stream, int32_t encoding)
-      : TStreamWrapper(std::move(stream)), _encoding(encoding) {}
+  TextStream(std::shared_ptr<IoStream> stream, int32_t encoding)
+      : StreamWrapper(std::move(stream)), _encoding(encoding) {}
 
   void WriteChar(char16_t c);
   // May lie outside 0-65535 for malformed UTF-8.

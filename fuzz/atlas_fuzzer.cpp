@@ -17,7 +17,7 @@ constexpr int32_t SHEET_SIDE = 64;
 // A sheet whose every pixel differs from the background (0).
 PixmapRef MakeSheet()
 {
-  PixmapRef sheet = TPixmap::Create(SHEET_SIDE, SHEET_SIDE, FORMAT_RGBA8888, 4);
+  PixmapRef sheet = Pixmap::Create(SHEET_SIDE, SHEET_SIDE, FORMAT_RGBA8888, 4);
   fuzz::Require(sheet != nullptr);
   for (int32_t y = 0; y < SHEET_SIDE; ++y)
     for (int32_t x = 0; x < SHEET_SIDE; ++x)
@@ -25,22 +25,22 @@ PixmapRef MakeSheet()
   return sheet;
 }
 
-void CutAndCheck(const TPixmap& sheet, const std::vector<NamedRect>& rects, bool trim)
+void CutAndCheck(const Pixmap& sheet, const std::vector<NamedRect>& rects, bool trim)
 {
   CutOptions options;
   // A small sheet's worth of frames, so hostile sources stop early.
   options.limits = ResultLimits::AtMost(int64_t{1} << 16);
   size_t next = 0;
   try {
-    CutNamedRects(0, sheet.Copy(), rects, options, trim, [&](Timg sprite, const PixelRect& box) {
+    CutNamedRects(0, sheet.Copy(), rects, options, trim, [&](Sprite sprite, const PixelRect& box) {
       const NamedRect& r = rects.at(next++);
       fuzz::Require(box == r.region && sprite.name == r.name);
-      fuzz::Require(sprite.p->width == sprite.w && sprite.p->height == sprite.h);
-      fuzz::CheckPixmap(*sprite.p);
+      fuzz::Require(sprite.pixels->width == sprite.w && sprite.pixels->height == sprite.h);
+      fuzz::CheckPixmap(*sprite.pixels);
       if (sprite.cell.w == 0) {
         fuzz::Require(sprite.w == r.source.w && sprite.h == r.source.h);
         if (r.turn == StoredTurn::None)
-          fuzz::Require(sprite.p->ReadPixel(r.source.x, r.source.y) == sheet.ReadPixel(r.region.x, r.region.y));
+          fuzz::Require(sprite.pixels->ReadPixel(r.source.x, r.source.y) == sheet.ReadPixel(r.region.x, r.region.y));
       } else {
         // Every pixel of the sheet is content: trim takes exactly the frame.
         fuzz::Require(trim && sprite.w == r.width() && sprite.h == r.height());

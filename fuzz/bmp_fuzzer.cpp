@@ -6,6 +6,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  fuzz::DecodeAlone<TPixmapLoaderBMP>(data, size);
+  fuzz::DecodeAlone<PixmapLoaderBMP>(data, size);
   return 0;
 }

@@ -29,7 +29,7 @@ PixmapRef MakeSheet(const uint8_t* data, size_t size)
   const int32_t height = data[1] % (MAX_SIDE + 1);
   const auto format = static_cast<PixelFormat>(data[2] % FORMAT_RGBA8888 + 1);
   const int32_t align = data[3] % 16 + 1;
-  PixmapRef sheet = TPixmap::Create(width, height, format, align);
+  PixmapRef sheet = Pixmap::Create(width, height, format, align);
   fuzz::Require(sheet != nullptr);
   size_t next = HEADER_BYTES;
   for (int32_t y = 0; y < height; ++y) {
@@ -57,16 +57,16 @@ CutOptions CutMode(uint8_t byte)
 
 // Every content pixel of the sheet comes out in exactly one sprite, where
 // it lay: a sprite's pixel is either the background or the sheet's own.
-void CheckPixelsAreTheSheets(uint32_t colour, const TPixmap& sheet, const std::vector<Timg>& sprites)
+void CheckPixelsAreTheSheets(uint32_t colour, const Pixmap& sheet, const std::vector<Sprite>& sprites)
 {
   auto at = [&](int32_t x, int32_t y) { return static_cast<size_t>(y) * static_cast<size_t>(sheet.width) + static_cast<size_t>(x); };
   std::vector<bool> taken(at(0, sheet.height), false);
-  for (const Timg& sprite : sprites) {
+  for (const Sprite& sprite : sprites) {
     fuzz::Require(sprite.x >= 0 && sprite.y >= 0 && sprite.x + sprite.w <= sheet.width &&
                   sprite.y + sprite.h <= sheet.height);
     for (int32_t y = 0; y < sprite.h; ++y)
       for (int32_t x = 0; x < sprite.w; ++x) {
-        const uint32_t pixel = sprite.p->ReadPixel(x, y);
+        const uint32_t pixel = sprite.pixels->ReadPixel(x, y);
         if (pixel == colour)
           continue;
         fuzz::Require(pixel == sheet.ReadPixel(sprite.x + x, sprite.y + y));
@@ -79,7 +79,7 @@ void CheckPixelsAreTheSheets(uint32_t colour, const TPixmap& sheet, const std::v
       fuzz::Require(taken[at(x, y)] == (sheet.ReadPixel(x, y) != colour));
 }
 
-Box ContentBox(uint32_t colour, const TPixmap& pixmap)
+Box ContentBox(uint32_t colour, const Pixmap& pixmap)
 {
   Box box{pixmap.width, pixmap.height, -1, -1};
   for (int32_t y = 0; y < pixmap.height; ++y)
@@ -107,17 +107,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   fuzz::Require(original != nullptr);
 
   // The sheet is consumed: erased in place when it is RGBA already.
-  std::vector<Timg> sprites = CutSprites(colour, std::move(sheet), CutMode(data[3]));
+  std::vector<Sprite> sprites = CutSprites(colour, std::move(sheet), CutMode(data[3]));
   fuzz::Require(sprites.empty() == uniform);
   CheckPixelsAreTheSheets(colour, *original, sprites);
   int64_t stripWidth = 0;
   int32_t stripHeight = 0;
-  for (const Timg& sprite : sprites) {
+  for (const Sprite& sprite : sprites) {
     // Every sprite holds the content pixel its fill started from.
     fuzz::Require(sprite.w >= 1 && sprite.w <= width && sprite.h >= 1 && sprite.h <= height);
-    fuzz::Require(sprite.p->width == sprite.w && sprite.p->height == sprite.h);
-    fuzz::Require(sprite.p->format == FORMAT_RGBA8888);
-    fuzz::Require(!IsUniform(colour, *sprite.p));
+    fuzz::Require(sprite.pixels->width == sprite.w && sprite.pixels->height == sprite.h);
+    fuzz::Require(sprite.pixels->format == FORMAT_RGBA8888);
+    fuzz::Require(!IsUniform(colour, *sprite.pixels));
     stripWidth += sprite.w + 1;
     stripHeight = std::max(stripHeight, sprite.h);
   }
@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   fuzz::Require(ContentRect(colour, *strip) == PixelRect{0, 0, strip->width, strip->height});
   for (size_t i = 0; i < sprites.size(); ++i) {
     const PixelRect& f = layout.frames[i];
-    fuzz::Require(!sprites[i].p && f.w == sprites[i].w && f.h == sprites[i].h && f.y == 0);
+    fuzz::Require(!sprites[i].pixels && f.w == sprites[i].w && f.h == sprites[i].h && f.y == 0);
   }
   return 0;
 }

@@ -46,7 +46,7 @@ bool InflatesTo(const Bytes& stream, const uint8_t* expected, size_t size)
 
 void Walk(const uint8_t* data, size_t size)
 {
-  const std::optional<TDeflateEnds> ends = FindDeflateEnds(data, size);
+  const std::optional<DeflateEnds> ends = FindDeflateEnds(data, size);
   Bytes stream(data, data + size);
   const bool joined = MakeJoinable(stream);
   if (!ends) {

@@ -22,9 +22,9 @@ namespace fuzz {
 // The input bytes, read in place: libFuzzer puts them in a heap block of
 // exactly their size, so the address sanitizer catches a read past the end
 // that the stream itself lets through.
-class TByteStream : public TStream {
+class ByteStream : public IoStream {
 public:
-  TByteStream(const uint8_t* data, size_t size) : _data(data), _size(static_cast<int64_t>(size)) {}
+  ByteStream(const uint8_t* data, size_t size) : _data(data), _size(static_cast<int64_t>(size)) {}
 
   int64_t Pos() override { return _pos; }
   int64_t Size() override { return _size; }
@@ -61,7 +61,7 @@ inline void Require(bool promise)
 // pixel once, so the address sanitizer sees any row that lies outside the
 // block. The sum keeps the reads from being optimised away. A side of 0 is
 // a valid result (a BMP 0 pixels wide), a negative one never.
-inline uint32_t CheckPixmap(const TPixmap& pixmap)
+inline uint32_t CheckPixmap(const Pixmap& pixmap)
 {
   Require(pixmap.width >= 0 && pixmap.height >= 0);
   Require(pixmap.format >= FORMAT_I8 && pixmap.format <= FORMAT_RGBA8888);
@@ -83,10 +83,10 @@ void DecodeAlone(const uint8_t* data, size_t size)
 {
   Loader loader;
   try {
-    if (const PixmapRef pixmap = loader.LoadPixmap(std::make_shared<TByteStream>(data, size)))
+    if (const PixmapRef pixmap = loader.LoadPixmap(std::make_shared<ByteStream>(data, size)))
       CheckPixmap(*pixmap);
-  } catch (const TStreamReadException&) {
-  } catch (const TImageTooLarge&) {
+  } catch (const StreamReadException&) {
+  } catch (const ImageTooLarge&) {
   }
 }
 

@@ -5,6 +5,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  fuzz::DecodeAlone<TPixmapLoaderGIF>(data, size);
+  fuzz::DecodeAlone<PixmapLoaderGIF>(data, size);
   return 0;
 }

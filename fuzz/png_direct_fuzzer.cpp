@@ -15,39 +15,39 @@
 
 namespace {
 
-struct TDecoded {
+struct Decoded {
   PixmapRef pixmap;
   bool tooLarge = false;
 };
 
 template <typename Decode>
-TDecoded DecodeAfterSignature(const uint8_t* data, size_t size, Decode decode)
+Decoded DecodeAfterSignature(const uint8_t* data, size_t size, Decode decode)
 {
-  fuzz::TByteStream stream(data, size);
+  fuzz::ByteStream stream(data, size);
   stream.Seek(sizeof PNG_SIGNATURE);
   try {
     return {decode(stream), false};
-  } catch (const TImageTooLarge&) {
+  } catch (const ImageTooLarge&) {
     return {nullptr, true};
   }
 }
 
 void Compare(const uint8_t* data, size_t size, bool rgbAsRgba)
 {
-  const TDecoded quick = DecodeAfterSignature(
-      data, size, [&](TStream& stream) { return DecodePngDirect(stream, rgbAsRgba); });
+  const Decoded quick = DecodeAfterSignature(
+      data, size, [&](IoStream& stream) { return DecodePngDirect(stream, rgbAsRgba); });
   if (!quick.pixmap && !quick.tooLarge)
     return;
-  const TDecoded libpng = DecodeAfterSignature(
-      data, size, [&](TStream& stream) { return TPixmapLoaderPNG::DecodeWithLibpng(stream, rgbAsRgba); });
+  const Decoded libpng = DecodeAfterSignature(
+      data, size, [&](IoStream& stream) { return PixmapLoaderPNG::DecodeWithLibpng(stream, rgbAsRgba); });
   if (quick.tooLarge) {
     fuzz::Require(libpng.tooLarge);
     return;
   }
-  const TPixmap& a = *quick.pixmap;
+  const Pixmap& a = *quick.pixmap;
   fuzz::CheckPixmap(a);
   fuzz::Require(libpng.pixmap != nullptr);
-  const TPixmap& b = *libpng.pixmap;
+  const Pixmap& b = *libpng.pixmap;
   fuzz::Require(a.width == b.width && a.height == b.height && a.format == b.format);
   const auto rowBytes = static_cast<size_t>(a.RowBytes());
   for (int32_t y = 0; y < a.height; ++y)

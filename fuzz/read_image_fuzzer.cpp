@@ -8,9 +8,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   try {
-    if (const PixmapRef pixmap = ReadImageStream(std::make_shared<fuzz::TByteStream>(data, size)))
+    if (const PixmapRef pixmap = ReadImageStream(std::make_shared<fuzz::ByteStream>(data, size)))
       fuzz::CheckPixmap(*pixmap);
-  } catch (const TImageTooLarge&) {
+  } catch (const ImageTooLarge&) {
     // Refused before allocating: the driver reports it and goes on.
   }
   return 0;

@@ -6,11 +6,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  TPixmapLoaderTGA loader;
+  PixmapLoaderTGA loader;
   try {
-    if (const PixmapRef pixmap = loader.LoadPixmap(std::make_shared<fuzz::TByteStream>(data, size)))
+    if (const PixmapRef pixmap = loader.LoadPixmap(std::make_shared<fuzz::ByteStream>(data, size)))
       fuzz::CheckPixmap(*pixmap);
-  } catch (const TStreamReadException&) {
+  } catch (const StreamReadException&) {
     // Data that ends early: the chain counts it as nothing.
   }
   return 0;

@@ -6,6 +6,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  fuzz::DecodeAlone<TPixmapLoaderWebP>(data, size);
+  fuzz::DecodeAlone<PixmapLoaderWebP>(data, size);
   return 0;
 }

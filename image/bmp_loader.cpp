@@ -56,7 +56,7 @@ constexpr uint32_t BMP_RED_555 = 0x7C00;
 constexpr uint32_t BMP_GREEN_555 = 0x03E0;
 constexpr uint32_t BMP_BLUE_555 = 0x001F;
 
-struct TBmpHeader {
+struct BmpHeader {
   int32_t dataOffset = 0;
   int32_t infoSize = 0;
   int32_t width = 0;
@@ -72,14 +72,14 @@ struct TBmpHeader {
   int64_t bytesRead = 0; // header bytes taken from the stream
 };
 
-bool HasSignature(TStream& stream)
+bool HasSignature(IoStream& stream)
 {
   uint8_t signature[2];
   stream.ReadBytes(signature, 2);
   return signature[0] == 'B' && signature[1] == 'M';
 }
 
-void ReadCoreFields(TStream& stream, TBmpHeader& h)
+void ReadCoreFields(IoStream& stream, BmpHeader& h)
 {
   h.width = stream.ReadShort();
   h.height = stream.ReadShort();
@@ -89,7 +89,7 @@ void ReadCoreFields(TStream& stream, TBmpHeader& h)
   h.bytesRead = BMP_FILE_HEADER_BYTES + BMP_CORE_INFO_BYTES;
 }
 
-void ReadInfoFields(TStream& stream, TBmpHeader& h)
+void ReadInfoFields(IoStream& stream, BmpHeader& h)
 {
   h.width = stream.ReadInt();
   h.height = stream.ReadInt();
@@ -114,9 +114,9 @@ void ReadInfoFields(TStream& stream, TBmpHeader& h)
   }
 }
 
-TBmpHeader ReadHeader(TStream& stream)
+BmpHeader ReadHeader(IoStream& stream)
 {
-  TBmpHeader h;
+  BmpHeader h;
   stream.ReadInt(); // file size: often wrong, never needed
   stream.ReadInt(); // reserved
   h.dataOffset = stream.ReadInt();
@@ -135,12 +135,12 @@ TBmpHeader ReadHeader(TStream& stream)
 
 bool IsIndexed(uint16_t bits) { return bits == 1 || bits == 4 || bits == 8; }
 
-bool IsRunLength(const TBmpHeader& h) { return h.compression == BMP_RLE8 || h.compression == BMP_RLE4; }
+bool IsRunLength(const BmpHeader& h) { return h.compression == BMP_RLE8 || h.compression == BMP_RLE4; }
 
 // A mask is one run of set bits, or none.
 bool IsContiguous(uint32_t mask) { return mask == 0 || std::has_single_bit((mask >> std::countr_zero(mask)) + 1); }
 
-bool AreUsableMasks(const TBmpHeader& h)
+bool AreUsableMasks(const BmpHeader& h)
 {
   const uint32_t masks[] = {h.redMask, h.greenMask, h.blueMask, h.alphaMask};
   uint32_t seen = 0;
@@ -153,7 +153,7 @@ bool AreUsableMasks(const TBmpHeader& h)
 }
 
 // Bit fields read as a plain 32-bit row, whose fourth byte is alpha.
-bool HasPlainMasks(const TBmpHeader& h)
+bool HasPlainMasks(const BmpHeader& h)
 {
   return h.bits == 32 && h.redMask == BMP_RED_MASK && h.greenMask == BMP_GREEN_MASK && h.blueMask == BMP_BLUE_MASK &&
          (h.alphaMask == 0 || h.alphaMask == BMP_FOURTH_BYTE_MASK);
@@ -161,9 +161,9 @@ bool HasPlainMasks(const TBmpHeader& h)
 
 // Rows whose pixels are read through masks: 16-bit ones, and 32-bit bit
 // fields of any other layout.
-bool IsMasked(const TBmpHeader& h) { return h.bits == 16 || (h.compression == BMP_BIT_FIELDS && !HasPlainMasks(h)); }
+bool IsMasked(const BmpHeader& h) { return h.bits == 16 || (h.compression == BMP_BIT_FIELDS && !HasPlainMasks(h)); }
 
-bool IsAcceptedHeader(const TBmpHeader& h)
+bool IsAcceptedHeader(const BmpHeader& h)
 {
   bool knownStorage = false;
   switch (h.compression) {
@@ -180,7 +180,7 @@ bool IsAcceptedHeader(const TBmpHeader& h)
 }
 
 // Where everything lies, in bytes from the start of the file.
-struct TBmpLayout {
+struct BmpLayout {
   int64_t paletteStart = 0;
   int64_t paletteEntries = 0; // stored in the file
   int64_t tableEntries = 0;   // of those, the ones an index can reach
@@ -191,9 +191,9 @@ struct TBmpLayout {
 };
 
 // Nothing when the pieces overlap or a size is out of range.
-std::optional<TBmpLayout> LayoutOf(const TBmpHeader& h)
+std::optional<BmpLayout> LayoutOf(const BmpHeader& h)
 {
-  TBmpLayout layout;
+  BmpLayout layout;
   layout.paletteStart = std::max(BMP_FILE_HEADER_BYTES + h.infoSize, h.bytesRead);
   const int64_t reachable = IsIndexed(h.bits) ? int64_t{1} << h.bits : 0;
   layout.paletteEntries = h.coloursUsed != 0 ? h.coloursUsed : reachable;
@@ -224,7 +224,7 @@ std::optional<TBmpLayout> LayoutOf(const TBmpHeader& h)
 // a file would end early anyway, and this way nothing is allocated for it.
 // Run-length data may cover any number of rows with a few codes, so only its
 // start has to lie in the file.
-bool MayHoldRows(TStream& stream, const TBmpHeader& h, const TBmpLayout& layout)
+bool MayHoldRows(IoStream& stream, const BmpHeader& h, const BmpLayout& layout)
 {
   const int64_t pos = stream.Pos();
   if (pos < 0)
@@ -234,7 +234,7 @@ bool MayHoldRows(TStream& stream, const TBmpHeader& h, const TBmpLayout& layout)
 }
 
 // Entries an index can reach but the file does not give stay black.
-BmpPalette ReadPalette(TStream& stream, int64_t entries, int64_t entryBytes)
+BmpPalette ReadPalette(IoStream& stream, int64_t entries, int64_t entryBytes)
 {
   BmpPalette palette{};
   uint8_t stored[BMP_TABLE_SIZE * BMP_PALETTE_ENTRY_BYTES];
@@ -246,12 +246,12 @@ BmpPalette ReadPalette(TStream& stream, int64_t entries, int64_t entryBytes)
 
 // One channel of a masked pixel, widened or narrowed to 8 bits with
 // rounding. A channel without a mask reads 0.
-struct TChannel {
+struct Channel {
   uint32_t mask = 0;
   int shift = 0;
   uint64_t max = 1;
 
-  explicit TChannel(uint32_t m) : mask(m)
+  explicit Channel(uint32_t m) : mask(m)
   {
     if (m != 0) {
       shift = std::countr_zero(m);
@@ -266,11 +266,11 @@ struct TChannel {
 };
 
 // How masked pixels become ARGB; without an alpha mask they are opaque.
-struct TMasks {
-  TChannel red, green, blue, alpha;
+struct Masks {
+  Channel red, green, blue, alpha;
   uint32_t opaque;
 
-  explicit TMasks(const TBmpHeader& h)
+  explicit Masks(const BmpHeader& h)
       : red(h.redMask), green(h.greenMask), blue(h.blueMask), alpha(h.alphaMask),
         opaque(h.alphaMask == 0 ? 0xFF000000 : 0)
   {
@@ -283,9 +283,9 @@ struct TMasks {
 };
 
 // What turns stored rows into pixels, beyond the bytes themselves.
-struct TRowKey {
+struct RowKey {
   const BmpPalette& palette;
-  const TMasks& masks;
+  const Masks& masks;
 };
 
 // The index of pixel x in a row of packed indices, leftmost pixel in the
@@ -303,7 +303,7 @@ uint8_t IndexAt(const uint8_t* row, int32_t x)
 // (32), or 16- or 32-bit words read through masks (-16, -32). Format is the
 // pixmap's.
 template <int32_t Storage, int32_t Format>
-void ConvertStoredRow(const uint8_t* row, uint8_t* target, int32_t width, const TRowKey& key)
+void ConvertStoredRow(const uint8_t* row, uint8_t* target, int32_t width, const RowKey& key)
 {
   constexpr int32_t out = BytesPerPixel(Format);
   if constexpr (Storage == 24) {
@@ -325,7 +325,7 @@ void ConvertStoredRow(const uint8_t* row, uint8_t* target, int32_t width, const 
 }
 
 template <int32_t Storage, int32_t Format>
-void ReadRows(TStream& stream, const TBmpLayout& layout, const TRowKey& key, uint8_t* row, TPixmap& pixmap)
+void ReadRows(IoStream& stream, const BmpLayout& layout, const RowKey& key, uint8_t* row, Pixmap& pixmap)
 {
   if (layout.rowBytes == 0)
     return; // a 0-wide image: its rows hold nothing to read
@@ -338,7 +338,7 @@ void ReadRows(TStream& stream, const TBmpLayout& layout, const TRowKey& key, uin
 }
 
 // The pixmap format that holds what the file stores.
-PixelFormat FormatOf(const TBmpHeader& h)
+PixelFormat FormatOf(const BmpHeader& h)
 {
   if (IsRunLength(h))
     return FORMAT_BGRA8888; // pixels the data skips are transparent
@@ -347,10 +347,10 @@ PixelFormat FormatOf(const TBmpHeader& h)
   return h.bits == 32 ? FORMAT_BGRA8888 : FORMAT_BGR888;
 }
 
-PixmapRef ReadStoredRows(TStream& stream, const TBmpHeader& h, const TBmpLayout& layout, const TRowKey& key)
+PixmapRef ReadStoredRows(IoStream& stream, const BmpHeader& h, const BmpLayout& layout, const RowKey& key)
 {
   const PixelFormat format = FormatOf(h);
-  PixmapRef pixmap = AllocatedPixels(TPixmap::Create(h.width, layout.rows, format, 4));
+  PixmapRef pixmap = AllocatedPixels(Pixmap::Create(h.width, layout.rows, format, 4));
   // Without rows the stored row is never read: a file claiming 0 rows of
   // 2 GB each takes no memory for one.
   std::unique_ptr<uint8_t[]> row;
@@ -381,14 +381,14 @@ PixmapRef ReadStoredRows(TStream& stream, const TBmpHeader& h, const TBmpLayout&
 
 } // namespace
 
-PixmapRef TPixmapLoaderBMP::LoadPixmap(const std::shared_ptr<TStream>& stream)
+PixmapRef PixmapLoaderBMP::LoadPixmap(const std::shared_ptr<IoStream>& stream)
 {
   if (!HasSignature(*stream))
     return nullptr;
-  const TBmpHeader h = ReadHeader(*stream);
+  const BmpHeader h = ReadHeader(*stream);
   if (!IsAcceptedHeader(h))
     return nullptr;
-  const std::optional<TBmpLayout> layout = LayoutOf(h);
+  const std::optional<BmpLayout> layout = LayoutOf(h);
   if (!layout || !MayHoldRows(*stream, h, *layout))
     return nullptr;
   // Only a file that may really hold its rows gets this far: an absurd size
@@ -411,10 +411,10 @@ PixmapRef TPixmapLoaderBMP::LoadPixmap(const std::shared_ptr<TStream>& stream)
   stream->SkipBytes(static_cast<int32_t>(h.dataOffset - tableEnd));
 
   if (IsRunLength(h)) {
-    PixmapRef pixmap = AllocatedPixels(TPixmap::CreateZeroed(h.width, layout->rows, FORMAT_BGRA8888, 4));
+    PixmapRef pixmap = AllocatedPixels(Pixmap::CreateZeroed(h.width, layout->rows, FORMAT_BGRA8888, 4));
     ReadRunLengthRows(*stream, h.bits, palette, *pixmap);
     return pixmap;
   }
-  const TMasks masks(h);
-  return ReadStoredRows(*stream, h, *layout, TRowKey{palette, masks});
+  const Masks masks(h);
+  return ReadStoredRows(*stream, h, *layout, RowKey{palette, masks});
 }

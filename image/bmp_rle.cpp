@@ -17,9 +17,9 @@ constexpr uint8_t RLE_DELTA = 2;
 
 // Where the next pixel goes: x across the row, y counting stored rows from
 // the bottom one.
-class TRleCursor {
+class RleCursor {
 public:
-  TRleCursor(TPixmap& pixmap, const BmpPalette& palette) : _pixmap(pixmap), _palette(palette) {}
+  RleCursor(Pixmap& pixmap, const BmpPalette& palette) : _pixmap(pixmap), _palette(palette) {}
 
   bool Done() const { return _y >= _pixmap.height; }
 
@@ -44,14 +44,14 @@ private:
   // from growing without bound in a long row of codes.
   void Advance(int32_t dx) { _x = std::min(_x + dx, _pixmap.width); }
 
-  TPixmap& _pixmap;
+  Pixmap& _pixmap;
   const BmpPalette& _palette;
   int32_t _x = 0;
   int32_t _y = 0;
 };
 
 // n indices given as they are; the stream then stands on a 16-bit boundary.
-void PutAbsolute(TStream& stream, int32_t bitsPerIndex, int32_t count, TRleCursor& cursor)
+void PutAbsolute(IoStream& stream, int32_t bitsPerIndex, int32_t count, RleCursor& cursor)
 {
   uint8_t bytes[256];
   const int32_t stored = bitsPerIndex == 8 ? count : (count + 1) / 2;
@@ -64,9 +64,9 @@ void PutAbsolute(TStream& stream, int32_t bitsPerIndex, int32_t count, TRleCurso
 
 } // namespace
 
-void ReadRunLengthRows(TStream& stream, int32_t bitsPerIndex, const BmpPalette& palette, TPixmap& pixmap)
+void ReadRunLengthRows(IoStream& stream, int32_t bitsPerIndex, const BmpPalette& palette, Pixmap& pixmap)
 {
-  TRleCursor cursor(pixmap, palette);
+  RleCursor cursor(pixmap, palette);
   while (!cursor.Done()) {
     uint8_t code[2];
     stream.ReadBytes(code, 2);

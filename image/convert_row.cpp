@@ -29,7 +29,7 @@ constexpr std::array<std::array<RowConverter, 6>, 6> AllConverters(std::index_se
 }
 
 // [from - 1][to - 1]: the format pair is chosen once per row.
-constexpr auto kConverters = AllConverters(std::make_index_sequence<6>());
+constexpr auto CONVERTERS = AllConverters(std::make_index_sequence<6>());
 
 } // namespace
 
@@ -41,5 +41,5 @@ void ConvertRow(const uint8_t* source, PixelFormat sourceFormat, uint8_t* target
     std::memmove(target, source, static_cast<size_t>(count * BytesPerPixel(sourceFormat)));
     return;
   }
-  kConverters[sourceFormat - 1][targetFormat - 1](source, target, count);
+  CONVERTERS[sourceFormat - 1][targetFormat - 1](source, target, count);
 }

@@ -19,7 +19,7 @@ bool IsLibdeflateLevel(int level)
   return level >= 0 && level <= SMALLEST_LEVEL;
 }
 
-struct TCompressorFree {
+struct CompressorFree {
   void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
 };
 
@@ -35,7 +35,7 @@ std::shared_ptr<PixelBlock> Block(int64_t bytes)
 
 // Uninitialised bytes kept for the next range: each thread touches fresh
 // memory once, not once per range.
-class TScratch {
+class Scratch {
 public:
   uint8_t* Reserve(size_t size)
   {
@@ -52,27 +52,27 @@ private:
 };
 
 // What a thread needs for a range.
-struct TRangeWork {
-  std::unique_ptr<libdeflate_compressor, TCompressorFree> compressor;
-  TScratch filtered, compressed;
+struct RangeWork {
+  std::unique_ptr<libdeflate_compressor, CompressorFree> compressor;
+  Scratch filtered, compressed;
 };
 
 // Works handed from range to range; there are never more than threads.
-class TWorkPool {
+class WorkPool {
 public:
-  explicit TWorkPool(int level) : _level(level) {}
+  explicit WorkPool(int level) : _level(level) {}
 
-  std::unique_ptr<TRangeWork> Take()
+  std::unique_ptr<RangeWork> Take()
   {
     {
       std::lock_guard lock(_guard);
       if (!_idle.empty()) {
-        std::unique_ptr<TRangeWork> work = std::move(_idle.back());
+        std::unique_ptr<RangeWork> work = std::move(_idle.back());
         _idle.pop_back();
         return work;
       }
     }
-    auto work = std::make_unique<TRangeWork>();
+    auto work = std::make_unique<RangeWork>();
     // With the level checked, libdeflate gives no compressor only for want
     // of memory.
     work->compressor.reset(libdeflate_alloc_compressor(_level));
@@ -81,7 +81,7 @@ public:
     return work;
   }
 
-  void Give(std::unique_ptr<TRangeWork> work)
+  void Give(std::unique_ptr<RangeWork> work)
   {
     std::lock_guard lock(_guard);
     _idle.push_back(std::move(work));
@@ -90,16 +90,16 @@ public:
 private:
   int _level;
   std::mutex _guard;
-  std::vector<std::unique_ptr<TRangeWork>> _idle;
+  std::vector<std::unique_ptr<RangeWork>> _idle;
 };
 
-bool CompressRange(const TPixmap& pixmap, PngFilter filter, TRange range, bool last, TRangeWork& work,
-                   TDeflatedRange& result)
+bool CompressRange(const Pixmap& pixmap, PngFilter filter, Range range, bool last, RangeWork& work,
+                   DeflatedRange& result)
 {
   const auto length = static_cast<size_t>(range.end - range.begin);
   uint8_t* filtered = work.filtered.Reserve(length);
   size_t at = 0;
-  TFilteredBytes(pixmap, filter).Read(range.begin, range.end, [&](const uint8_t* data, int64_t size) {
+  FilteredBytes(pixmap, filter).Read(range.begin, range.end, [&](const uint8_t* data, int64_t size) {
     std::memcpy(filtered + at, data, static_cast<size_t>(size));
     at += static_cast<size_t>(size);
   });
@@ -121,24 +121,24 @@ bool CompressRange(const TPixmap& pixmap, PngFilter filter, TRange range, bool l
 
 } // namespace
 
-TZlibPieces DeflateWholeLibdeflate(const TPixmap& pixmap, PngFilter filter, int level, int32_t threads)
+ZlibPieces DeflateWholeLibdeflate(const Pixmap& pixmap, PngFilter filter, int level, int32_t threads)
 {
   if (!IsLibdeflateLevel(level))
     return {};
-  const int64_t rowBytes = TPngRawRows(pixmap).Bytes() + 1;
+  const int64_t rowBytes = PngRawRows(pixmap).Bytes() + 1;
   const std::optional<int64_t> total = BlockBytes(rowBytes, pixmap.height);
   if (!total)
     return {};
   const std::shared_ptr<PixelBlock> filtered = Block(*total);
-  const std::vector<TRange> ranges = PlanRowRanges(pixmap.height, rowBytes, threads);
+  const std::vector<Range> ranges = PlanRowRanges(pixmap.height, rowBytes, threads);
   RunJobs(static_cast<int32_t>(ranges.size()), threads, [&](int32_t i) {
-    const TRange range = ranges[static_cast<size_t>(i)];
-    TPngRowFilter rows(pixmap, filter);
+    const Range range = ranges[static_cast<size_t>(i)];
+    PngRowFilter rows(pixmap, filter);
     for (auto y = static_cast<int32_t>(range.begin); y < range.end; ++y)
       std::memcpy(filtered->bytes() + rowBytes * y, rows.Row(y), static_cast<size_t>(rowBytes));
   });
 
-  const std::unique_ptr<libdeflate_compressor, TCompressorFree> compressor(libdeflate_alloc_compressor(level));
+  const std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(libdeflate_alloc_compressor(level));
   if (!compressor)
     throw std::bad_alloc(); // the level is known good: only memory fails it
   const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), static_cast<size_t>(*total));
@@ -148,18 +148,18 @@ TZlibPieces DeflateWholeLibdeflate(const TPixmap& pixmap, PngFilter filter, int 
       libdeflate_zlib_compress(compressor.get(), filtered->bytes(), static_cast<size_t>(*total), out->bytes(), bound);
   if (size == 0)
     return {};
-  return TZlibPieces{std::vector<uint8_t>(out->bytes(), out->bytes() + size)};
+  return ZlibPieces{std::vector<uint8_t>(out->bytes(), out->bytes() + size)};
 }
 
-TZlibPieces DeflateRangesLibdeflate(const TPixmap& pixmap, PngFilter filter, int level, int32_t threads,
+ZlibPieces DeflateRangesLibdeflate(const Pixmap& pixmap, PngFilter filter, int level, int32_t threads,
                                     int64_t minBytes)
 {
   if (!IsLibdeflateLevel(level))
     return {};
-  TWorkPool pool(level);
+  WorkPool pool(level);
   return CompressInRanges(pixmap, threads, minBytes, level, 0,
-                          [&](TRange range, bool last, TDeflatedRange& result, const auto& advance) {
-                            std::unique_ptr<TRangeWork> work = pool.Take();
+                          [&](Range range, bool last, DeflatedRange& result, const auto& advance) {
+                            std::unique_ptr<RangeWork> work = pool.Take();
                             const bool done = CompressRange(pixmap, filter, range, last, *work, result);
                             pool.Give(std::move(work));
                             advance(range.end - range.begin);

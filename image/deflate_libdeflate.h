@@ -22,12 +22,12 @@ inline constexpr int SMALLEST_LEVEL = 12;
 // up to threads threads) into one buffer first. Empty when libdeflate fails
 // or level is none of libdeflate's; memory that runs out raises
 // std::bad_alloc.
-TZlibPieces DeflateWholeLibdeflate(const TPixmap& pixmap, PngFilter filter, int level, int32_t threads);
+ZlibPieces DeflateWholeLibdeflate(const Pixmap& pixmap, PngFilter filter, int level, int32_t threads);
 
 // The same in ranges of at least minBytes, compressed on up to threads
 // threads: each thread filters a range into a buffer it keeps for its next
 // range and compresses it without the bytes before it. Costs some hundred
 // bytes per seam; with one range, the bytes DeflateWholeLibdeflate gives.
 // Empty as for DeflateWholeLibdeflate.
-TZlibPieces DeflateRangesLibdeflate(const TPixmap& pixmap, PngFilter filter, int level, int32_t threads,
+ZlibPieces DeflateRangesLibdeflate(const Pixmap& pixmap, PngFilter filter, int level, int32_t threads,
                                     int64_t minBytes = MIN_RANGE_BYTES);

@@ -24,9 +24,9 @@ constexpr uint8_t CODE_LENGTH_ORDER[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11,
 
 // Bits from the lowest of each byte up. Reading past the end gives zeros and
 // is noticed by Position passing the data's bits.
-class TBitReader {
+class BitReader {
 public:
-  TBitReader(const uint8_t* data, size_t size) : _data(data), _size(size) {}
+  BitReader(const uint8_t* data, size_t size) : _data(data), _size(size) {}
 
   int64_t Position() const { return _position; }
   bool PastEnd() const { return _position > static_cast<int64_t>(_size) * 8; }
@@ -73,7 +73,7 @@ private:
 };
 
 // A canonical Huffman code, as deflate builds it from code lengths.
-class THuffmanCode {
+class HuffmanCode {
 public:
   // false for lengths that over-subscribe the code. A code with unused
   // values is taken; reading an unused value fails.
@@ -113,7 +113,7 @@ public:
   }
 
   // The next symbol, or -1 for a value no symbol has.
-  int Decode(TBitReader& bits) const
+  int Decode(BitReader& bits) const
   {
     const uint16_t entry = _table[bits.Peek(TABLE_BITS)];
     if (entry) {
@@ -150,7 +150,7 @@ private:
   std::array<uint16_t, 1u << TABLE_BITS> _table{};
 };
 
-bool BuildFixed(THuffmanCode& literals, THuffmanCode& distances)
+bool BuildFixed(HuffmanCode& literals, HuffmanCode& distances)
 {
   uint8_t lengths[LITERAL_LENGTH_SYMBOLS];
   for (int i = 0; i < LITERAL_LENGTH_SYMBOLS; ++i)
@@ -161,7 +161,7 @@ bool BuildFixed(THuffmanCode& literals, THuffmanCode& distances)
   return literals.Build(lengths, LITERAL_LENGTH_SYMBOLS) && distances.Build(distanceLengths, DISTANCE_SYMBOLS);
 }
 
-bool ReadDynamic(TBitReader& bits, THuffmanCode& literals, THuffmanCode& distances)
+bool ReadDynamic(BitReader& bits, HuffmanCode& literals, HuffmanCode& distances)
 {
   const int literalCount = static_cast<int>(bits.Take(5)) + 257;
   const int distanceCount = static_cast<int>(bits.Take(5)) + 1;
@@ -171,7 +171,7 @@ bool ReadDynamic(TBitReader& bits, THuffmanCode& literals, THuffmanCode& distanc
   uint8_t codeLengthLengths[19] = {};
   for (int i = 0; i < codeLengthCount; ++i)
     codeLengthLengths[CODE_LENGTH_ORDER[i]] = static_cast<uint8_t>(bits.Take(3));
-  THuffmanCode codeLengths;
+  HuffmanCode codeLengths;
   if (!codeLengths.Build(codeLengthLengths, 19))
     return false;
 
@@ -208,7 +208,7 @@ bool ReadDynamic(TBitReader& bits, THuffmanCode& literals, THuffmanCode& distanc
 }
 
 // Reads one block's codes up to its end-of-block code.
-bool SkipCodes(TBitReader& bits, const THuffmanCode& literals, const THuffmanCode& distances)
+bool SkipCodes(BitReader& bits, const HuffmanCode& literals, const HuffmanCode& distances)
 {
   for (;;) {
     const int symbol = literals.Decode(bits);
@@ -230,10 +230,10 @@ bool SkipCodes(TBitReader& bits, const THuffmanCode& literals, const THuffmanCod
 
 } // namespace
 
-std::optional<TDeflateEnds> FindDeflateEnds(const uint8_t* data, size_t size)
+std::optional<DeflateEnds> FindDeflateEnds(const uint8_t* data, size_t size)
 {
-  TBitReader bits(data, size);
-  THuffmanCode literals, distances;
+  BitReader bits(data, size);
+  HuffmanCode literals, distances;
   for (;;) {
     const int64_t header = bits.Position();
     const bool final = bits.Take(1) != 0;
@@ -254,13 +254,13 @@ std::optional<TDeflateEnds> FindDeflateEnds(const uint8_t* data, size_t size)
     if (bits.PastEnd())
       return std::nullopt;
     if (final)
-      return TDeflateEnds{header, bits.Position()};
+      return DeflateEnds{header, bits.Position()};
   }
 }
 
 bool MakeJoinable(std::vector<uint8_t>& stream)
 {
-  const std::optional<TDeflateEnds> ends = FindDeflateEnds(stream.data(), stream.size());
+  const std::optional<DeflateEnds> ends = FindDeflateEnds(stream.data(), stream.size());
   if (!ends)
     return false;
   stream[static_cast<size_t>(ends->lastBlock / 8)] &= static_cast<uint8_t>(~(1u << (ends->lastBlock % 8)));

@@ -17,14 +17,14 @@
 
 // Bit positions in a raw deflate stream, counted from the first byte's
 // lowest bit.
-struct TDeflateEnds {
+struct DeflateEnds {
   int64_t lastBlock; // where the final block's header begins
   int64_t end;       // one past the final block's end-of-block code
 };
 
 // The ends of the stream at the start of data, or nullopt when data holds no
 // complete, valid deflate stream.
-std::optional<TDeflateEnds> FindDeflateEnds(const uint8_t* data, size_t size);
+std::optional<DeflateEnds> FindDeflateEnds(const uint8_t* data, size_t size);
 
 // Makes stream (a complete raw deflate stream) one that another may follow,
 // and cuts anything after its end. false, with stream untouched, when it is

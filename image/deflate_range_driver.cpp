@@ -35,9 +35,9 @@ void AppendBigEndian32(std::vector<uint8_t>& out, uint32_t value)
 
 // The ranges, in order, as one zlib stream: zlib's header for level and
 // strategy in front, the ranges' combined Adler-32 at the end.
-TZlibPieces JoinRanges(std::vector<TDeflatedRange> ranges, int32_t level, int strategy)
+ZlibPieces JoinRanges(std::vector<DeflatedRange> ranges, int32_t level, int strategy)
 {
-  TZlibPieces pieces;
+  ZlibPieces pieces;
   pieces.emplace_back();
   AppendHeader(pieces.back(), level, strategy);
   uLong adler = ranges.front().adler;
@@ -46,7 +46,7 @@ TZlibPieces JoinRanges(std::vector<TDeflatedRange> ranges, int32_t level, int st
     // reducing it keeps it within zlib's offset type on every host.
     adler = adler32_combine(adler, ranges[i].adler, static_cast<z_off_t>(ranges[i].length % 65521));
   }
-  for (TDeflatedRange& range : ranges)
+  for (DeflatedRange& range : ranges)
     pieces.push_back(std::move(range.bytes));
   AppendBigEndian32(pieces.back(), static_cast<uint32_t>(adler));
   return pieces;
@@ -54,12 +54,12 @@ TZlibPieces JoinRanges(std::vector<TDeflatedRange> ranges, int32_t level, int st
 
 } // namespace
 
-std::vector<TRange> PlanRanges(int64_t total, int32_t threads, int64_t minSize, int32_t perThread)
+std::vector<Range> PlanRanges(int64_t total, int32_t threads, int64_t minSize, int32_t perThread)
 {
   const int64_t threadCount = ResolveThreads(threads);
   const int64_t most = threadCount * std::max(perThread, 1);
   const int64_t count = threadCount == 1 ? 1 : std::clamp<int64_t>(total / std::max<int64_t>(1, minSize), 1, most);
-  std::vector<TRange> ranges;
+  std::vector<Range> ranges;
   // total / count * i + total % count * i / count: total * i / count without
   // multiplying past 64 bits.
   const auto at = [&](int64_t i) { return total / count * i + total % count * i / count; };
@@ -68,7 +68,7 @@ std::vector<TRange> PlanRanges(int64_t total, int32_t threads, int64_t minSize, 
   return ranges;
 }
 
-std::vector<TRange> PlanRowRanges(int32_t rows, int64_t rowBytes, int32_t threads, int64_t minBytes)
+std::vector<Range> PlanRowRanges(int32_t rows, int64_t rowBytes, int32_t threads, int64_t minBytes)
 {
   // The smallest range counted in rows, so that nothing multiplies to past
   // 64 bits.
@@ -76,21 +76,21 @@ std::vector<TRange> PlanRowRanges(int32_t rows, int64_t rowBytes, int32_t thread
   return PlanRanges(rows, threads, minRows, 1);
 }
 
-TZlibPieces CompressInRanges(const TPixmap& pixmap, int32_t threads, int64_t minBytes, int32_t level, int strategy,
-                             const TRangeJob& job)
+ZlibPieces CompressInRanges(const Pixmap& pixmap, int32_t threads, int64_t minBytes, int32_t level, int strategy,
+                             const RangeJob& job)
 {
   // Nothing here needs a large block: blocks kept for reuse go back.
   ReleaseCachedBlocks();
-  const int64_t total = (TPngRawRows(pixmap).Bytes() + 1) * pixmap.height;
-  const std::vector<TRange> ranges = PlanRanges(total, threads, minBytes);
-  std::vector<TDeflatedRange> results(ranges.size());
+  const int64_t total = (PngRawRows(pixmap).Bytes() + 1) * pixmap.height;
+  const std::vector<Range> ranges = PlanRanges(total, threads, minBytes);
+  std::vector<DeflatedRange> results(ranges.size());
   const auto count = static_cast<int32_t>(ranges.size());
   std::atomic<int64_t> done{0};
   std::atomic<bool> failed{false};
   const std::function<void(int64_t)> advance = [&](int64_t bytes) { UpdateProgress(done += bytes, total); };
   RunJobs(count, threads, [&](int32_t i) {
-    const TRange range = ranges[static_cast<size_t>(i)];
-    TDeflatedRange& result = results[static_cast<size_t>(i)];
+    const Range range = ranges[static_cast<size_t>(i)];
+    DeflatedRange& result = results[static_cast<size_t>(i)];
     // Once one range has failed, the stream is lost: the rest are skipped.
     if (!failed && !job(range, i + 1 == count, result, advance))
       failed = true;
@@ -101,7 +101,7 @@ TZlibPieces CompressInRanges(const TPixmap& pixmap, int32_t threads, int64_t min
   return JoinRanges(std::move(results), level, strategy);
 }
 
-int64_t PiecesSize(const TZlibPieces& pieces)
+int64_t PiecesSize(const ZlibPieces& pieces)
 {
   int64_t size = 0;
   for (const auto& piece : pieces)

@@ -15,7 +15,7 @@
 
 // A stretch [begin, end) of the filtered rows' bytes, or of the rows
 // themselves.
-struct TRange {
+struct Range {
   int64_t begin;
   int64_t end;
 };
@@ -41,22 +41,22 @@ inline constexpr int32_t RANGES_PER_THREAD = 6;
 // otherwise as many ranges of at least minSize as total holds, up to
 // perThread per thread. In order, covering every unit, as even as can be.
 // total must be positive.
-std::vector<TRange> PlanRanges(int64_t total, int32_t threads, int64_t minSize = MIN_RANGE_BYTES,
+std::vector<Range> PlanRanges(int64_t total, int32_t threads, int64_t minSize = MIN_RANGE_BYTES,
                                int32_t perThread = RANGES_PER_THREAD);
 
 // rows rows of rowBytes filtered bytes each, split for filtering on threads
 // threads: ranges of rows holding at least minBytes (but never less than
 // one row), at most one per thread. rows must be positive.
-std::vector<TRange> PlanRowRanges(int32_t rows, int64_t rowBytes, int32_t threads,
+std::vector<Range> PlanRowRanges(int32_t rows, int64_t rowBytes, int32_t threads,
                                   int64_t minBytes = MIN_RANGE_BYTES);
 
 // The pieces of a complete zlib stream, in order.
-using TZlibPieces = std::vector<std::vector<uint8_t>>;
+using ZlibPieces = std::vector<std::vector<uint8_t>>;
 
 // One range's raw deflate data, ended so that the next may follow unless it
 // is the last, with the Adler-32 and count of the bytes it holds (the count
 // filled in by CompressInRanges).
-struct TDeflatedRange {
+struct DeflatedRange {
   std::vector<uint8_t> bytes;
   uint32_t adler = 1;
   int64_t length = 0;
@@ -66,7 +66,7 @@ struct TDeflatedRange {
 // ended so that the next may follow unless last, telling advance of the
 // filtered bytes it has done as it goes. false when the engine fails;
 // memory that runs out raises std::bad_alloc.
-using TRangeJob = std::function<bool(TRange range, bool last, TDeflatedRange& result,
+using RangeJob = std::function<bool(Range range, bool last, DeflatedRange& result,
                                      const std::function<void(int64_t)>& advance)>;
 
 // The filtered rows of pixmap in the ranges PlanRanges gives (at least
@@ -75,8 +75,8 @@ using TRangeJob = std::function<bool(TRange range, bool last, TDeflatedRange& re
 // class) and strategy in front, the ranges' combined Adler-32 at the end.
 // Empty when a job fails; std::bad_alloc, and anything else a job raises,
 // goes on to the caller.
-TZlibPieces CompressInRanges(const TPixmap& pixmap, int32_t threads, int64_t minBytes, int32_t level, int strategy,
-                             const TRangeJob& job);
+ZlibPieces CompressInRanges(const Pixmap& pixmap, int32_t threads, int64_t minBytes, int32_t level, int strategy,
+                             const RangeJob& job);
 
 // Total bytes of pieces.
-int64_t PiecesSize(const TZlibPieces& pieces);
+int64_t PiecesSize(const ZlibPieces& pieces);

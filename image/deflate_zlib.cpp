@@ -18,15 +18,15 @@ constexpr uInt OUTPUT_BLOCK = 64 << 10;
 // A raw deflate stream owned for one range. Memory zlib cannot get raises
 // std::bad_alloc; any other complaint of zlib's fails the stream, after
 // which nothing more is done and Ok() says false.
-class TRangeDeflater {
+class RangeDeflater {
 public:
-  TRangeDeflater(int32_t level, int strategy)
+  RangeDeflater(int32_t level, int strategy)
   {
     Check(deflateInit2(&_z, level, Z_DEFLATED, -DEFLATE_WINDOW_BITS, MEMORY_LEVEL, strategy));
   }
-  ~TRangeDeflater() { deflateEnd(&_z); }
-  TRangeDeflater(const TRangeDeflater&) = delete;
-  TRangeDeflater& operator=(const TRangeDeflater&) = delete;
+  ~RangeDeflater() { deflateEnd(&_z); }
+  RangeDeflater(const RangeDeflater&) = delete;
+  RangeDeflater& operator=(const RangeDeflater&) = delete;
 
   bool Ok() const { return _ok; }
 
@@ -84,11 +84,11 @@ private:
   bool _ok = true;
 };
 
-bool DeflateRange(const TPixmap& pixmap, PngFilter filterType, int32_t level, int strategy, TRange range,
-                  bool last, TDeflatedRange& result, const std::function<void(int64_t)>& advance)
+bool DeflateRange(const Pixmap& pixmap, PngFilter filterType, int32_t level, int strategy, Range range,
+                  bool last, DeflatedRange& result, const std::function<void(int64_t)>& advance)
 {
-  TFilteredBytes filtered(pixmap, filterType);
-  TRangeDeflater deflater(level, strategy);
+  FilteredBytes filtered(pixmap, filterType);
+  RangeDeflater deflater(level, strategy);
   std::vector<uint8_t> dictionary;
   filtered.Read(std::max<int64_t>(0, range.begin - WINDOW_BYTES), range.begin,
                 [&](const uint8_t* data, int64_t size) { dictionary.insert(dictionary.end(), data, data + size); });
@@ -106,14 +106,14 @@ bool DeflateRange(const TPixmap& pixmap, PngFilter filterType, int32_t level, in
 
 } // namespace
 
-TZlibPieces DeflateRangesZlib(const TPixmap& pixmap, PngFilter filter, int32_t level, int32_t threads,
+ZlibPieces DeflateRangesZlib(const Pixmap& pixmap, PngFilter filter, int32_t level, int32_t threads,
                               int64_t minBytes)
 {
   level = std::clamp(level, 0, 9);
   // libpng's choice: filtered data favours literals and short matches less.
   const int strategy = filter == PngFilter::NONE ? Z_DEFAULT_STRATEGY : Z_FILTERED;
   return CompressInRanges(pixmap, threads, minBytes, level, strategy,
-                          [&](TRange range, bool last, TDeflatedRange& result, const auto& advance) {
+                          [&](Range range, bool last, DeflatedRange& result, const auto& advance) {
                             return DeflateRange(pixmap, filter, level, strategy, range, last, result, advance);
                           });
 }

@@ -14,5 +14,5 @@
 // pixmap's rows filtered with filter and deflated at zlib level (clamped to
 // 0-9) on up to threads threads (0: all the hardware has), in ranges of at
 // least minBytes. Empty when memory runs out or zlib fails.
-TZlibPieces DeflateRangesZlib(const TPixmap& pixmap, PngFilter filter, int32_t level, int32_t threads,
+ZlibPieces DeflateRangesZlib(const Pixmap& pixmap, PngFilter filter, int32_t level, int32_t threads,
                               int64_t minBytes = MIN_RANGE_BYTES);

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-std::shared_ptr<TCStream> TCStream::OpenFile(const std::string& path, bool readable, bool writeable)
+std::shared_ptr<CStream> CStream::OpenFile(const std::string& path, bool readable, bool writeable)
 {
   const char* mode = "rb";
   int32_t modeBits = MODE_READ;
@@ -19,9 +19,9 @@ std::shared_ptr<TCStream> TCStream::OpenFile(const std::string& path, bool reada
   return CreateWithCStream(file, modeBits);
 }
 
-std::shared_ptr<TCStream> TCStream::CreateWithCStream(std::FILE* file, int32_t mode)
+std::shared_ptr<CStream> CStream::CreateWithCStream(std::FILE* file, int32_t mode)
 {
-  auto stream = std::make_shared<TCStream>();
+  auto stream = std::make_shared<CStream>();
   stream->_cstream = file;
   stream->_mode = mode;
   stream->_pos = ftello(file);
@@ -32,13 +32,13 @@ std::shared_ptr<TCStream> TCStream::CreateWithCStream(std::FILE* file, int32_t m
   return stream;
 }
 
-TCStream::~TCStream()
+CStream::~CStream()
 {
   if (_cstream)
     std::fclose(_cstream);
 }
 
-int64_t TCStream::Seek(int64_t p)
+int64_t CStream::Seek(int64_t p)
 {
   if (!_cstream)
     return -1;
@@ -47,7 +47,7 @@ int64_t TCStream::Seek(int64_t p)
   return _pos;
 }
 
-int32_t TCStream::Read(void* buffer, int32_t count)
+int32_t CStream::Read(void* buffer, int32_t count)
 {
   if (!_cstream || count <= 0)
     return 0;
@@ -56,7 +56,7 @@ int32_t TCStream::Read(void* buffer, int32_t count)
   return got;
 }
 
-int32_t TCStream::Write(const void* buffer, int32_t count)
+int32_t CStream::Write(const void* buffer, int32_t count)
 {
   if (!_cstream || count <= 0)
     return 0;
@@ -69,15 +69,15 @@ int32_t TCStream::Write(const void* buffer, int32_t count)
   return put;
 }
 
-void TCStream::Flush()
+void CStream::Flush()
 {
   if (_cstream && std::fflush(_cstream) != 0 && (_mode & MODE_WRITE)) {
     _error = errno;
-    throw TStreamWriteException();
+    throw StreamWriteException();
   }
 }
 
-void TCStream::Close()
+void CStream::Close()
 {
   if (!_cstream)
     return;
@@ -88,6 +88,6 @@ void TCStream::Close()
   // of a file being written is a failed write.
   if (std::fclose(file) != 0 && (_mode & MODE_WRITE)) {
     _error = errno;
-    throw TStreamWriteException();
+    throw StreamWriteException();
   }
 }

@@ -1,5 +1,5 @@
 #pragma once
-// TCStream: a stream over a file of the operating system.
+// CStream: a stream over a file of the operating system.
 
 #include <cstdio>
 #include <memory>
@@ -7,16 +7,16 @@
 #include "console/io_stream.h"
 #include <string>
 
-class TCStream : public TStream {
+class CStream : public IoStream {
 public:
   enum : int32_t { MODE_READ = 1, MODE_WRITE = 2 };
 
-  ~TCStream() override;
+  ~CStream() override;
 
   // readable and writeable: "r+b"; writeable alone: "wb"; otherwise "rb".
   // The path is used byte for byte. nullptr when the file cannot be opened.
-  static std::shared_ptr<TCStream> OpenFile(const std::string& path, bool readable, bool writeable);
-  static std::shared_ptr<TCStream> CreateWithCStream(std::FILE* file, int32_t mode);
+  static std::shared_ptr<CStream> OpenFile(const std::string& path, bool readable, bool writeable);
+  static std::shared_ptr<CStream> CreateWithCStream(std::FILE* file, int32_t mode);
 
   int64_t Pos() override { return _pos; }
   int64_t Size() override { return _size; }
@@ -25,7 +25,7 @@ public:
   int32_t Write(const void* buffer, int32_t count) override;
   void Flush() override;
   // Flushes and closes the file. For a file being written, bytes the disk
-  // refuses at this point raise TStreamWriteException like a failed Write.
+  // refuses at this point raise StreamWriteException like a failed Write.
   void Close() override;
   // errno of the last write, flush or close that failed (ENOSPC, EFBIG ...),
   // or 0.

@@ -27,14 +27,14 @@ namespace {
 
 constexpr int32_t GIF_SIGNATURE_BYTES = 6;
 
-struct TMemorySource {
+struct MemorySource {
   const std::string& bytes;
   size_t pos = 0;
 };
 
 int ReadFromMemory(GifFileType* gif, GifByteType* buffer, int count) noexcept
 {
-  auto* source = static_cast<TMemorySource*>(gif->UserData);
+  auto* source = static_cast<MemorySource*>(gif->UserData);
   const size_t available = std::min(static_cast<size_t>(std::max(count, 0)), source->bytes.size() - source->pos);
   std::memcpy(buffer, source->bytes.data() + source->pos, available);
   source->pos += available;
@@ -57,10 +57,10 @@ bool Succeeded(const GifFileType* gif, int result)
   return false;
 }
 
-struct TGifCloser {
+struct GifCloser {
   void operator()(GifFileType* gif) const { DGifCloseFile(gif, nullptr); }
 };
-using GifRef = std::unique_ptr<GifFileType, TGifCloser>;
+using GifRef = std::unique_ptr<GifFileType, GifCloser>;
 
 // Interlaced images store rows 0, 8, 16 ..., then 4, 12 ..., then 2, 6 ...,
 // then the odd rows.
@@ -117,7 +117,7 @@ PixmapRef ReadFirstImage(GifFileType* gif, int transparent)
   if (transparent >= 0 && transparent < 256)
     colours[static_cast<size_t>(transparent)] = 0;
 
-  PixmapRef pixmap = AllocatedPixels(TPixmap::CreateZeroed(width, height, FORMAT_RGBA8888, 4));
+  PixmapRef pixmap = AllocatedPixels(Pixmap::CreateZeroed(width, height, FORMAT_RGBA8888, 4));
   std::vector<GifPixelType> line(static_cast<size_t>(frame.Width));
   // The part of each row that lies on the screen.
   const int32_t visible = std::clamp(width - frame.Left, 0, frame.Width);
@@ -136,7 +136,7 @@ PixmapRef ReadFirstImage(GifFileType* gif, int transparent)
 
 } // namespace
 
-PixmapRef TPixmapLoaderGIF::LoadPixmap(const std::shared_ptr<TStream>& stream)
+PixmapRef PixmapLoaderGIF::LoadPixmap(const std::shared_ptr<IoStream>& stream)
 {
   char signature[GIF_SIGNATURE_BYTES];
   stream->ReadBytes(signature, GIF_SIGNATURE_BYTES);
@@ -147,7 +147,7 @@ PixmapRef TPixmapLoaderGIF::LoadPixmap(const std::shared_ptr<TStream>& stream)
   if (!rest)
     return nullptr;
   const std::string bytes = std::string(sig) + *rest;
-  TMemorySource source{bytes};
+  MemorySource source{bytes};
   int error = 0;
   const GifRef gif(DGifOpen(&source, ReadFromMemory, &error));
   if (!gif) {

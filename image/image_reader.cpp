@@ -17,22 +17,22 @@ namespace {
 
 // The loader chain, in the order the decoders are asked. TGA has no signature
 // and goes first; every other format would fail its header test anyway.
-TPixmapLoaderTGA tgaLoader;
-TPixmapLoaderPNG pngLoader;
-TPixmapLoaderPNG pngLoaderRgba(true);
-TPixmapLoaderJPG jpegLoader;
-TPixmapLoaderBMP bmpLoader;
-TPixmapLoaderGIF gifLoader;
-TPixmapLoaderWebP webpLoader;
-const std::array<TPixmapLoader*, 6> kLoaderChain = {&tgaLoader, &pngLoader, &jpegLoader, &bmpLoader, &gifLoader, &webpLoader};
-const std::array<TPixmapLoader*, 6> kRgbaLoaderChain = {&tgaLoader,  &pngLoaderRgba, &jpegLoader,
+PixmapLoaderTGA tgaLoader;
+PixmapLoaderPNG pngLoader;
+PixmapLoaderPNG pngLoaderRgba(true);
+PixmapLoaderJPG jpegLoader;
+PixmapLoaderBMP bmpLoader;
+PixmapLoaderGIF gifLoader;
+PixmapLoaderWebP webpLoader;
+const std::array<PixmapLoader*, 6> LOADER_CHAIN = {&tgaLoader, &pngLoader, &jpegLoader, &bmpLoader, &gifLoader, &webpLoader};
+const std::array<PixmapLoader*, 6> RGBA_LOADER_CHAIN = {&tgaLoader,  &pngLoaderRgba, &jpegLoader,
                                                         &bmpLoader, &gifLoader,     &webpLoader};
 
 // A file stream that tells how far reading has come.
-class TProgressStream : public TStreamWrapper {
+class ProgressStream : public StreamWrapper {
 public:
-  TProgressStream(std::shared_ptr<TStream> stream, std::function<void(int64_t, int64_t)> progress)
-      : TStreamWrapper(std::move(stream)), _progress(std::move(progress))
+  ProgressStream(std::shared_ptr<IoStream> stream, std::function<void(int64_t, int64_t)> progress)
+      : StreamWrapper(std::move(stream)), _progress(std::move(progress))
   {
   }
   int32_t Read(void* buffer, int32_t count) override
@@ -76,15 +76,15 @@ ImageRead ReadImage(const std::string& path, const std::function<void(int64_t, i
     close(fd);
     return Refusal(Problem::Unreadable, std::strerror(errno));
   }
-  std::shared_ptr<TStream> stream = TCStream::CreateWithCStream(file, TCStream::MODE_READ);
+  std::shared_ptr<IoStream> stream = CStream::CreateWithCStream(file, CStream::MODE_READ);
   if (progress)
-    stream = std::make_shared<TProgressStream>(std::move(stream), progress);
+    stream = std::make_shared<ProgressStream>(std::move(stream), progress);
 
-  const TImagePixelLimit limit(maxPixels);
+  const ImagePixelLimit limit(maxPixels);
   try {
     if (PixmapRef image = ReadImageStream(stream, rgb))
       return ImageRead{std::move(image), Problem::None, {}};
-  } catch (const TImageTooLarge& refusal) {
+  } catch (const ImageTooLarge& refusal) {
     return Refusal(Problem::TooLarge, refusal.what());
   } catch (const std::bad_alloc&) {
     // A decoder that took the file could not have the memory for it.
@@ -97,23 +97,23 @@ PixmapRef ReadImageFile(const std::string& path)
 {
   if (path.empty())
     return nullptr;
-  std::shared_ptr<TCStream> stream = TCStream::OpenFile(path, true, false);
+  std::shared_ptr<CStream> stream = CStream::OpenFile(path, true, false);
   if (!stream)
     return nullptr;
   return ReadImageStream(stream);
 }
 
-PixmapRef ReadImageStream(const std::shared_ptr<TStream>& stream, RgbLayout rgb)
+PixmapRef ReadImageStream(const std::shared_ptr<IoStream>& stream, RgbLayout rgb)
 {
   const int64_t start = stream->Pos();
   if (start < 0)
     return nullptr;
-  for (TPixmapLoader* loader : rgb == RgbLayout::Rgba8888 ? kRgbaLoaderChain : kLoaderChain) {
+  for (PixmapLoader* loader : rgb == RgbLayout::Rgba8888 ? RGBA_LOADER_CHAIN : LOADER_CHAIN) {
     stream->Seek(start);
     try {
       if (PixmapRef pixmap = loader->LoadPixmap(stream))
         return pixmap;
-    } catch (const TStreamException&) {
+    } catch (const StreamException&) {
       // Data ended early or the stream failed: this decoder gives nothing.
     }
   }

@@ -17,13 +17,13 @@ enum class RgbLayout { Rgb888, Rgba8888 };
 // Decodes the file at path with the first decoder that accepts it (TGA, PNG,
 // JPEG, BMP, GIF, WebP, in that order), or gives nullptr: a missing file, an unknown
 // format and damaged data all look the same to the caller. An image larger
-// than MAX_IMAGE_PIXELS raises TImageTooLarge (image/image_size.h) instead,
+// than MAX_IMAGE_PIXELS raises ImageTooLarge (image/image_size.h) instead,
 // and one whose decoder cannot have the memory for it std::bad_alloc.
 PixmapRef ReadImageFile(const std::string& path);
 
 // The same for a stream positioned where the data begins; every decoder is
 // offered the data from that position.
-PixmapRef ReadImageStream(const std::shared_ptr<TStream>& stream, RgbLayout rgb = RgbLayout::Rgb888);
+PixmapRef ReadImageStream(const std::shared_ptr<IoStream>& stream, RgbLayout rgb = RgbLayout::Rgb888);
 
 // An image read from a file, or why there is none.
 struct ImageRead {

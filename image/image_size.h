@@ -43,20 +43,20 @@ inline std::optional<int64_t> BlockBytes(int64_t rowBytes, int64_t rows)
 inline constexpr int64_t MAX_IMAGE_PIXELS = int64_t{1} << 28;
 
 // The most pixels an image read on this thread may have: MAX_IMAGE_PIXELS,
-// or less while a TImagePixelLimit lowers it.
+// or less while a ImagePixelLimit lowers it.
 inline thread_local int64_t imagePixelLimit = MAX_IMAGE_PIXELS;
 
 // Lowers this thread's pixel limit (never raises it) while it lives: the
 // decoders refuse larger images before they allocate anything.
-class TImagePixelLimit {
+class ImagePixelLimit {
 public:
-  explicit TImagePixelLimit(int64_t limit) : _before(imagePixelLimit)
+  explicit ImagePixelLimit(int64_t limit) : _before(imagePixelLimit)
   {
     imagePixelLimit = limit < _before ? limit : _before;
   }
-  ~TImagePixelLimit() { imagePixelLimit = _before; }
-  TImagePixelLimit(const TImagePixelLimit&) = delete;
-  TImagePixelLimit& operator=(const TImagePixelLimit&) = delete;
+  ~ImagePixelLimit() { imagePixelLimit = _before; }
+  ImagePixelLimit(const ImagePixelLimit&) = delete;
+  ImagePixelLimit& operator=(const ImagePixelLimit&) = delete;
 
 private:
   int64_t _before;
@@ -64,19 +64,19 @@ private:
 
 // Raised by a decoder, before it allocates anything, for an image larger
 // than the pixel limit. Not a stream error: the caller reports it.
-class TImageTooLarge : public SheetRefusal {
+class ImageTooLarge : public SheetRefusal {
 public:
-  TImageTooLarge(int64_t width, int64_t height)
+  ImageTooLarge(int64_t width, int64_t height)
       : SheetRefusal(std::to_string(width) + " x " + std::to_string(height) + " pixels, more than the " +
                            std::to_string(imagePixelLimit) + " this tool takes")
   {
   }
   // Any other measure of the image past this tool's limit, said in what.
-  explicit TImageTooLarge(const std::string& what) : SheetRefusal(what) {}
+  explicit ImageTooLarge(const std::string& what) : SheetRefusal(what) {}
 };
 
 inline void RefuseHugeImage(int64_t width, int64_t height)
 {
   if (width > 0 && height > imagePixelLimit / width)
-    throw TImageTooLarge(width, height);
+    throw ImageTooLarge(width, height);
 }

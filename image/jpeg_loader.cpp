@@ -1,11 +1,11 @@
 // JPEG files through libjpeg, scanlines decoded straight into the pixmap.
 //
 // libjpeg reports fatal errors through error_exit, which jumps back to the
-// setjmp in TJpegRead::Decode. Everything the decode owns lives in TJpegRead,
+// setjmp in JpegRead::Decode. Everything the decode owns lives in JpegRead,
 // so the jump crosses no frame holding an object with a destructor. libjpeg
 // never prints: every message routine is silent and warnings change nothing.
 // Memory that cannot be had, for the pixels or inside libjpeg, is recorded in
-// TJpegRead too and raised as std::bad_alloc once libjpeg's structures are
+// JpegRead too and raised as std::bad_alloc once libjpeg's structures are
 // gone (jump_decode.h).
 
 #include <csetjmp>
@@ -35,19 +35,19 @@ constexpr int MAX_JPEG_SCANS = 1000;
 
 // libjpeg calls the monitor as it reads; it stops the decode once the file
 // has shown more scans than MAX_JPEG_SCANS.
-struct TJpegProgress {
+struct JpegProgress {
   jpeg_progress_mgr mgr;
   bool tooManyScans;
 };
 
-struct TJpegErrors {
+struct JpegErrors {
   jpeg_error_mgr mgr;
   std::jmp_buf exit;
 };
 
 [[noreturn]] void ExitDecode(j_common_ptr cinfo)
 {
-  std::longjmp(reinterpret_cast<TJpegErrors*>(cinfo->err)->exit, 1);
+  std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->exit, 1);
 }
 
 void IgnoreMessage(j_common_ptr, int) {}
@@ -67,27 +67,27 @@ void ResetErrors(j_common_ptr cinfo)
   std::abort(); // error_exit never returns
 }
 
-struct TJpegSource {
+struct JpegSource {
   jpeg_source_mgr mgr;
-  TStream* stream;
-  TDecodeFailure* failure; // where an exception from the stream goes
+  IoStream* stream;
+  DecodeFailure* failure; // where an exception from the stream goes
   bool started;            // a byte has arrived since init_source
   JOCTET buffer[JPEG_READ_BUFFER_BYTES];
 };
 
-TJpegSource& SourceOf(j_decompress_ptr cinfo)
+JpegSource& SourceOf(j_decompress_ptr cinfo)
 {
-  return *reinterpret_cast<TJpegSource*>(cinfo->src);
+  return *reinterpret_cast<JpegSource*>(cinfo->src);
 }
 
 // Up to count bytes, 0 at the end of the data, -1 when the stream fails.
 // Never lets an exception out: the caller is a libjpeg frame. One that is
 // not the stream's is recorded.
-int32_t ReadSome(TJpegSource& source, int32_t count) noexcept
+int32_t ReadSome(JpegSource& source, int32_t count) noexcept
 {
   try {
     return source.stream->Read(source.buffer, count);
-  } catch (const TStreamException&) {
+  } catch (const StreamException&) {
     return -1;
   } catch (...) {
     source.failure->Record(std::current_exception());
@@ -102,7 +102,7 @@ void InitSource(j_decompress_ptr cinfo)
 
 boolean FillInputBuffer(j_decompress_ptr cinfo)
 {
-  TJpegSource& source = SourceOf(cinfo);
+  JpegSource& source = SourceOf(cinfo);
   int32_t count = ReadSome(source, JPEG_READ_BUFFER_BYTES);
   if (count < 0)
     FailWith(cinfo, JERR_FILE_READ);
@@ -142,7 +142,7 @@ void CountScans(j_common_ptr common)
 {
   auto cinfo = reinterpret_cast<j_decompress_ptr>(common);
   if (cinfo->input_scan_number > MAX_JPEG_SCANS) {
-    reinterpret_cast<TJpegProgress*>(cinfo->progress)->tooManyScans = true;
+    reinterpret_cast<JpegProgress*>(cinfo->progress)->tooManyScans = true;
     FailWith(cinfo, JERR_NOT_COMPILED);
   }
 }
@@ -150,9 +150,9 @@ void CountScans(j_common_ptr common)
 // One decode: the decompressor with its error and source managers, the
 // pixmap that receives the scanlines, and what stopped the decode that was
 // not the file's doing.
-class TJpegRead : public TDecodeFailure {
+class JpegRead : public DecodeFailure {
 public:
-  explicit TJpegRead(TStream& stream)
+  explicit JpegRead(IoStream& stream)
   {
     jpeg_std_error(&_errors.mgr);
     _errors.mgr.error_exit = ExitDecode;
@@ -175,19 +175,19 @@ public:
 
   // Safe on a decompressor that was never created: its memory manager is
   // still null then.
-  ~TJpegRead() { jpeg_destroy_decompress(&_cinfo); }
+  ~JpegRead() { jpeg_destroy_decompress(&_cinfo); }
 
-  TJpegRead(const TJpegRead&) = delete;
-  TJpegRead& operator=(const TJpegRead&) = delete;
+  JpegRead(const JpegRead&) = delete;
+  JpegRead& operator=(const JpegRead&) = delete;
 
   // The decoded pixmap, or nullptr for anything libjpeg refuses or we cannot
   // hold; Failure() then tells whether that was for want of memory. Raises
-  // TImageTooLarge for too many pixels or scans.
+  // ImageTooLarge for too many pixels or scans.
   PixmapRef Decode()
   {
     if (setjmp(_errors.exit)) {
       if (_progress.tooManyScans)
-        throw TImageTooLarge("more than the " + std::to_string(MAX_JPEG_SCANS) + " scans this tool takes");
+        throw ImageTooLarge("more than the " + std::to_string(MAX_JPEG_SCANS) + " scans this tool takes");
       // libjpeg's own allocations: the sizes it asks for follow from the
       // checked image size, so a refusal is lack of memory.
       if (_errors.mgr.msg_code == JERR_OUT_OF_MEMORY)
@@ -218,7 +218,7 @@ private:
     RefuseHugeImage(_cinfo.output_width, _cinfo.output_height);
     // Within these limits Create refuses no size: nothing from it means no
     // memory.
-    _pixmap = TPixmap::Create(static_cast<int32_t>(_cinfo.output_width), static_cast<int32_t>(_cinfo.output_height),
+    _pixmap = Pixmap::Create(static_cast<int32_t>(_cinfo.output_width), static_cast<int32_t>(_cinfo.output_height),
                               *format, 4);
     if (!_pixmap) {
       RecordLackOfMemory();
@@ -250,15 +250,15 @@ private:
   }
 
   jpeg_decompress_struct _cinfo{};
-  TJpegErrors _errors{};
-  TJpegSource _source{};
-  TJpegProgress _progress{};
+  JpegErrors _errors{};
+  JpegSource _source{};
+  JpegProgress _progress{};
   PixmapRef _pixmap;
 };
 
 } // namespace
 
-PixmapRef TPixmapLoaderJPG::LoadPixmap(const std::shared_ptr<TStream>& stream)
+PixmapRef PixmapLoaderJPG::LoadPixmap(const std::shared_ptr<IoStream>& stream)
 {
-  return DecodeOrRaise<TJpegRead>(*stream);
+  return DecodeOrRaise<JpegRead>(*stream);
 }

@@ -12,7 +12,7 @@
 
 #include "image/pixmap.h"
 
-class TDecodeFailure {
+class DecodeFailure {
 public:
   // The first failure is kept: later ones follow from it.
   void Record(std::exception_ptr failure) noexcept

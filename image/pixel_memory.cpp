@@ -118,17 +118,17 @@ BlockCache& Cache()
   return *cache;
 }
 
-// How many TRefusedPixelMemory objects live on this thread.
+// How many RefusedPixelMemory objects live on this thread.
 thread_local int refusals = 0;
 
 } // namespace
 
-TRefusedPixelMemory::TRefusedPixelMemory()
+RefusedPixelMemory::RefusedPixelMemory()
 {
   ++refusals;
 }
 
-TRefusedPixelMemory::~TRefusedPixelMemory()
+RefusedPixelMemory::~RefusedPixelMemory()
 {
   --refusals;
 }

@@ -37,12 +37,12 @@ void FreePixelBlock(uint8_t* block, size_t bytes);
 // While one lives, every block its thread asks for is refused, as when memory
 // has run out: for tests of what the decoders do then. It costs a check of a
 // thread-local count per block, nothing per pixel.
-class TRefusedPixelMemory {
+class RefusedPixelMemory {
 public:
-  TRefusedPixelMemory();
-  ~TRefusedPixelMemory();
-  TRefusedPixelMemory(const TRefusedPixelMemory&) = delete;
-  TRefusedPixelMemory& operator=(const TRefusedPixelMemory&) = delete;
+  RefusedPixelMemory();
+  ~RefusedPixelMemory();
+  RefusedPixelMemory(const RefusedPixelMemory&) = delete;
+  RefusedPixelMemory& operator=(const RefusedPixelMemory&) = delete;
 };
 
 // Gives the kept large blocks back to the system: for work that needs no

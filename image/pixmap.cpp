@@ -7,7 +7,7 @@
 #include "image/image_size.h"
 #include "image/pixel_memory.h"
 
-TPixmap::~TPixmap()
+Pixmap::~Pixmap()
 {
   if (capacity >= 0)
     FreePixelBlock(pixels, static_cast<size_t>(capacity));
@@ -28,7 +28,7 @@ PixmapRef CreateWith(uint8_t* (*allocate)(size_t), int32_t width, int32_t height
   auto* block = allocate(static_cast<size_t>(*size));
   if (!block)
     return nullptr;
-  auto pixmap = std::make_shared<TPixmap>();
+  auto pixmap = std::make_shared<Pixmap>();
   pixmap->pixels = block;
   pixmap->width = width;
   pixmap->height = height;
@@ -40,24 +40,24 @@ PixmapRef CreateWith(uint8_t* (*allocate)(size_t), int32_t width, int32_t height
 
 } // namespace
 
-PixmapRef TPixmap::Create(int32_t width, int32_t height, PixelFormat format, int32_t align)
+PixmapRef Pixmap::Create(int32_t width, int32_t height, PixelFormat format, int32_t align)
 {
   return CreateWith(AllocatePixelBlock, width, height, format, align);
 }
 
-PixmapRef TPixmap::CreateZeroed(int32_t width, int32_t height, PixelFormat format, int32_t align)
+PixmapRef Pixmap::CreateZeroed(int32_t width, int32_t height, PixelFormat format, int32_t align)
 {
   return CreateWith(AllocateZeroedBlock, width, height, format, align);
 }
 
-PixmapRef TPixmap::CreateWithRoom(int32_t width, int32_t height, PixelFormat format, int64_t bytes)
+PixmapRef Pixmap::CreateWithRoom(int32_t width, int32_t height, PixelFormat format, int64_t bytes)
 {
   return CreateWith(AllocatePixelBlock, width, height, format, 4, bytes);
 }
 
-PixmapRef TPixmap::CreateStatic(uint8_t* pixels, int32_t width, int32_t height, int64_t pitch, PixelFormat format)
+PixmapRef Pixmap::CreateStatic(uint8_t* pixels, int32_t width, int32_t height, int64_t pitch, PixelFormat format)
 {
-  auto pixmap = std::make_shared<TPixmap>();
+  auto pixmap = std::make_shared<Pixmap>();
   pixmap->pixels = pixels;
   pixmap->width = width;
   pixmap->height = height;
@@ -67,19 +67,19 @@ PixmapRef TPixmap::CreateStatic(uint8_t* pixels, int32_t width, int32_t height, 
   return pixmap;
 }
 
-PixmapRef TPixmap::Window(int32_t x, int32_t y, int32_t w, int32_t h)
+PixmapRef Pixmap::Window(int32_t x, int32_t y, int32_t w, int32_t h)
 {
   auto window = CreateStatic(PixelPtr(x, y), w, h, pitch, format);
   window->_source = shared_from_this();
   return window;
 }
 
-PixmapRef TPixmap::Copy() const
+PixmapRef Pixmap::Copy() const
 {
   return Convert(format);
 }
 
-PixmapRef TPixmap::Convert(PixelFormat targetFormat) const
+PixmapRef Pixmap::Convert(PixelFormat targetFormat) const
 {
   auto result = Create(width, height, targetFormat, 4);
   if (!result)
@@ -88,7 +88,7 @@ PixmapRef TPixmap::Convert(PixelFormat targetFormat) const
   return result;
 }
 
-void TPixmap::Paste(const TPixmap& source, int32_t x, int32_t y)
+void Pixmap::Paste(const Pixmap& source, int32_t x, int32_t y)
 {
   if (source.width <= 0)
     return; // rows without pixels: nothing to step through, however many
@@ -99,7 +99,7 @@ void TPixmap::Paste(const TPixmap& source, int32_t x, int32_t y)
 namespace {
 
 template <int32_t F>
-void ClearRows(TPixmap& pixmap, uint32_t argb)
+void ClearRows(Pixmap& pixmap, uint32_t argb)
 {
   constexpr int32_t bpp = BytesPerPixel(F);
   uint8_t value[4];
@@ -113,19 +113,19 @@ void ClearRows(TPixmap& pixmap, uint32_t argb)
 
 } // namespace
 
-uint32_t TPixmap::ReadPixel(int32_t x, int32_t y) const
+uint32_t Pixmap::ReadPixel(int32_t x, int32_t y) const
 {
   const uint8_t* p = PixelPtr(x, y);
   return WithFormat(format, [p](auto f) { return LoadArgb<f()>(p); });
 }
 
-void TPixmap::WritePixel(int32_t x, int32_t y, uint32_t argb)
+void Pixmap::WritePixel(int32_t x, int32_t y, uint32_t argb)
 {
   uint8_t* p = PixelPtr(x, y);
   WithFormat(format, [p, argb](auto f) { StoreArgb<f()>(p, argb); });
 }
 
-void TPixmap::ClearPixels(uint32_t argb)
+void Pixmap::ClearPixels(uint32_t argb)
 {
   if (width <= 0)
     return;

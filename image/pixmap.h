@@ -1,5 +1,5 @@
 #pragma once
-// TPixmap: a rectangle of pixels stored row by row with a row stride (pitch),
+// Pixmap: a rectangle of pixels stored row by row with a row stride (pitch),
 // in one of the six layouts of pixel_format.h. It owns its memory, or it
 // borrows memory that _source keeps alive: the pixmap a window looks into, or
 // a PixelBlock that many small pixmaps share. Pixmaps are shared through
@@ -13,10 +13,10 @@
 
 #include "image/pixel_format.h"
 
-class TPixmap;
-using PixmapRef = std::shared_ptr<TPixmap>;
+class Pixmap;
+using PixmapRef = std::shared_ptr<Pixmap>;
 
-class TPixmap : public std::enable_shared_from_this<TPixmap> {
+class Pixmap : public std::enable_shared_from_this<Pixmap> {
 public:
   uint8_t* pixels = nullptr; // first byte of pixel (0, 0)
   int32_t width = 0;
@@ -26,10 +26,10 @@ public:
   int64_t capacity = -1;         // bytes owned at pixels, -1 for borrowed memory
   std::shared_ptr<void> _source; // what keeps borrowed memory alive
 
-  TPixmap() = default;
-  TPixmap(const TPixmap&) = delete;
-  TPixmap& operator=(const TPixmap&) = delete;
-  ~TPixmap();
+  Pixmap() = default;
+  Pixmap(const Pixmap&) = delete;
+  Pixmap& operator=(const Pixmap&) = delete;
+  ~Pixmap();
 
   // A pixmap owning fresh, uninitialised memory; rows padded to align bytes.
   // nullptr when the size cannot be represented or allocated.
@@ -54,7 +54,7 @@ public:
   // An independent, compact copy. Throws std::bad_alloc without memory.
   PixmapRef Copy() const;
   // Converts the source's rows into this pixmap at (x, y); no clipping.
-  void Paste(const TPixmap& source, int32_t x, int32_t y);
+  void Paste(const Pixmap& source, int32_t x, int32_t y);
   // A new pixmap holding every pixel converted. Throws std::bad_alloc.
   PixmapRef Convert(PixelFormat targetFormat) const;
 

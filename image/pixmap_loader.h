@@ -1,8 +1,8 @@
 #pragma once
 // The decoder contract. LoadPixmap is handed the stream positioned where the
 // file begins; it may read any amount, gives a new pixmap or nullptr (a file
-// it does not take or cannot decode), may raise TStreamReadException when the
-// data ends early (counted as nullptr), raises TImageTooLarge (image_size.h)
+// it does not take or cannot decode), may raise StreamReadException when the
+// data ends early (counted as nullptr), raises ImageTooLarge (image_size.h)
 // before allocating for an image past the pixel limit and std::bad_alloc
 // when the memory for the pixels or its working buffers cannot be had, and
 // never closes the stream or prints anything. A damaged file is never
@@ -23,49 +23,49 @@ inline PixmapRef AllocatedPixels(PixmapRef pixmap)
   return pixmap;
 }
 
-class TPixmapLoader {
+class PixmapLoader {
 public:
-  virtual ~TPixmapLoader() = default;
-  virtual PixmapRef LoadPixmap(const std::shared_ptr<TStream>& stream) = 0;
+  virtual ~PixmapLoader() = default;
+  virtual PixmapRef LoadPixmap(const std::shared_ptr<IoStream>& stream) = 0;
 };
 
-class TPixmapLoaderTGA final : public TPixmapLoader {
+class PixmapLoaderTGA final : public PixmapLoader {
 public:
-  PixmapRef LoadPixmap(const std::shared_ptr<TStream>& stream) override;
+  PixmapRef LoadPixmap(const std::shared_ptr<IoStream>& stream) override;
 };
 
-class TPixmapLoaderPNG final : public TPixmapLoader {
+class PixmapLoaderPNG final : public PixmapLoader {
 public:
   // rgbAsRgba: RGB (and palette) images without transparency come out as
   // RGBA8888 with opaque alpha instead of RGB888.
-  explicit TPixmapLoaderPNG(bool rgbAsRgba = false) : _rgbAsRgba(rgbAsRgba) {}
-  PixmapRef LoadPixmap(const std::shared_ptr<TStream>& stream) override;
+  explicit PixmapLoaderPNG(bool rgbAsRgba = false) : _rgbAsRgba(rgbAsRgba) {}
+  PixmapRef LoadPixmap(const std::shared_ptr<IoStream>& stream) override;
 
   // The file through libpng's row interface alone, as LoadPixmap reads
   // what the quick path (image/png_direct.h) leaves: stream is positioned
   // after the signature. Lets the quick path be checked against libpng.
-  static PixmapRef DecodeWithLibpng(TStream& stream, bool rgbAsRgba);
+  static PixmapRef DecodeWithLibpng(IoStream& stream, bool rgbAsRgba);
 
 private:
   bool _rgbAsRgba;
 };
 
-class TPixmapLoaderJPG final : public TPixmapLoader {
+class PixmapLoaderJPG final : public PixmapLoader {
 public:
-  PixmapRef LoadPixmap(const std::shared_ptr<TStream>& stream) override;
+  PixmapRef LoadPixmap(const std::shared_ptr<IoStream>& stream) override;
 };
 
-class TPixmapLoaderBMP final : public TPixmapLoader {
+class PixmapLoaderBMP final : public PixmapLoader {
 public:
-  PixmapRef LoadPixmap(const std::shared_ptr<TStream>& stream) override;
+  PixmapRef LoadPixmap(const std::shared_ptr<IoStream>& stream) override;
 };
 
-class TPixmapLoaderGIF final : public TPixmapLoader {
+class PixmapLoaderGIF final : public PixmapLoader {
 public:
-  PixmapRef LoadPixmap(const std::shared_ptr<TStream>& stream) override;
+  PixmapRef LoadPixmap(const std::shared_ptr<IoStream>& stream) override;
 };
 
-class TPixmapLoaderWebP final : public TPixmapLoader {
+class PixmapLoaderWebP final : public PixmapLoader {
 public:
-  PixmapRef LoadPixmap(const std::shared_ptr<TStream>& stream) override;
+  PixmapRef LoadPixmap(const std::shared_ptr<IoStream>& stream) override;
 };

@@ -25,13 +25,13 @@ bool IsLetter(uint8_t c)
 
 } // namespace
 
-TPngChunkWriter::TPngChunkWriter(TStream& stream) : _stream(stream)
+PngChunkWriter::PngChunkWriter(IoStream& stream) : _stream(stream)
 {
   _stream.WriteBytes(PNG_SIGNATURE, sizeof PNG_SIGNATURE);
   _pending.reserve(IDAT_CHUNK_BYTES);
 }
 
-void TPngChunkWriter::Chunk(const char (&type)[5], const uint8_t* data, int32_t size)
+void PngChunkWriter::Chunk(const char (&type)[5], const uint8_t* data, int32_t size)
 {
   uint8_t head[8];
   StoreBigEndian32(head, static_cast<uint32_t>(size));
@@ -44,7 +44,7 @@ void TPngChunkWriter::Chunk(const char (&type)[5], const uint8_t* data, int32_t 
   _stream.WriteBytes(tail, 4);
 }
 
-void TPngChunkWriter::AppendImageData(const uint8_t* data, int64_t size)
+void PngChunkWriter::AppendImageData(const uint8_t* data, int64_t size)
 {
   while (size > 0) {
     const int64_t room = IDAT_CHUNK_BYTES - static_cast<int64_t>(_pending.size());
@@ -58,7 +58,7 @@ void TPngChunkWriter::AppendImageData(const uint8_t* data, int64_t size)
   }
 }
 
-void TPngChunkWriter::Finish()
+void PngChunkWriter::Finish()
 {
   if (!_pending.empty())
     Chunk("IDAT", _pending.data(), static_cast<int32_t>(_pending.size()));
@@ -66,17 +66,17 @@ void TPngChunkWriter::Finish()
   Chunk("IEND", nullptr, 0);
 }
 
-bool TPngChunk::Is(const char (&name)[5]) const
+bool PngChunk::Is(const char (&name)[5]) const
 {
   return std::memcmp(type, name, 4) == 0;
 }
 
-bool TPngChunk::IsCritical() const
+bool PngChunk::IsCritical() const
 {
   return type[0] >= 'A' && type[0] <= 'Z';
 }
 
-bool ReadPngChunk(TStream& stream, TPngChunk& chunk, int64_t imageDataLimit, int64_t otherLimit)
+bool ReadPngChunk(IoStream& stream, PngChunk& chunk, int64_t imageDataLimit, int64_t otherLimit)
 {
   // Length and type, then the CRC.
   constexpr int64_t FRAME_BYTES = 12;

@@ -24,10 +24,10 @@ inline constexpr int32_t IHDR_BYTES = 13;
 // bytes, the last one shorter.
 inline constexpr int32_t IDAT_CHUNK_BYTES = 8192;
 
-class TPngChunkWriter {
+class PngChunkWriter {
 public:
-  // Writes the signature. Failed writes raise TStreamWriteException.
-  explicit TPngChunkWriter(TStream& stream);
+  // Writes the signature. Failed writes raise StreamWriteException.
+  explicit PngChunkWriter(IoStream& stream);
 
   void Chunk(const char (&type)[5], const uint8_t* data, int32_t size);
 
@@ -37,11 +37,11 @@ public:
   void Finish();
 
 private:
-  TStream& _stream;
+  IoStream& _stream;
   std::vector<uint8_t> _pending;
 };
 
-struct TPngChunk {
+struct PngChunk {
   char type[5] = {};
   std::vector<uint8_t> data;
 
@@ -54,5 +54,5 @@ struct TPngChunk {
 // the chunk claims, its type is not four letters, its CRC is off, or it is
 // longer than its limit: imageDataLimit for IDAT, otherLimit for any other
 // type. Nothing is read or allocated past the data the stream holds (its
-// size must be known); a stream that fails raises TStreamReadException.
-bool ReadPngChunk(TStream& stream, TPngChunk& chunk, int64_t imageDataLimit, int64_t otherLimit);
+// size must be known); a stream that fails raises StreamReadException.
+bool ReadPngChunk(IoStream& stream, PngChunk& chunk, int64_t imageDataLimit, int64_t otherLimit);

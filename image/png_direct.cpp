@@ -25,18 +25,18 @@ constexpr int MAX_ANCILLARY_CHUNKS = 64;
 constexpr uint8_t COLOUR_RGB = 2;
 constexpr uint8_t COLOUR_RGBA = 6;
 
-struct THeader {
+struct Header {
   uint32_t width, height;
   int32_t channels; // 3 for RGB, 4 for RGBA
 };
 
-std::optional<THeader> ParseHeader(const TPngChunk& chunk)
+std::optional<Header> ParseHeader(const PngChunk& chunk)
 {
   if (!chunk.Is("IHDR") || chunk.data.size() != IHDR_BYTES)
     return std::nullopt;
   const uint8_t* d = chunk.data.data();
   const uint8_t colourType = d[9];
-  const THeader header{LoadBigEndian32(d), LoadBigEndian32(d + 4), colourType == COLOUR_RGBA ? 4 : 3};
+  const Header header{LoadBigEndian32(d), LoadBigEndian32(d + 4), colourType == COLOUR_RGBA ? 4 : 3};
   const bool plain = d[8] == 8 && (colourType == COLOUR_RGB || colourType == COLOUR_RGBA) && d[10] == 0 &&
                      d[11] == 0 && d[12] == 0;
   if (!plain || header.width == 0 || header.height == 0 || header.width > PNG_MAX_SIDE || header.height > PNG_MAX_SIDE)
@@ -82,20 +82,20 @@ bool Unfilter(uint8_t type, const uint8_t* __restrict filtered, const uint8_t* _
   }
 }
 
-struct TDecompressorFree {
+struct DecompressorFree {
   void operator()(libdeflate_decompressor* decompressor) const { libdeflate_free_decompressor(decompressor); }
 };
 
-class TDirectDecode {
+class DirectDecode {
 public:
-  TDirectDecode(TStream& stream, bool rgbAsRgba) : _stream(stream), _rgbAsRgba(rgbAsRgba) {}
+  DirectDecode(IoStream& stream, bool rgbAsRgba) : _stream(stream), _rgbAsRgba(rgbAsRgba) {}
 
   PixmapRef Decode()
   {
-    TPngChunk chunk;
+    PngChunk chunk;
     if (!ReadPngChunk(_stream, chunk, 0, MAX_ANCILLARY_LENGTH))
       return nullptr;
-    const std::optional<THeader> header = ParseHeader(chunk);
+    const std::optional<Header> header = ParseHeader(chunk);
     if (!header)
       return nullptr;
     // libpng refuses a data chunk longer than the filtered rows and zlib's
@@ -115,7 +115,7 @@ private:
   // chunk longer than maxLength.
   bool ReadImageData(int64_t maxLength)
   {
-    TPngChunk chunk;
+    PngChunk chunk;
     int ancillary = 0;
     bool dataSeen = false, dataDone = false;
     for (;;) {
@@ -140,7 +140,7 @@ private:
     }
   }
 
-  PixmapRef Unpack(const THeader& header)
+  PixmapRef Unpack(const Header& header)
   {
     const int32_t channels = header.channels;
     const bool widen = channels == 3 && _rgbAsRgba;
@@ -149,14 +149,14 @@ private:
     const int64_t rowBytes = int64_t{width} * channels;
     const int64_t filteredBytes = (rowBytes + 1) * height;
 
-    const PixmapRef pixmap = TPixmap::CreateWithRoom(width, height, format, filteredBytes);
+    const PixmapRef pixmap = Pixmap::CreateWithRoom(width, height, format, filteredBytes);
     if (!pixmap)
       return nullptr;
     // The filtered rows go at the end of the block. Row y is unpacked to
     // y * pitch; the rows after it start at or beyond (y + 1) * pitch, since
     // the block holds height times the larger of pitch and a filtered row.
     uint8_t* filtered = pixmap->pixels + (pixmap->capacity - filteredBytes);
-    const std::unique_ptr<libdeflate_decompressor, TDecompressorFree> decompressor(libdeflate_alloc_decompressor());
+    const std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(libdeflate_alloc_decompressor());
     if (!decompressor)
       return nullptr;
     size_t read = 0, written = 0;
@@ -189,24 +189,24 @@ private:
     return pixmap;
   }
 
-  TStream& _stream;
+  IoStream& _stream;
   bool _rgbAsRgba;
   std::vector<uint8_t> _data;
 };
 
 } // namespace
 
-PixmapRef DecodePngDirect(TStream& stream, bool rgbAsRgba)
+PixmapRef DecodePngDirect(IoStream& stream, bool rgbAsRgba)
 {
   // Memory that runs out or a stream that fails leaves the file to libpng,
   // which meets the same and decides. Data that ends early raises nothing
   // here (the chunk reader says false). Anything else raised is a fault and
   // goes on.
   try {
-    return TDirectDecode(stream, rgbAsRgba).Decode();
+    return DirectDecode(stream, rgbAsRgba).Decode();
   } catch (const std::bad_alloc&) {
     return nullptr;
-  } catch (const TStreamException&) {
+  } catch (const StreamException&) {
     return nullptr;
   }
 }

@@ -18,7 +18,7 @@
 #include "image/pixmap.h"
 
 // stream is positioned after the 8-byte signature and knows its size; where
-// it is left is undefined. rgbAsRgba as for TPixmapLoaderPNG. Raises
-// nothing but TImageTooLarge, for a file libpng would read up to the same
+// it is left is undefined. rgbAsRgba as for PixmapLoaderPNG. Raises
+// nothing but ImageTooLarge, for a file libpng would read up to the same
 // refusal.
-PixmapRef DecodePngDirect(TStream& stream, bool rgbAsRgba);
+PixmapRef DecodePngDirect(IoStream& stream, bool rgbAsRgba);

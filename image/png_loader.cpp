@@ -2,9 +2,9 @@
 // into the pixmap, so a file costs one copy of its pixels, not two.
 //
 // libpng reports errors by calling our error routine, which jumps back to the
-// setjmp in TPngRead::Decode. Nothing with a destructor may live in the frames
+// setjmp in PngRead::Decode. Nothing with a destructor may live in the frames
 // that jump crosses: the read callback turns stream exceptions into png_error
-// outside its catch block, and everything the decode owns sits in TPngRead.
+// outside its catch block, and everything the decode owns sits in PngRead.
 // Memory that cannot be had, for the pixels or inside libpng, is recorded
 // there too and raised as std::bad_alloc once libpng's structures are gone
 // (jump_decode.h).
@@ -41,9 +41,9 @@ void FreeForPng(png_structp, png_voidp block) noexcept;
 
 // One decode: libpng's structures, the pixmap, the row table and what
 // stopped the decode that was not the file's doing.
-class TPngRead : public TDecodeFailure {
+class PngRead : public DecodeFailure {
 public:
-  TPngRead(TStream& stream, bool rgbAsRgba) : _stream(stream), _rgbAsRgba(rgbAsRgba)
+  PngRead(IoStream& stream, bool rgbAsRgba) : _stream(stream), _rgbAsRgba(rgbAsRgba)
   {
     _png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning, this, AllocateForPng,
                                     FreeForPng);
@@ -56,10 +56,10 @@ public:
     }
   }
 
-  ~TPngRead() { png_destroy_read_struct(&_png, &_info, nullptr); }
+  ~PngRead() { png_destroy_read_struct(&_png, &_info, nullptr); }
 
-  TPngRead(const TPngRead&) = delete;
-  TPngRead& operator=(const TPngRead&) = delete;
+  PngRead(const PngRead&) = delete;
+  PngRead& operator=(const PngRead&) = delete;
 
   // Exactly length bytes, or false when the data ends early or the stream
   // fails. Never lets an exception out: the caller is a libpng frame. One
@@ -74,7 +74,7 @@ public:
         length -= static_cast<size_t>(count);
       }
       return true;
-    } catch (const TStreamException&) {
+    } catch (const StreamException&) {
       return false;
     } catch (...) {
       Record(std::current_exception());
@@ -126,7 +126,7 @@ private:
 
     // Within these limits Create refuses no size: nothing from it means no
     // memory.
-    _pixmap = TPixmap::Create(static_cast<int32_t>(width), static_cast<int32_t>(height), *format, 4);
+    _pixmap = Pixmap::Create(static_cast<int32_t>(width), static_cast<int32_t>(height), *format, 4);
     if (!_pixmap)
       return LackOfMemory();
     if (png_get_rowbytes(_png, _info) > static_cast<uint64_t>(_pixmap->pitch))
@@ -184,7 +184,7 @@ private:
     }
   }
 
-  TStream& _stream;
+  IoStream& _stream;
   bool _rgbAsRgba;
   png_structp _png = nullptr;
   png_infop _info = nullptr;
@@ -194,7 +194,7 @@ private:
 
 void ReadFromStream(png_structp png, png_bytep data, size_t length)
 {
-  if (!static_cast<TPngRead*>(png_get_io_ptr(png))->ReadExactly(data, length))
+  if (!static_cast<PngRead*>(png_get_io_ptr(png))->ReadExactly(data, length))
     png_error(png, "unexpected end of data");
 }
 
@@ -204,7 +204,7 @@ png_voidp AllocateForPng(png_structp png, png_alloc_size_t bytes) noexcept
 {
   void* block = std::malloc(bytes);
   if (!block)
-    static_cast<TPngRead*>(png_get_mem_ptr(png))->RecordLackOfMemory();
+    static_cast<PngRead*>(png_get_mem_ptr(png))->RecordLackOfMemory();
   return block;
 }
 
@@ -215,13 +215,13 @@ void FreeForPng(png_structp, png_voidp block) noexcept
 
 } // namespace
 
-PixmapRef TPixmapLoaderPNG::LoadPixmap(const std::shared_ptr<TStream>& stream)
+PixmapRef PixmapLoaderPNG::LoadPixmap(const std::shared_ptr<IoStream>& stream)
 {
-  TStream* source = stream.get();
+  IoStream* source = stream.get();
   png_byte signature[PNG_SIGNATURE_BYTES];
   try {
     source->ReadBytes(signature, PNG_SIGNATURE_BYTES);
-  } catch (const TStreamReadException&) {
+  } catch (const StreamReadException&) {
     return nullptr; // shorter than a signature: no PNG
   }
   if (png_sig_cmp(signature, 0, PNG_SIGNATURE_BYTES) != 0)
@@ -237,7 +237,7 @@ PixmapRef TPixmapLoaderPNG::LoadPixmap(const std::shared_ptr<TStream>& stream)
   return DecodeWithLibpng(*source, _rgbAsRgba);
 }
 
-PixmapRef TPixmapLoaderPNG::DecodeWithLibpng(TStream& stream, bool rgbAsRgba)
+PixmapRef PixmapLoaderPNG::DecodeWithLibpng(IoStream& stream, bool rgbAsRgba)
 {
-  return DecodeOrRaise<TPngRead>(stream, rgbAsRgba);
+  return DecodeOrRaise<PngRead>(stream, rgbAsRgba);
 }

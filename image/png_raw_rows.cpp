@@ -1,6 +1,6 @@
 #include "image/png_raw_rows.h"
 
-TPngLayout PngLayoutFor(PixelFormat pixmapFormat)
+PngLayout PngLayoutFor(PixelFormat pixmapFormat)
 {
   switch (pixmapFormat) {
   case FORMAT_I8: return {FORMAT_I8, 0, 1};
@@ -10,12 +10,12 @@ TPngLayout PngLayoutFor(PixelFormat pixmapFormat)
   }
 }
 
-TPngRawRows::TPngRawRows(const TPixmap& pixmap)
+PngRawRows::PngRawRows(const Pixmap& pixmap)
     : _pixmap(pixmap), _layout(PngLayoutFor(pixmap.format)), _bytes(int64_t{pixmap.width} * _layout.channels)
 {
 }
 
-const uint8_t* TPngRawRows::Row(int32_t y)
+const uint8_t* PngRawRows::Row(int32_t y)
 {
   const uint8_t* source = _pixmap.PixelPtr(0, y);
   if (_pixmap.format == _layout.format)

@@ -9,28 +9,28 @@
 
 #include "image/pixmap.h"
 
-struct TPngLayout {
+struct PngLayout {
   PixelFormat format; // the pixel format whose bytes are PNG's samples
   uint8_t colourType;
   int32_t channels;  // samples per pixel, also the filters' byte distance
 };
 
-TPngLayout PngLayoutFor(PixelFormat pixmapFormat);
+PngLayout PngLayoutFor(PixelFormat pixmapFormat);
 
 // Hands out rows one at a time, converted where the pixmap's layout differs
 // from PNG's. A row stays valid until the second Row call after it, so a
 // filter can hold the previous row and the current one.
-class TPngRawRows {
+class PngRawRows {
 public:
-  explicit TPngRawRows(const TPixmap& pixmap);
+  explicit PngRawRows(const Pixmap& pixmap);
 
   // Samples per row: width * channels, in 64 bits.
   int64_t Bytes() const { return _bytes; }
   const uint8_t* Row(int32_t y);
 
 private:
-  const TPixmap& _pixmap;
-  TPngLayout _layout;
+  const Pixmap& _pixmap;
+  PngLayout _layout;
   int64_t _bytes;
   std::vector<uint8_t> _buffers[2];
   int _next = 0;

@@ -82,7 +82,7 @@ const FilterFunction* FiltersFor(int32_t channels)
   }
 }
 
-uint32_t CandidatesFor(const TPixmap& pixmap, PngFilter filter)
+uint32_t CandidatesFor(const Pixmap& pixmap, PngFilter filter)
 {
   if (filter != PngFilter::ADAPTIVE)
     return 1u << static_cast<int>(filter);
@@ -96,7 +96,7 @@ uint32_t CandidatesFor(const TPixmap& pixmap, PngFilter filter)
 
 } // namespace
 
-TPngRowFilter::TPngRowFilter(const TPixmap& pixmap, PngFilter filter)
+PngRowFilter::PngRowFilter(const Pixmap& pixmap, PngFilter filter)
     : _rows(pixmap), _filter(filter), _candidates(CandidatesFor(pixmap, filter)),
       _channels(PngLayoutFor(pixmap.format).channels)
 {
@@ -106,7 +106,7 @@ TPngRowFilter::TPngRowFilter(const TPixmap& pixmap, PngFilter filter)
     _trial.resize(bytes);
 }
 
-const uint8_t* TPngRowFilter::Row(int32_t y)
+const uint8_t* PngRowFilter::Row(int32_t y)
 {
   const auto count = static_cast<size_t>(_rows.Bytes());
   const uint8_t* above = nullptr;

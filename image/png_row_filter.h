@@ -38,9 +38,9 @@ enum class PngFilter : uint8_t {
   ADAPTIVE = 5,
 };
 
-class TPngRowFilter {
+class PngRowFilter {
 public:
-  TPngRowFilter(const TPixmap& pixmap, PngFilter filter);
+  PngRowFilter(const Pixmap& pixmap, PngFilter filter);
 
   // Bytes of one filtered row: the type byte and the samples.
   int64_t Bytes() const { return _rows.Bytes() + 1; }
@@ -49,7 +49,7 @@ public:
   const uint8_t* Row(int32_t y);
 
 private:
-  TPngRawRows _rows;
+  PngRawRows _rows;
   PngFilter _filter;
   uint32_t _candidates; // bit t set: filter type t is tried
   int32_t _channels;
@@ -59,9 +59,9 @@ private:
 };
 
 // The filtered rows read as one run of bytes, a range at a time.
-class TFilteredBytes {
+class FilteredBytes {
 public:
-  TFilteredBytes(const TPixmap& pixmap, PngFilter filter) : _filter(pixmap, filter), _rowBytes(_filter.Bytes()) {}
+  FilteredBytes(const Pixmap& pixmap, PngFilter filter) : _filter(pixmap, filter), _rowBytes(_filter.Bytes()) {}
 
   // Hands [begin, end) to take in pieces of at most one row.
   template <typename Take>
@@ -77,6 +77,6 @@ public:
   }
 
 private:
-  TPngRowFilter _filter;
+  PngRowFilter _filter;
   int64_t _rowBytes;
 };

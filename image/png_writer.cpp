@@ -22,24 +22,24 @@ constexpr PngFilter BEST_FILTERS[] = {PngFilter::ADAPTIVE, PngFilter::NONE,    P
 // Every filter strategy through zlib on all threads; then the winning
 // filter once more through libdeflate's slowest level, which cannot be split
 // into ranges and runs on one thread.
-TZlibPieces Smallest(const TPixmap& pixmap, int32_t threads)
+ZlibPieces Smallest(const Pixmap& pixmap, int32_t threads)
 {
-  TZlibPieces best;
+  ZlibPieces best;
   PngFilter bestFilter = PngFilter::ADAPTIVE;
   for (PngFilter filter : BEST_FILTERS) {
-    TZlibPieces trial = DeflateRangesZlib(pixmap, filter, BEST_LEVEL, threads);
+    ZlibPieces trial = DeflateRangesZlib(pixmap, filter, BEST_LEVEL, threads);
     if (trial.empty())
       return {};
     if (best.empty() || PiecesSize(trial) < PiecesSize(best))
       best = std::move(trial), bestFilter = filter;
   }
-  TZlibPieces whole = DeflateWholeLibdeflate(pixmap, bestFilter, SMALLEST_LEVEL, threads);
+  ZlibPieces whole = DeflateWholeLibdeflate(pixmap, bestFilter, SMALLEST_LEVEL, threads);
   if (!whole.empty() && PiecesSize(whole) < PiecesSize(best))
     return whole;
   return best;
 }
 
-TZlibPieces Compress(const TPixmap& pixmap, PngCompression compression, int32_t level, int32_t threads)
+ZlibPieces Compress(const Pixmap& pixmap, PngCompression compression, int32_t level, int32_t threads)
 {
   switch (compression) {
   case PngCompression::FAST: return DeflateRangesLibdeflate(pixmap, PngFilter::ADAPTIVE, FAST_LEVEL, threads);
@@ -48,7 +48,7 @@ TZlibPieces Compress(const TPixmap& pixmap, PngCompression compression, int32_t 
   }
 }
 
-void WriteHeader(TPngChunkWriter& chunks, const TPixmap& pixmap)
+void WriteHeader(PngChunkWriter& chunks, const Pixmap& pixmap)
 {
   uint8_t header[IHDR_BYTES] = {};
   StoreBigEndian32(header, static_cast<uint32_t>(pixmap.width));
@@ -59,16 +59,16 @@ void WriteHeader(TPngChunkWriter& chunks, const TPixmap& pixmap)
   chunks.Chunk("IHDR", header, IHDR_BYTES);
 }
 
-bool Encode(const TPixmap& pixmap, TStream& stream, PngCompression compression, int32_t level, int32_t threads)
+bool Encode(const Pixmap& pixmap, IoStream& stream, PngCompression compression, int32_t level, int32_t threads)
 {
   if (pixmap.width <= 0 || pixmap.height <= 0)
     return false;
   // Everything is compressed before the first byte goes out, so a failure
   // leaves the stream untouched.
-  const TZlibPieces pieces = Compress(pixmap, compression, level, threads);
+  const ZlibPieces pieces = Compress(pixmap, compression, level, threads);
   if (pieces.empty())
     return false;
-  TPngChunkWriter chunks(stream);
+  PngChunkWriter chunks(stream);
   WriteHeader(chunks, pixmap);
   for (const auto& piece : pieces)
     chunks.AppendImageData(piece.data(), static_cast<int64_t>(piece.size()));
@@ -78,12 +78,12 @@ bool Encode(const TPixmap& pixmap, TStream& stream, PngCompression compression, 
 
 } // namespace
 
-bool WritePng(const TPixmap& pixmap, TStream& stream, const PngWriteSettings& settings)
+bool WritePng(const Pixmap& pixmap, IoStream& stream, const PngWriteSettings& settings)
 {
   return Encode(pixmap, stream, settings.compression, BEST_LEVEL, settings.threads);
 }
 
-bool WritePng(const TPixmap& pixmap, TStream& stream, int32_t level)
+bool WritePng(const Pixmap& pixmap, IoStream& stream, int32_t level)
 {
   return Encode(pixmap, stream, PngCompression::DEFAULT, level, 0);
 }

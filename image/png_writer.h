@@ -28,8 +28,8 @@ struct PngWriteSettings {
 // Encodes pixmap into stream. False when the encoder fails (a width or
 // height of 0, or libpng's own memory), with nothing written; nothing is
 // printed. Memory for our own buffers that runs out raises std::bad_alloc,
-// and a stream that takes no more bytes raises TStreamWriteException.
-bool WritePng(const TPixmap& pixmap, TStream& stream, const PngWriteSettings& settings);
+// and a stream that takes no more bytes raises StreamWriteException.
+bool WritePng(const Pixmap& pixmap, IoStream& stream, const PngWriteSettings& settings);
 
 // As DEFAULT, but at zlib level (clamped to 0-9), on all threads.
-bool WritePng(const TPixmap& pixmap, TStream& stream, int32_t level);
+bool WritePng(const Pixmap& pixmap, IoStream& stream, int32_t level);

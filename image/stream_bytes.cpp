@@ -1,6 +1,6 @@
 #include "image/stream_bytes.h"
 
-std::optional<std::string> ReadRemainingBytes(TStream& stream)
+std::optional<std::string> ReadRemainingBytes(IoStream& stream)
 {
   constexpr int32_t CHUNK = 1 << 16;
   std::string bytes;

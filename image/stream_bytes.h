@@ -13,4 +13,4 @@ inline constexpr int64_t MAX_IN_MEMORY_FILE_BYTES = int64_t{256} << 20;
 
 // Everything from the stream's position to its end, or nothing when there is
 // more than MAX_IN_MEMORY_FILE_BYTES. Stream errors pass through.
-std::optional<std::string> ReadRemainingBytes(TStream& stream);
+std::optional<std::string> ReadRemainingBytes(IoStream& stream);

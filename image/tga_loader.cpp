@@ -42,7 +42,7 @@ constexpr uint8_t TGA_RIGHT_TO_LEFT = 0x10;
 constexpr uint8_t TGA_RUN_PACKET = 0x80;
 constexpr uint8_t TGA_PACKET_COUNT = 0x7F;
 
-struct tgahdr {
+struct TgaHeader {
   uint8_t idlen = 0;
   uint8_t colourmaptype = 0;
   uint8_t imgtype = 0;
@@ -57,9 +57,9 @@ struct tgahdr {
   uint8_t attbits = 0; // image descriptor: origin and alpha-bit count
 };
 
-tgahdr ReadHeader(TStream& stream)
+TgaHeader ReadHeader(IoStream& stream)
 {
-  tgahdr h;
+  TgaHeader h;
   h.idlen = stream.ReadByte();
   h.colourmaptype = stream.ReadByte();
   h.imgtype = stream.ReadByte();
@@ -78,9 +78,9 @@ tgahdr ReadHeader(TStream& stream)
 bool IsColourDepth(uint8_t bits) { return bits == 15 || bits == 16 || bits == 24 || bits == 32; }
 
 // The kind of pixel without the run-length flag.
-uint8_t PixelKind(const tgahdr& h) { return h.imgtype & ~TGA_RLE; }
+uint8_t PixelKind(const TgaHeader& h) { return h.imgtype & ~TGA_RLE; }
 
-bool IsAcceptedHeader(const tgahdr& h)
+bool IsAcceptedHeader(const TgaHeader& h)
 {
   const bool rleOrPlain = h.imgtype == PixelKind(h) || h.imgtype == (PixelKind(h) | TGA_RLE);
   // A map must have entries of a known size. True-colour and grey files may
@@ -165,7 +165,7 @@ struct TgaIndex {
 // Index i names map entry i - first. Indices the map does not cover are
 // opaque black.
 template <int32_t Bits>
-Table ReadColourMap(TStream& stream, const tgahdr& h)
+Table ReadColourMap(IoStream& stream, const TgaHeader& h)
 {
   constexpr int32_t bytes = TgaPixel<Bits>::BYTES;
   Table table;
@@ -209,9 +209,9 @@ void MirrorRow(uint8_t* row, int32_t width)
 // progress outlives the row that started it. Whatever is left of a packet
 // when the last row is full is never read.
 template <typename Pixel>
-class TRunLengthRows {
+class RunLengthRows {
 public:
-  TRunLengthRows(TStream& stream, const Pixel& pixel, int32_t width)
+  RunLengthRows(IoStream& stream, const Pixel& pixel, int32_t width)
       : _stream(stream), _pixel(pixel), _width(width), _scratch(static_cast<size_t>(width) * BYTES)
   {
   }
@@ -251,7 +251,7 @@ private:
     }
   }
 
-  TStream& _stream;
+  IoStream& _stream;
   const Pixel& _pixel;
   int32_t _width;
   std::vector<uint8_t> _scratch; // raw values of the current span
@@ -262,17 +262,17 @@ private:
 
 // The rows, once the stream stands at the first pixel.
 template <typename Pixel>
-PixmapRef DecodeRows(TStream& stream, const tgahdr& h, const Pixel& pixel)
+PixmapRef DecodeRows(IoStream& stream, const TgaHeader& h, const Pixel& pixel)
 {
   // The header test keeps the sides within TGA_MAX_SIDE, but the limit may be lower.
   RefuseHugeImage(h.width, h.height);
-  PixmapRef pixmap = AllocatedPixels(TPixmap::Create(h.width, h.height, Pixel::FORMAT, 4));
+  PixmapRef pixmap = AllocatedPixels(Pixmap::Create(h.width, h.height, Pixel::FORMAT, 4));
   const bool topDown = (h.attbits & TGA_TOP_DOWN) != 0;
   const bool mirrored = (h.attbits & TGA_RIGHT_TO_LEFT) != 0;
   const int32_t firstRow = topDown ? 0 : h.height - 1;
   const int32_t step = topDown ? 1 : -1;
   if (h.imgtype & TGA_RLE) {
-    TRunLengthRows<Pixel> rows(stream, pixel, h.width);
+    RunLengthRows<Pixel> rows(stream, pixel, h.width);
     for (int32_t i = 0, y = firstRow; i < h.height; ++i, y += step)
       rows.ReadRow(pixmap->PixelPtr(0, y));
   } else {
@@ -291,14 +291,14 @@ PixmapRef DecodeRows(TStream& stream, const tgahdr& h, const Pixel& pixel)
 }
 
 template <int32_t EntryBits>
-PixmapRef DecodeMapped(TStream& stream, const tgahdr& h)
+PixmapRef DecodeMapped(IoStream& stream, const TgaHeader& h)
 {
   const Table table = ReadColourMap<EntryBits>(stream, h);
   return DecodeRows(stream, h, TgaIndex<TgaPixel<EntryBits>::FORMAT>{table});
 }
 
 // A map in a file that does not use it.
-void SkipColourMap(TStream& stream, const tgahdr& h)
+void SkipColourMap(IoStream& stream, const TgaHeader& h)
 {
   if (h.colourmaptype == TGA_COLOUR_MAP)
     stream.SkipBytes(h.maplength * ((h.cosize + 7) / 8));
@@ -306,9 +306,9 @@ void SkipColourMap(TStream& stream, const tgahdr& h)
 
 } // namespace
 
-PixmapRef TPixmapLoaderTGA::LoadPixmap(const std::shared_ptr<TStream>& stream)
+PixmapRef PixmapLoaderTGA::LoadPixmap(const std::shared_ptr<IoStream>& stream)
 {
-  const tgahdr h = ReadHeader(*stream);
+  const TgaHeader h = ReadHeader(*stream);
   if (!IsAcceptedHeader(h))
     return nullptr;
   stream->SkipBytes(h.idlen);

@@ -23,7 +23,7 @@ namespace {
 // "RIFF", the chunk size, "WEBP".
 constexpr int32_t WEBP_SIGNATURE_BYTES = 12;
 
-struct TDemuxerDeleter {
+struct DemuxerDeleter {
   void operator()(WebPDemuxer* demuxer) const { WebPDemuxDelete(demuxer); }
 };
 
@@ -54,7 +54,7 @@ const uint8_t* BytesOf(const std::string& bytes)
 PixmapRef DecodeStill(const std::string& bytes, const WebPBitstreamFeatures& features)
 {
   const PixelFormat format = features.has_alpha ? FORMAT_RGBA8888 : FORMAT_RGB888;
-  PixmapRef pixmap = AllocatedPixels(TPixmap::Create(features.width, features.height, format, 4));
+  PixmapRef pixmap = AllocatedPixels(Pixmap::Create(features.width, features.height, format, 4));
   if (!DecodeInto(BytesOf(bytes), bytes.size(), features.has_alpha ? MODE_RGBA : MODE_RGB, pixmap->pixels,
                   pixmap->pitch, pixmap->capacity))
     return nullptr;
@@ -65,7 +65,7 @@ PixmapRef DecodeStill(const std::string& bytes, const WebPBitstreamFeatures& fea
 PixmapRef DecodeFirstFrame(const std::string& bytes, const WebPBitstreamFeatures& features)
 {
   const WebPData data{BytesOf(bytes), bytes.size()};
-  const std::unique_ptr<WebPDemuxer, TDemuxerDeleter> demuxer(WebPDemux(&data));
+  const std::unique_ptr<WebPDemuxer, DemuxerDeleter> demuxer(WebPDemux(&data));
   if (!demuxer)
     return nullptr;
   WebPIterator frame;
@@ -80,7 +80,7 @@ PixmapRef DecodeFirstFrame(const std::string& bytes, const WebPBitstreamFeatures
       first.y_offset < 0 || first.width > canvasWidth - first.x_offset ||
       first.height > canvasHeight - first.y_offset)
     return nullptr;
-  PixmapRef canvas = AllocatedPixels(TPixmap::CreateZeroed(canvasWidth, canvasHeight, FORMAT_RGBA8888, 4));
+  PixmapRef canvas = AllocatedPixels(Pixmap::CreateZeroed(canvasWidth, canvasHeight, FORMAT_RGBA8888, 4));
   uint8_t* target = canvas->PixelPtr(first.x_offset, first.y_offset);
   if (!DecodeInto(first.fragment.bytes, first.fragment.size, MODE_RGBA, target, canvas->pitch,
                   canvas->capacity - (target - canvas->pixels)))
@@ -90,7 +90,7 @@ PixmapRef DecodeFirstFrame(const std::string& bytes, const WebPBitstreamFeatures
 
 } // namespace
 
-PixmapRef TPixmapLoaderWebP::LoadPixmap(const std::shared_ptr<TStream>& stream)
+PixmapRef PixmapLoaderWebP::LoadPixmap(const std::shared_ptr<IoStream>& stream)
 {
   char signature[WEBP_SIGNATURE_BYTES];
   stream->ReadBytes(signature, WEBP_SIGNATURE_BYTES);

@@ -46,7 +46,7 @@ PixmapRef Pixels(const std::vector<std::string>& rows)
     default: return 0xFF123456;
     }
   };
-  auto pixmap = TPixmap::Create(static_cast<int32_t>(rows[0].size()), static_cast<int32_t>(rows.size()), FORMAT_RGBA8888);
+  auto pixmap = Pixmap::Create(static_cast<int32_t>(rows[0].size()), static_cast<int32_t>(rows.size()), FORMAT_RGBA8888);
   for (size_t y = 0; y < rows.size(); ++y)
     for (size_t x = 0; x < rows[y].size(); ++x)
       pixmap->WritePixel(static_cast<int32_t>(x), static_cast<int32_t>(y), colourOf(rows[y][x]));
@@ -79,7 +79,7 @@ TEST(FindBackground, EachRuleOnOneSheet)
   EXPECT_EQ(FindBackground({BackgroundChoice::Rule::TopLeft}, *sheet), 0xFF000000u);
   EXPECT_EQ(FindBackground({BackgroundChoice::Rule::Colour, 0x12345678}, *sheet), 0x12345678u);
   // A sheet without pixels has no border: the default colour.
-  EXPECT_EQ(FindBackground({BackgroundChoice::Rule::Border}, *TPixmap::Create(0, 5, FORMAT_RGBA8888)), 0xFFFF00FFu);
+  EXPECT_EQ(FindBackground({BackgroundChoice::Rule::Border}, *Pixmap::Create(0, 5, FORMAT_RGBA8888)), 0xFFFF00FFu);
 }
 
 } // namespace

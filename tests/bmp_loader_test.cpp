@@ -91,7 +91,7 @@ std::string CoreFile(uint16_t width, uint16_t height, uint16_t bits, const std::
 
 PixmapRef LoadBmp(const std::string& bytes, test::StreamSize size = test::StreamSize::KNOWN)
 {
-  TPixmapLoaderBMP loader;
+  PixmapLoaderBMP loader;
   return test::LoadBytes(loader, bytes, size);
 }
 
@@ -327,9 +327,9 @@ TEST(BmpLoader, OS2CoreHeaders)
 TEST(BmpLoader, ImagesPastThePixelLimit)
 {
   const std::string file = File(Bmp().Bits(1).Size(16385, 16384).Colours(2, Entries({A, B})));
-  TPixmapLoaderBMP loader;
-  EXPECT_THROW(loader.LoadPixmap(std::make_shared<test::TMemoryStream>(file, -1, INT32_MAX, test::StreamSize::HIDDEN)),
-               TImageTooLarge);
+  PixmapLoaderBMP loader;
+  EXPECT_THROW(loader.LoadPixmap(std::make_shared<test::MemoryStream>(file, -1, INT32_MAX, test::StreamSize::HIDDEN)),
+               ImageTooLarge);
   EXPECT_FALSE(LoadBmp(file, test::StreamSize::KNOWN));
 }
 
@@ -427,7 +427,7 @@ TEST(BmpLoader, CutOffFilesGiveNothingOrTheWholeImage)
   };
   for (const char* name : {"g/pal1.bmp", "g/pal4.bmp", "g/pal8v5.bmp", "g/pal4rle.bmp", "q/pal8os2sp.bmp"})
     files.push_back(test::ReadFileBytes(test::DataFile(std::string("bmp/bmpsuite/") + name)));
-  TPixmapLoaderBMP loader;
+  PixmapLoaderBMP loader;
   for (const std::string& file : files) {
     SCOPED_TRACE(testing::Message() << "file of " << file.size() << " bytes");
     test::ExpectPrefixesGiveNothingOrTheWhole(loader, file);

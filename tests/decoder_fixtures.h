@@ -19,16 +19,16 @@
 namespace test {
 
 // The decoder's answer for bytes, nullptr when it reads past their end.
-inline PixmapRef LoadBytes(TPixmapLoader& loader, std::string bytes, StreamSize size = StreamSize::KNOWN)
+inline PixmapRef LoadBytes(PixmapLoader& loader, std::string bytes, StreamSize size = StreamSize::KNOWN)
 {
   try {
-    return loader.LoadPixmap(std::make_shared<TMemoryStream>(std::move(bytes), -1, INT32_MAX, size));
-  } catch (const TStreamReadException&) {
+    return loader.LoadPixmap(std::make_shared<MemoryStream>(std::move(bytes), -1, INT32_MAX, size));
+  } catch (const StreamReadException&) {
     return nullptr;
   }
 }
 
-inline Image ImageOf(const TPixmap& pixmap)
+inline Image ImageOf(const Pixmap& pixmap)
 {
   Image image = MakeImage(pixmap.width, pixmap.height, 0);
   for (int32_t y = 0; y < pixmap.height; ++y)
@@ -40,7 +40,7 @@ inline Image ImageOf(const TPixmap& pixmap)
 // Every cut-off copy of a file gives nothing or, once it holds all the data
 // the decoder needs, exactly the whole file's image. The stream hides its
 // size, so each cut is met inside the header, palette or rows where it lies.
-inline void ExpectPrefixesGiveNothingOrTheWhole(TPixmapLoader& loader, const std::string& bytes)
+inline void ExpectPrefixesGiveNothingOrTheWhole(PixmapLoader& loader, const std::string& bytes)
 {
   const PixmapRef whole = LoadBytes(loader, bytes, StreamSize::HIDDEN);
   ASSERT_TRUE(whole);

@@ -16,24 +16,24 @@
 namespace test {
 
 // Bytes in memory. With failAt set, a Read that reaches that offset raises
-// TStreamException, as a failing disk would, so tests can check that no
+// StreamException, as a failing disk would, so tests can check that no
 // stream error escapes through a library. maxRead caps what one Read gives,
 // as a pipe might. A stream that hides its size answers Pos and Size the way
 // a pipe does, so a decoder cannot tell in advance that data is missing and
 // has to read until it runs out.
 enum class StreamSize { KNOWN, HIDDEN };
 
-class TMemoryStream : public TStream {
+class MemoryStream : public IoStream {
 public:
-  explicit TMemoryStream(std::string bytes, int64_t failAt = -1, int32_t maxRead = INT32_MAX,
+  explicit MemoryStream(std::string bytes, int64_t failAt = -1, int32_t maxRead = INT32_MAX,
                          StreamSize size = StreamSize::KNOWN)
       : _bytes(std::move(bytes)), _failAt(failAt), _maxRead(maxRead), _known(size == StreamSize::KNOWN)
   {
   }
 
-  static std::shared_ptr<TStream> Create(std::string bytes, int64_t failAt = -1, int32_t maxRead = INT32_MAX)
+  static std::shared_ptr<IoStream> Create(std::string bytes, int64_t failAt = -1, int32_t maxRead = INT32_MAX)
   {
-    return std::make_shared<TMemoryStream>(std::move(bytes), failAt, maxRead);
+    return std::make_shared<MemoryStream>(std::move(bytes), failAt, maxRead);
   }
 
   int64_t Pos() override { return _known ? _pos : -1; }
@@ -45,7 +45,7 @@ public:
     const int64_t left = static_cast<int64_t>(_bytes.size()) - _pos;
     const int64_t available = std::min<int64_t>(std::min(count, _maxRead), left);
     if (_failAt >= 0 && _pos + available > _failAt)
-      throw TStreamException("the medium failed");
+      throw StreamException("the medium failed");
     std::memcpy(buffer, _bytes.data() + _pos, static_cast<size_t>(available));
     _pos += available;
     return static_cast<int32_t>(available);

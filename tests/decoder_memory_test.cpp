@@ -169,7 +169,7 @@ TEST(DecoderMemory, LackOfMemoryIsToldFromDamage)
       SCOPED_TRACE(std::string(c.name) + ", " + kind.what);
       const std::string& file = c.*kind.file;
       EXPECT_EQ(ProblemOf(dir, file), kind.withMemory);
-      const TRefusedPixelMemory refused;
+      const RefusedPixelMemory refused;
       EXPECT_EQ(ProblemOf(dir, file), kind.withoutMemory);
     }
 }

@@ -54,14 +54,14 @@ Bytes Inflate(const Bytes& stream)
 // every block boundary (Z_BLOCK): there data_type & 128 is set, & 64 when
 // the block just ended was the last, and & 7 counts the bits of the last
 // byte taken that are not used yet. nullopt when the stream does not end.
-std::optional<TDeflateEnds> InflateEnds(const Bytes& stream)
+std::optional<DeflateEnds> InflateEnds(const Bytes& stream)
 {
   z_stream z{};
   inflateInit2(&z, -15);
   Bytes block(1 << 16);
   z.next_in = const_cast<Bytef*>(stream.data());
   z.avail_in = static_cast<uInt>(stream.size());
-  std::optional<TDeflateEnds> ends;
+  std::optional<DeflateEnds> ends;
   int64_t blockStart = 0;
   for (;;) {
     z.next_out = block.data();
@@ -72,7 +72,7 @@ std::optional<TDeflateEnds> InflateEnds(const Bytes& stream)
     if (z.data_type & 128) {
       const int64_t boundary = static_cast<int64_t>(z.total_in) * 8 - (z.data_type & 7);
       if (z.data_type & 64) {
-        ends = TDeflateEnds{blockStart, boundary};
+        ends = DeflateEnds{blockStart, boundary};
         break;
       }
       blockStart = boundary;
@@ -121,7 +121,7 @@ TEST(DeflateLibdeflateJoin, JoinedStreamsInflateToTheirInputsInOrder)
       for (size_t i = 0; i < c.parts.size(); ++i) {
         Bytes stream = Compress(c.parts[i], level);
         ASSERT_FALSE(stream.empty());
-        const std::optional<TDeflateEnds> ends = FindDeflateEnds(stream.data(), stream.size());
+        const std::optional<DeflateEnds> ends = FindDeflateEnds(stream.data(), stream.size());
         ASSERT_TRUE(ends);
         // The end lies in the last byte: nothing of the stream is cut.
         EXPECT_EQ((ends->end + 7) / 8, static_cast<int64_t>(stream.size()));
@@ -165,9 +165,9 @@ TEST(DeflateLibdeflateJoin, TheWalkFindsTheLastBlockWhereInflateDoes)
       SCOPED_TRACE(std::string(c.name) + ", level " + std::to_string(level));
       const Bytes stream = Compress(c.data, level);
       ASSERT_FALSE(stream.empty());
-      const std::optional<TDeflateEnds> inflated = InflateEnds(stream);
+      const std::optional<DeflateEnds> inflated = InflateEnds(stream);
       ASSERT_TRUE(inflated);
-      const std::optional<TDeflateEnds> walked = FindDeflateEnds(stream.data(), stream.size());
+      const std::optional<DeflateEnds> walked = FindDeflateEnds(stream.data(), stream.size());
       ASSERT_TRUE(walked);
       EXPECT_EQ(walked->lastBlock, inflated->lastBlock);
       EXPECT_EQ(walked->end, inflated->end);

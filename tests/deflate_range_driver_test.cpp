@@ -42,10 +42,10 @@ TEST(DeflateRangeDriver, PlansCoverEveryRowInRangesOfAtLeastTheMinimum)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.rows) + " rows of " + std::to_string(c.rowBytes) + " on " + std::to_string(c.threads));
-    const std::vector<TRange> ranges = PlanRowRanges(c.rows, c.rowBytes, c.threads);
+    const std::vector<Range> ranges = PlanRowRanges(c.rows, c.rowBytes, c.threads);
     ASSERT_EQ(ranges.size(), c.ranges);
     int64_t next = 0;
-    for (const TRange& range : ranges) {
+    for (const Range& range : ranges) {
       EXPECT_EQ(range.begin, next);
       EXPECT_GT(range.end, range.begin);
       if (ranges.size() > 1) {
@@ -76,10 +76,10 @@ TEST(DeflateRangeDriver, ByteRangesCoverEveryByteAndKeepBothThreadsBusy)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.total) + " bytes on " + std::to_string(c.threads));
-    const std::vector<TRange> ranges = PlanRanges(c.total, c.threads);
+    const std::vector<Range> ranges = PlanRanges(c.total, c.threads);
     ASSERT_EQ(static_cast<int64_t>(ranges.size()), c.ranges);
     int64_t next = 0;
-    for (const TRange& range : ranges) {
+    for (const Range& range : ranges) {
       EXPECT_EQ(range.begin, next);
       EXPECT_GE(range.end - range.begin, ranges.size() > 1 ? MIN : 1);
       next = range.end;
@@ -100,20 +100,20 @@ TEST(DeflateRangeDriver, JoinedRangesInflateToTheFilteredRowsOfOne)
   };
   // zlib continues each range from the window before it; libdeflate's
   // ranges stand alone and are joined after the fact.
-  using Deflate = std::function<TZlibPieces(const TPixmap&, int32_t threads, int64_t minimum)>;
+  using Deflate = std::function<ZlibPieces(const Pixmap&, int32_t threads, int64_t minimum)>;
   const std::pair<const char*, Deflate> compressors[] = {
       {"zlib level 9",
-       [](const TPixmap& p, int32_t t, int64_t m) { return DeflateRangesZlib(p, PngFilter::ADAPTIVE, 9, t, m); }},
+       [](const Pixmap& p, int32_t t, int64_t m) { return DeflateRangesZlib(p, PngFilter::ADAPTIVE, 9, t, m); }},
       {"libdeflate level 6",
-       [](const TPixmap& p, int32_t t, int64_t m) { return DeflateRangesLibdeflate(p, PngFilter::ADAPTIVE, 6, t, m); }},
+       [](const Pixmap& p, int32_t t, int64_t m) { return DeflateRangesLibdeflate(p, PngFilter::ADAPTIVE, 6, t, m); }},
       {"libdeflate level 1",
-       [](const TPixmap& p, int32_t t, int64_t m) { return DeflateRangesLibdeflate(p, PngFilter::ADAPTIVE, 1, t, m); }},
+       [](const Pixmap& p, int32_t t, int64_t m) { return DeflateRangesLibdeflate(p, PngFilter::ADAPTIVE, 1, t, m); }},
   };
   // Ranges of a few bytes (seams inside rows), of several rows, and of more
   // than the 32 KiB window.
   const int64_t minimums[] = {1, 7, 3000, 40000};
   for (const Case& c : cases) {
-    TStringSink single;
+    StringSink single;
     ASSERT_TRUE(WritePng(*c.pixmap, single, {PngCompression::DEFAULT, 1}));
     const std::string expected = FilteredRows(single.bytes);
     for (const auto& [compressor, deflate] : compressors) {
@@ -121,7 +121,7 @@ TEST(DeflateRangeDriver, JoinedRangesInflateToTheFilteredRowsOfOne)
       for (int32_t threads : {2, 5, 64}) {
         SCOPED_TRACE(std::string(c.name) + ", " + compressor + ", ranges of " + std::to_string(minimum) +
                      " bytes, threads " + std::to_string(threads));
-        const TZlibPieces pieces = deflate(*c.pixmap, threads, minimum);
+        const ZlibPieces pieces = deflate(*c.pixmap, threads, minimum);
         ASSERT_FALSE(pieces.empty());
         // The header, then one piece per range.
         EXPECT_EQ(pieces.size() - 1, PlanRanges(static_cast<int64_t>(expected.size()), threads, minimum).size());
@@ -146,7 +146,7 @@ TEST(DeflateRangeDriver, AFailedRangeGivesNoStreamAndMemoryOrAFaultReachesTheCal
   // Some eighteen ranges on three threads; the job of every range but the
   // first fails as told.
   const auto failingAfterFirst = [&](const std::function<bool()>& fail) {
-    return CompressInRanges(*sheet, 3, 1000, 9, 0, [&](TRange range, bool, TDeflatedRange&, const auto&) {
+    return CompressInRanges(*sheet, 3, 1000, 9, 0, [&](Range range, bool, DeflatedRange&, const auto&) {
       return range.begin == 0 || fail();
     });
   };

@@ -47,7 +47,7 @@ TEST(NamePattern, RefusesWhatItCannotName)
 TEST(FramePlan, DurationsOfTheirOwnOutlastTheSpeed)
 {
   // Two frames side by side, the second showing 250 ms of its own.
-  std::vector<Timg> sprites(2);
+  std::vector<Sprite> sprites(2);
   sprites[0] = {nullptr, 2, 2, 0, 0, {}, 0, {}};
   sprites[1] = {nullptr, 2, 2, 3, 0, {}, 250, {}};
   Layout layout;

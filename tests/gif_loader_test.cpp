@@ -18,7 +18,7 @@ constexpr uint32_t A = 0xFF102030, B = 0xFF405060, C = 0xFF708090, D = 0xFFA0B0C
 
 PixmapRef LoadGif(const std::string& bytes)
 {
-  TPixmapLoaderGIF loader;
+  PixmapLoaderGIF loader;
   return test::LoadBytes(loader, bytes);
 }
 
@@ -69,8 +69,8 @@ TEST(GifLoader, ScreensPastThePixelLimit)
   // A 65535 x 65535 screen with a 1 x 1 image.
   std::string file = test::EncodeGif(1, 1, {A, B}, {{0, 0, 1, 1, {1}}});
   file[6] = file[7] = file[8] = file[9] = '\xFF';
-  TPixmapLoaderGIF loader;
-  EXPECT_THROW(loader.LoadPixmap(std::make_shared<test::TMemoryStream>(file)), TImageTooLarge);
+  PixmapLoaderGIF loader;
+  EXPECT_THROW(loader.LoadPixmap(std::make_shared<test::MemoryStream>(file)), ImageTooLarge);
 }
 
 TEST(GifLoader, CutOffFilesGiveNothingOrTheWholeImage)
@@ -78,7 +78,7 @@ TEST(GifLoader, CutOffFilesGiveNothingOrTheWholeImage)
   std::vector<uint8_t> ramp;
   for (int i = 0; i < 64; ++i)
     ramp.push_back(static_cast<uint8_t>(i % 4));
-  TPixmapLoaderGIF loader;
+  PixmapLoaderGIF loader;
   for (const std::string& file : {test::EncodeGif(8, 8, {A, B, C, D}, {{0, 0, 8, 8, ramp, true, 3}}),
                                   test::EncodeGif(4, 4, {A, B}, {{1, 1, 2, 2, {1, 0, 0, 1}}})}) {
     SCOPED_TRACE(file.size());

@@ -15,7 +15,7 @@ namespace {
 
 PixmapRef ToPixmap(const Image& image)
 {
-  PixmapRef pixmap = TPixmap::Create(image.width, image.height, FORMAT_RGBA8888);
+  PixmapRef pixmap = Pixmap::Create(image.width, image.height, FORMAT_RGBA8888);
   for (int y = 0; y < image.height; ++y)
     for (int x = 0; x < image.width; ++x) {
       const uint32_t word = RgbaWord(image.at(x, y));

@@ -16,13 +16,13 @@ TEST(GroupBoxes, FindsExactlyTheBoxesThatOverlap)
   for (const int reach : {1, 3, 40}) {
     const int32_t width = 1 + static_cast<int32_t>(random() % 300), height = 1 + static_cast<int32_t>(random() % 200);
     GroupBoxes boxes(width, height, reach);
-    std::vector<TBox> held(64);
+    std::vector<Box> held(64);
     std::vector<bool> holds(held.size(), false);
     auto randomBox = [&] {
       // Mostly small, some as large as the sheet.
       const int32_t most = random() % 4 ? 12 : std::max(width, height);
       const int32_t sx = static_cast<int32_t>(random() % width), sy = static_cast<int32_t>(random() % height);
-      return TBox{sx, sy, std::min(width - 1, sx + static_cast<int32_t>(random() % most)),
+      return Box{sx, sy, std::min(width - 1, sx + static_cast<int32_t>(random() % most)),
                   std::min(height - 1, sy + static_cast<int32_t>(random() % most))};
     };
     for (int step = 0; step < 3000; ++step) {
@@ -36,7 +36,7 @@ TEST(GroupBoxes, FindsExactlyTheBoxesThatOverlap)
         holds[id] = true;
       }
       ASSERT_EQ(boxes.Holds(id), holds[id]);
-      const TBox area = Grown(randomBox(), static_cast<int32_t>(random() % (reach + 1)));
+      const Box area = Grown(randomBox(), static_cast<int32_t>(random() % (reach + 1)));
       std::vector<int32_t> found;
       boxes.FindOverlapping(area, found);
       std::sort(found.begin(), found.end());

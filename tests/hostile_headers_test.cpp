@@ -41,7 +41,7 @@ TEST(HostileHeaders, AZeroWideBmpWithRowsPastThePixelLimitIsNoImage)
     {"1.7 billion rows, as the fuzzer found", 0x6900003F, false},
     {"the most top-down rows", -INT32_MAX, false},
   };
-  TPixmapLoaderBMP loader;
+  PixmapLoaderBMP loader;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const PixmapRef pixmap = test::LoadBytes(loader, ZeroWideBmp(c.height));
@@ -58,7 +58,7 @@ TEST(HostileHeaders, AZeroWideBmpWithRowsPastThePixelLimitIsNoImage)
 TEST(HostileHeaders, AZeroWideImageCostsNothingHoweverTall)
 {
   constexpr auto ROWS = static_cast<int32_t>(MAX_IMAGE_PIXELS);
-  TPixmapLoaderBMP loader;
+  PixmapLoaderBMP loader;
   const PixmapRef pixmap = test::LoadBytes(loader, ZeroWideBmp(ROWS));
   ASSERT_NE(pixmap, nullptr);
   EXPECT_TRUE(IsUniform(0xFFFF00FF, *pixmap));

@@ -20,12 +20,12 @@ std::string JpegFile(const std::string& name)
 
 PixmapRef LoadJpeg(const std::string& bytes, int32_t maxRead = INT32_MAX)
 {
-  TPixmapLoaderJPG loader;
-  return loader.LoadPixmap(test::TMemoryStream::Create(bytes, -1, maxRead));
+  PixmapLoaderJPG loader;
+  return loader.LoadPixmap(test::MemoryStream::Create(bytes, -1, maxRead));
 }
 
 // Rows [0, rows) of two pixmaps hold the same pixel bytes.
-bool SameRows(const TPixmap& a, const TPixmap& b, int32_t rows)
+bool SameRows(const Pixmap& a, const Pixmap& b, int32_t rows)
 {
   if (a.width != b.width || a.format != b.format)
     return false;
@@ -141,8 +141,8 @@ TEST(JpegLoader, GivesNothingSilentlyForWhatItCannotDecode)
   std::vector<PixmapRef> results;
   const std::string output = test::CapturedOutput([&] {
     for (const auto& c : cases) {
-      TPixmapLoaderJPG loader;
-      results.push_back(loader.LoadPixmap(test::TMemoryStream::Create(c.bytes, c.failAt)));
+      PixmapLoaderJPG loader;
+      results.push_back(loader.LoadPixmap(test::MemoryStream::Create(c.bytes, c.failAt)));
     }
   });
   EXPECT_EQ(output, "");

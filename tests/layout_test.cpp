@@ -170,7 +170,7 @@ TEST(Layout, APageTooLargeForAPixmapIsRefused)
     std::string message;
     try {
       LayOut(c.sizes, c.options);
-    } catch (const TResultTooLarge& refusal) {
+    } catch (const ResultTooLarge& refusal) {
       message = refusal.what();
     }
     EXPECT_EQ(message, "a page side would reach " + std::to_string(c.reached) +

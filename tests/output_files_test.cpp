@@ -126,7 +126,7 @@ TEST(OutputFilesDeathTest, ASignalMidWriteLeavesNothing)
     EXPECT_EXIT(
         {
           OutputFiles files(dir.path().string() + "/");
-          files.Write("result.png", [&](TStream& stream) {
+          files.Write("result.png", [&](IoStream& stream) {
             stream.WriteBytes("partial", 7);
             stream.Flush();
             raise(signal);

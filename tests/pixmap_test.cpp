@@ -18,7 +18,7 @@ TEST(Pixmap, CreateAlignsRowsToFourBytes)
       {4, 2, FORMAT_A8, 4, 8},
   };
   for (const auto& c : cases) {
-    auto p = TPixmap::Create(c.width, c.height, c.format, 4);
+    auto p = Pixmap::Create(c.width, c.height, c.format, 4);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->pitch, c.pitch) << c.width << "x" << c.height << " format " << c.format;
     EXPECT_EQ(p->capacity, c.capacity);
@@ -27,10 +27,10 @@ TEST(Pixmap, CreateAlignsRowsToFourBytes)
 
 TEST(Pixmap, CreateRefusesWhatItCannotRepresent)
 {
-  EXPECT_FALSE(TPixmap::Create(-1, 1, FORMAT_I8, 4));
-  EXPECT_FALSE(TPixmap::Create(1, -1, FORMAT_I8, 4));
-  EXPECT_FALSE(TPixmap::Create(1, 1, static_cast<PixelFormat>(7), 4));
-  EXPECT_FALSE(TPixmap::Create(INT32_MAX, INT32_MAX, FORMAT_RGBA8888, 4));
+  EXPECT_FALSE(Pixmap::Create(-1, 1, FORMAT_I8, 4));
+  EXPECT_FALSE(Pixmap::Create(1, -1, FORMAT_I8, 4));
+  EXPECT_FALSE(Pixmap::Create(1, 1, static_cast<PixelFormat>(7), 4));
+  EXPECT_FALSE(Pixmap::Create(INT32_MAX, INT32_MAX, FORMAT_RGBA8888, 4));
 }
 
 // What a write stores and a read gives back, per format.
@@ -52,7 +52,7 @@ TEST(Pixmap, WriteThenReadFollowsEachFormatsRule)
       {FORMAT_RGBA8888, 0x40102030, 0x40102030, {0x10, 0x20, 0x30, 0x40}},
   };
   for (const auto& c : cases) {
-    auto p = TPixmap::Create(2, 2, c.format, 4);
+    auto p = Pixmap::Create(2, 2, c.format, 4);
     p->WritePixel(1, 1, c.written);
     EXPECT_EQ(p->ReadPixel(1, 1), c.read) << "format " << c.format;
     EXPECT_EQ(std::vector<uint8_t>(p->PixelPtr(1, 1), p->PixelPtr(1, 1) + c.bytes.size()), c.bytes);
@@ -64,12 +64,12 @@ TEST(Pixmap, ConvertRowMatchesReadThenWriteForEveryPair)
 {
   const uint32_t values[] = {0xFF102030, 0x00FFFFFF, 0x80404040, 0x0A141F00, 0xFFFF00FF};
   for (int32_t from = FORMAT_I8; from <= FORMAT_RGBA8888; ++from) {
-    auto source = TPixmap::Create(5, 1, static_cast<PixelFormat>(from), 4);
+    auto source = Pixmap::Create(5, 1, static_cast<PixelFormat>(from), 4);
     for (int32_t x = 0; x < 5; ++x)
       source->WritePixel(x, 0, values[x]);
     for (int32_t to = FORMAT_I8; to <= FORMAT_RGBA8888; ++to) {
       auto converted = source->Convert(static_cast<PixelFormat>(to));
-      auto expected = TPixmap::Create(5, 1, static_cast<PixelFormat>(to), 4);
+      auto expected = Pixmap::Create(5, 1, static_cast<PixelFormat>(to), 4);
       for (int32_t x = 0; x < 5; ++x) {
         expected->WritePixel(x, 0, source->ReadPixel(x, 0));
         EXPECT_EQ(converted->ReadPixel(x, 0), expected->ReadPixel(x, 0)) << from << " -> " << to << " x " << x;
@@ -84,7 +84,7 @@ TEST(Pixmap, ConvertRowMatchesReadThenWriteForEveryPair)
 
 TEST(Pixmap, WindowSharesMemoryAndKeepsItsSourceAlive)
 {
-  auto parent = TPixmap::Create(10, 4, FORMAT_RGBA8888, 4);
+  auto parent = Pixmap::Create(10, 4, FORMAT_RGBA8888, 4);
   parent->ClearPixels(0xFF000000);
   auto window = parent->Window(2, 1, 3, 2);
   EXPECT_EQ(window->pitch, 40);
@@ -108,7 +108,7 @@ TEST(Pixmap, WindowSharesMemoryAndKeepsItsSourceAlive)
 
 TEST(Pixmap, ClearPixelsWritesOnlyTheWindow)
 {
-  auto parent = TPixmap::Create(4, 3, FORMAT_RGBA8888, 4);
+  auto parent = Pixmap::Create(4, 3, FORMAT_RGBA8888, 4);
   parent->ClearPixels(0xFFFF00FF);
   EXPECT_EQ(parent->PixelPtr(0, 0)[3], 0xFF);
   EXPECT_EQ(parent->PixelPtr(0, 0)[0], 0xFF);
@@ -117,16 +117,16 @@ TEST(Pixmap, ClearPixelsWritesOnlyTheWindow)
     for (int32_t x = 0; x < 4; ++x)
       EXPECT_EQ(parent->ReadPixel(x, y), (y == 1 && (x == 1 || x == 2)) ? 0u : 0xFFFF00FFu) << x << "," << y;
 
-  auto grey = TPixmap::Create(3, 1, FORMAT_I8, 4);
+  auto grey = Pixmap::Create(3, 1, FORMAT_I8, 4);
   grey->ClearPixels(0xFFFF00FF);
   EXPECT_EQ(grey->PixelPtr(0, 0)[2], 0xAA);
 }
 
 TEST(Pixmap, PasteConvertsIntoPlaceAndTouchesNothingElse)
 {
-  auto target = TPixmap::Create(8, 3, FORMAT_RGBA8888, 4);
+  auto target = Pixmap::Create(8, 3, FORMAT_RGBA8888, 4);
   target->ClearPixels(0);
-  auto source = TPixmap::Create(2, 2, FORMAT_RGB888, 4);
+  auto source = Pixmap::Create(2, 2, FORMAT_RGB888, 4);
   source->ClearPixels(0x00123456);
   target->Paste(*source, 5, 0);
   for (int32_t y = 0; y < 3; ++y)
@@ -134,7 +134,7 @@ TEST(Pixmap, PasteConvertsIntoPlaceAndTouchesNothingElse)
       const bool inside = x >= 5 && x <= 6 && y <= 1;
       EXPECT_EQ(target->ReadPixel(x, y), inside ? 0xFF123456u : 0u) << x << "," << y;
     }
-  target->Paste(*TPixmap::Create(0, 0, FORMAT_RGBA8888, 4), 3, 1); // nothing to paste
+  target->Paste(*Pixmap::Create(0, 0, FORMAT_RGBA8888, 4), 3, 1); // nothing to paste
   EXPECT_EQ(target->ReadPixel(3, 1), 0u);
 }
 

@@ -62,7 +62,7 @@ std::string PlainFile(uint32_t width, uint32_t height, uint8_t colourType, const
 
 PixmapRef Direct(const std::string& file, bool rgbAsRgba)
 {
-  const std::shared_ptr<TStream> stream = TMemoryStream::Create(file);
+  const std::shared_ptr<IoStream> stream = MemoryStream::Create(file);
   stream->Seek(static_cast<int64_t>(SIGNATURE.size()));
   return DecodePngDirect(*stream, rgbAsRgba);
 }
@@ -135,8 +135,8 @@ TEST(PngDirect, LeavesWhatIsUnusualToLibpng)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Direct(c.file, true), nullptr);
-    TPixmapLoaderPNG loader(true);
-    const PixmapRef pixmap = loader.LoadPixmap(TMemoryStream::Create(c.file));
+    PixmapLoaderPNG loader(true);
+    const PixmapRef pixmap = loader.LoadPixmap(MemoryStream::Create(c.file));
     if (c.libpngReads)
       ExpectReference(pixmap, c.file);
     else

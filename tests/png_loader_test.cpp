@@ -22,11 +22,11 @@ std::string PngFile(const std::string& name)
 
 PixmapRef LoadPng(const std::string& bytes)
 {
-  TPixmapLoaderPNG loader;
-  return loader.LoadPixmap(test::TMemoryStream::Create(bytes));
+  PixmapLoaderPNG loader;
+  return loader.LoadPixmap(test::MemoryStream::Create(bytes));
 }
 
-void ExpectPixels(const TPixmap& pixmap, const test::PngReference& expected)
+void ExpectPixels(const Pixmap& pixmap, const test::PngReference& expected)
 {
   ASSERT_EQ(pixmap.width, expected.width);
   ASSERT_EQ(pixmap.height, expected.height);
@@ -107,10 +107,10 @@ TEST(PngLoader, WidensOpaqueColourToRgbaWhenAsked)
       {"basn6a08.png", "basn6a08.png", FORMAT_RGBA8888}, {"basn0g08.png", "basn0g08.png", FORMAT_I8},
       {"basn4a08.png", "basn4a08.png", FORMAT_RGBA8888},
   };
-  TPixmapLoaderPNG widening(true);
+  PixmapLoaderPNG widening(true);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    const PixmapRef pixmap = widening.LoadPixmap(test::TMemoryStream::Create(PngFile(c.file)));
+    const PixmapRef pixmap = widening.LoadPixmap(test::MemoryStream::Create(PngFile(c.file)));
     ASSERT_NE(pixmap, nullptr);
     EXPECT_EQ(pixmap->format, c.format);
     ExpectPixels(*pixmap, test::ReadPngReference(PngFile(c.reference)));
@@ -193,7 +193,7 @@ TEST(PngLoader, GivesNothingSilentlyForWhatItCannotDecode)
 TEST(PngLoader, RefusesImagesOfMoreThanTheLimitBeforeAllocating)
 {
   const std::string huge = WithSize(PngFile("basn6a08.png"), std::string("\0\x0F\x42\x40\0\x0F\x42\x40", 8));
-  EXPECT_THROW(LoadPng(huge), TImageTooLarge);
+  EXPECT_THROW(LoadPng(huge), ImageTooLarge);
   // The limit is on the total: a long strip of frames is fine.
   const std::string strip = WithSize(PngFile("basn6a08.png"), std::string("\0\x0F\x42\x40\0\0\0\x20", 8));
   EXPECT_EQ(LoadPng(strip), nullptr); // refused only because its data ends early
@@ -206,8 +206,8 @@ TEST(PngLoader, StreamFailuresGiveNothing)
   const std::string file = PngFile("basn6a08.png");
   const auto size = static_cast<int64_t>(file.size());
   for (const int64_t failAt : {int64_t{8}, int64_t{20}, int64_t{40}, size / 2, size - 1}) {
-    TPixmapLoaderPNG loader;
-    EXPECT_EQ(loader.LoadPixmap(test::TMemoryStream::Create(file, failAt)), nullptr) << failAt;
+    PixmapLoaderPNG loader;
+    EXPECT_EQ(loader.LoadPixmap(test::MemoryStream::Create(file, failAt)), nullptr) << failAt;
   }
 }
 

@@ -19,7 +19,7 @@ struct FilterCase {
 
 TEST(PngRowFilter, AdaptiveFiltersChooseAsLibpngDoes)
 {
-  auto noise = TPixmap::Create(300, 211, FORMAT_RGB888, 4);
+  auto noise = Pixmap::Create(300, 211, FORMAT_RGB888, 4);
   uint32_t state = 1;
   for (int32_t y = 0; y < noise->height; ++y)
     for (int32_t x = 0; x < noise->width; ++x)
@@ -39,7 +39,7 @@ TEST(PngRowFilter, AdaptiveFiltersChooseAsLibpngDoes)
   for (const FilterCase& c : cases) {
     SCOPED_TRACE(c.name);
     for (int32_t threads : {1, 3}) {
-      TStringSink ours;
+      StringSink ours;
       ASSERT_TRUE(WritePng(*c.pixmap, ours, {PngCompression::DEFAULT, threads}));
       const std::string filtered = FilteredRows(ours.bytes), expected = FilteredRows(EncodeWithLibpng(*c.pixmap));
       ASSERT_EQ(filtered.size(), expected.size());

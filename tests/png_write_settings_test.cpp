@@ -13,9 +13,9 @@ namespace {
 
 const PngCompression COMPRESSIONS[] = {PngCompression::FAST, PngCompression::DEFAULT, PngCompression::BEST};
 
-std::string Write(const TPixmap& pixmap, PngWriteSettings settings)
+std::string Write(const Pixmap& pixmap, PngWriteSettings settings)
 {
-  TStringSink sink;
+  StringSink sink;
   EXPECT_TRUE(WritePng(pixmap, sink, settings));
   return sink.bytes;
 }
@@ -24,7 +24,7 @@ std::string Write(const TPixmap& pixmap, PngWriteSettings settings)
 void ExpectFraming(const std::string& file)
 {
   ASSERT_EQ(file.substr(0, 8), std::string("\x89PNG\r\n\x1A\n", 8));
-  const std::vector<TChunk> chunks = ReadChunks(file);
+  const std::vector<Chunk> chunks = ReadChunks(file);
   ASSERT_GE(chunks.size(), 3u);
   EXPECT_EQ(chunks.front().type, "IHDR");
   EXPECT_EQ(chunks.back().type, "IEND");
@@ -34,7 +34,7 @@ void ExpectFraming(const std::string& file)
       EXPECT_EQ(chunks[i].data.size(), 8192u);
     }
   }
-  for (const TChunk& chunk : chunks)
+  for (const Chunk& chunk : chunks)
     EXPECT_TRUE(chunk.crcMatches) << chunk.type;
 }
 
@@ -106,12 +106,12 @@ TEST(PngWriteSettings, BestIsNeverLargerThanDefault)
 
 TEST(PngWriteSettings, EmptyImagesGiveFalseAndWriteNothing)
 {
-  const PixmapRef empties[] = {TPixmap::Create(0, 0, FORMAT_RGBA8888, 4), TPixmap::Create(0, 5, FORMAT_RGB888, 4),
-                               TPixmap::Create(5, 0, FORMAT_I8, 4)};
+  const PixmapRef empties[] = {Pixmap::Create(0, 0, FORMAT_RGBA8888, 4), Pixmap::Create(0, 5, FORMAT_RGB888, 4),
+                               Pixmap::Create(5, 0, FORMAT_I8, 4)};
   for (const PixmapRef& empty : empties) {
     ASSERT_TRUE(empty);
     for (PngCompression compression : COMPRESSIONS) {
-      TStringSink sink;
+      StringSink sink;
       EXPECT_FALSE(WritePng(*empty, sink, {compression, 2}));
       EXPECT_EQ(sink.bytes, "");
     }
@@ -120,12 +120,12 @@ TEST(PngWriteSettings, EmptyImagesGiveFalseAndWriteNothing)
 
 TEST(PngWriteSettings, AStreamThatTakesNothingRaisesTheWriteError)
 {
-  class TFullStream : public TStream {
+  class FullStream : public IoStream {
     int32_t Write(const void*, int32_t) override { return 0; }
   };
-  TFullStream full;
+  FullStream full;
   for (PngCompression compression : COMPRESSIONS)
-    EXPECT_THROW(WritePng(*GradientPixmap(47, 33, FORMAT_RGBA8888), full, {compression, 2}), TStreamWriteException);
+    EXPECT_THROW(WritePng(*GradientPixmap(47, 33, FORMAT_RGBA8888), full, {compression, 2}), StreamWriteException);
 }
 
 } // namespace

@@ -18,7 +18,7 @@
 
 namespace test {
 
-class TStringSink : public TStream {
+class StringSink : public IoStream {
 public:
   std::string bytes;
   int32_t Write(const void* buffer, int32_t count) override
@@ -37,7 +37,7 @@ inline uint32_t NextRandom(uint32_t& state)
 // A smooth gradient with varying alpha, in format.
 inline PixmapRef GradientPixmap(int32_t width, int32_t height, PixelFormat format)
 {
-  auto rgba = TPixmap::Create(width, height, FORMAT_RGBA8888, 4);
+  auto rgba = Pixmap::Create(width, height, FORMAT_RGBA8888, 4);
   for (int32_t y = 0; y < height; ++y)
     for (int32_t x = 0; x < width; ++x)
       rgba->WritePixel(x, y, MakeArgb((255 - 3 * y) & 255, (x * 5) & 255, (y * 7) & 255, ((x + y) * 3) & 255));
@@ -48,7 +48,7 @@ inline PixmapRef GradientPixmap(int32_t width, int32_t height, PixelFormat forma
 // see-through corners and a little noise on a magenta background, in format.
 inline PixmapRef SheetPixmap(int32_t width, int32_t height, PixelFormat format, uint32_t seed = 7)
 {
-  auto rgba = TPixmap::Create(width, height, FORMAT_RGBA8888, 4);
+  auto rgba = Pixmap::Create(width, height, FORMAT_RGBA8888, 4);
   rgba->ClearPixels(0xFFFF00FF);
   uint32_t state = seed;
   for (int32_t left = 0; left < width;) {
@@ -68,7 +68,7 @@ inline PixmapRef SheetPixmap(int32_t width, int32_t height, PixelFormat format, 
 
 // libpng's encoding of pixmap (in I8, RGB888 or RGBA8888) at zlib level 9
 // with its default filters, as the writer did before it filtered rows itself.
-inline std::string EncodeWithLibpng(const TPixmap& pixmap)
+inline std::string EncodeWithLibpng(const Pixmap& pixmap)
 {
   std::string out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -106,15 +106,15 @@ inline uint32_t ReadBigEndian32(const std::string& bytes, size_t at)
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
 
-struct TChunk {
+struct Chunk {
   std::string type;
   std::string data;
   bool crcMatches;
 };
 
-inline std::vector<TChunk> ReadChunks(const std::string& file)
+inline std::vector<Chunk> ReadChunks(const std::string& file)
 {
-  std::vector<TChunk> chunks;
+  std::vector<Chunk> chunks;
   for (size_t at = 8; at + 12 <= file.size();) {
     const uint32_t length = ReadBigEndian32(file, at);
     const std::string body = file.substr(at + 4, 4 + size_t{length});
@@ -129,7 +129,7 @@ inline std::vector<TChunk> ReadChunks(const std::string& file)
 inline std::string FilteredRows(const std::string& file)
 {
   std::string compressed;
-  for (const TChunk& chunk : ReadChunks(file))
+  for (const Chunk& chunk : ReadChunks(file))
     if (chunk.type == "IDAT")
       compressed += chunk.data;
   z_stream z{};
@@ -174,7 +174,7 @@ inline std::vector<uint32_t> DecodeWithLibpng(const std::string& file, int32_t& 
   return argb;
 }
 
-inline std::vector<uint32_t> PixelsOf(const TPixmap& pixmap)
+inline std::vector<uint32_t> PixelsOf(const Pixmap& pixmap)
 {
   std::vector<uint32_t> argb;
   argb.reserve(static_cast<size_t>(pixmap.width) * static_cast<size_t>(pixmap.height));

@@ -11,7 +11,7 @@ namespace {
 // A 47 x 33 gradient with varying alpha: odd sizes catch row-length slips.
 PixmapRef Gradient(PixelFormat format)
 {
-  auto rgba = TPixmap::Create(47, 33, FORMAT_RGBA8888, 4);
+  auto rgba = Pixmap::Create(47, 33, FORMAT_RGBA8888, 4);
   for (int32_t y = 0; y < 33; ++y)
     for (int32_t x = 0; x < 47; ++x)
       rgba->WritePixel(x, y, MakeArgb(255 - 3 * y, x * 5, y * 7, (x + y) * 3));
@@ -20,9 +20,9 @@ PixmapRef Gradient(PixelFormat format)
 
 // WritePng into a file created or emptied at path; false when the file
 // cannot be opened or the encoder fails.
-bool WritePngFile(const TPixmap& pixmap, const fs::path& path, int32_t level)
+bool WritePngFile(const Pixmap& pixmap, const fs::path& path, int32_t level)
 {
-  const std::shared_ptr<TCStream> stream = TCStream::OpenFile(path.string(), false, true);
+  const std::shared_ptr<CStream> stream = CStream::OpenFile(path.string(), false, true);
   if (!stream)
     return false;
   const bool written = WritePng(pixmap, *stream, level);
@@ -30,7 +30,7 @@ bool WritePngFile(const TPixmap& pixmap, const fs::path& path, int32_t level)
   return written;
 }
 
-Image AsImage(const TPixmap& pixmap)
+Image AsImage(const Pixmap& pixmap)
 {
   Image image = MakeImage(pixmap.width, pixmap.height, 0);
   for (int32_t y = 0; y < pixmap.height; ++y)
@@ -64,7 +64,7 @@ TEST(PngWriter, EveryFormatRoundTripsWithItsColourType)
 TEST(PngWriter, AWindowWithAWiderPitchIsWrittenAsItsOwnPixels)
 {
   TempDir dir;
-  auto strip = TPixmap::Create(12, 9, FORMAT_RGBA8888, 4);
+  auto strip = Pixmap::Create(12, 9, FORMAT_RGBA8888, 4);
   strip->ClearPixels(0xFFFF00FF);
   strip->WritePixel(3, 4, 0x20304050);
   strip->WritePixel(10, 8, 0xFF000000);
@@ -93,7 +93,7 @@ TEST(PngWriter, LevelIsClampedAndAnyLevelDecodesTheSame)
 TEST(PngWriter, LongIdatStreamsComeIn8192ByteChunks)
 {
   TempDir dir;
-  auto noisy = TPixmap::Create(300, 300, FORMAT_RGB888, 4);
+  auto noisy = Pixmap::Create(300, 300, FORMAT_RGB888, 4);
   uint32_t state = 1;
   for (int32_t y = 0; y < 300; ++y)
     for (int32_t x = 0; x < 300; ++x)
@@ -111,7 +111,7 @@ TEST(PngWriter, LongIdatStreamsComeIn8192ByteChunks)
 TEST(PngWriter, FailuresGiveFalse)
 {
   TempDir dir;
-  const PixmapRef empty = TPixmap::Create(0, 0, FORMAT_RGBA8888, 4);
+  const PixmapRef empty = Pixmap::Create(0, 0, FORMAT_RGBA8888, 4);
   // An empty image is refused by the encoder after the file was opened.
   EXPECT_FALSE(WritePngFile(*empty, dir / "empty.png", 9));
   EXPECT_EQ(ReadFileBytes(dir / "empty.png"), "");
@@ -122,7 +122,7 @@ TEST(PngWriter, FailuresGiveFalse)
 TEST(PngWriter, WidthsBeyondAMillionAreWritten)
 {
   TempDir dir;
-  auto wide = TPixmap::Create(1'500'000, 1, FORMAT_RGBA8888, 4);
+  auto wide = Pixmap::Create(1'500'000, 1, FORMAT_RGBA8888, 4);
   wide->ClearPixels(0xFF102030);
   wide->WritePixel(1'499'999, 0, 0x00000000);
   const fs::path path = dir / "wide.png";

@@ -140,7 +140,7 @@ TEST(RunProcess, StreamErrorGivesTextAndStatus255)
 {
   auto r = RunInChild([]() -> int {
     PrintLine(u"before");
-    throw TStreamReadException();
+    throw StreamReadException();
   });
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.err, "Error reading from stream");

@@ -123,7 +123,7 @@ TEST(ResultLimit, TheCutCountsSpritesAndBoxes)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // Three sprites: 1 x 1, 1 x 1 and 1 x 4 ... drawn in an RGBA pixmap.
-    PixmapRef sheet = TPixmap::Create(7, 4, FORMAT_RGBA8888);
+    PixmapRef sheet = Pixmap::Create(7, 4, FORMAT_RGBA8888);
     sheet->ClearPixels(WHITE);
     sheet->WritePixel(0, 0, BLACK);
     sheet->WritePixel(2, 0, BLACK);
@@ -135,7 +135,7 @@ TEST(ResultLimit, TheCutCountsSpritesAndBoxes)
     size_t count = 0;
     try {
       count = CutSprites(WHITE, sheet, options).size();
-    } catch (const TResultTooLarge& refusal) {
+    } catch (const ResultTooLarge& refusal) {
       message = refusal.what();
     }
     EXPECT_EQ(message, c.message);

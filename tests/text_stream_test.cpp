@@ -18,12 +18,12 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // Bytes in memory. Positioned: Pos and Size are real, so Eof is true at the
-// end of the data. Unpositioned: keeps the TIO defaults (Pos -1, Size 0)
+// end of the data. Unpositioned: keeps the IoStreams defaults (Pos -1, Size 0)
 // like the standard stream, so Eof is never true and reading past the end
 // fails in ReadBytes.
-class TMemoryStream : public TStream {
+class MemoryStream : public IoStream {
 public:
-  explicit TMemoryStream(Bytes initial = {}, bool positioned = true)
+  explicit MemoryStream(Bytes initial = {}, bool positioned = true)
       : data(std::move(initial)), _positioned(positioned)
   {
   }
@@ -59,12 +59,12 @@ private:
 
 struct Fixture {
   explicit Fixture(int32_t encoding, Bytes input = {}, bool positioned = true)
-      : memory(std::make_shared<TMemoryStream>(std::move(input), positioned)),
-        text(TTextStream::Create(memory, encoding))
+      : memory(std::make_shared<MemoryStream>(std::move(input), positioned)),
+        text(TextStream::Create(memory, encoding))
   {
   }
-  std::shared_ptr<TMemoryStream> memory;
-  std::shared_ptr<TTextStream> text;
+  std::shared_ptr<MemoryStream> memory;
+  std::shared_ptr<TextStream> text;
 };
 
 Bytes Written(int32_t encoding, char16_t c)
@@ -84,27 +84,27 @@ TEST(TextStreamWrite, CharTables)
     Bytes bytes;
   };
   const std::vector<Case> cases = {
-    {TTextStream::LATIN1, u'A', {0x41}},
-    {TTextStream::LATIN1, u'\u00E4', {0xE4}},
-    {TTextStream::LATIN1, u'\u20AC', {0xAC}},
-    {TTextStream::LATIN1, u'\0', {0x00}},
-    {TTextStream::UTF8, u'\0', {0x00}},
-    {TTextStream::UTF8, u'A', {0x41}},
-    {TTextStream::UTF8, 0x7F, {0x7F}},
-    {TTextStream::UTF8, 0x80, {0xC2, 0x80}},
-    {TTextStream::UTF8, u'\u00E4', {0xC3, 0xA4}},
-    {TTextStream::UTF8, 0x7FF, {0xDF, 0xBF}},
-    {TTextStream::UTF8, 0x800, {0xE0, 0xA0, 0x80}},
-    {TTextStream::UTF8, u'\u20AC', {0xE2, 0x82, 0xAC}},
-    {TTextStream::UTF8, 0xD83D, {0xED, 0xA0, 0xBD}},
-    {TTextStream::UTF8, 0xDE00, {0xED, 0xB8, 0x80}},
-    {TTextStream::UTF8, 0xFFFF, {0xEF, 0xBF, 0xBF}},
-    {TTextStream::UTF16BE, u'A', {0x00, 0x41}},
-    {TTextStream::UTF16BE, u'\u20AC', {0x20, 0xAC}},
-    {TTextStream::UTF16BE, 0xFFFE, {0xFF, 0xFE}},
-    {TTextStream::UTF16LE, u'A', {0x41, 0x00}},
-    {TTextStream::UTF16LE, u'\u20AC', {0xAC, 0x20}},
-    {TTextStream::UTF16LE, 0xFFFE, {0xFE, 0xFF}},
+    {TextStream::LATIN1, u'A', {0x41}},
+    {TextStream::LATIN1, u'\u00E4', {0xE4}},
+    {TextStream::LATIN1, u'\u20AC', {0xAC}},
+    {TextStream::LATIN1, u'\0', {0x00}},
+    {TextStream::UTF8, u'\0', {0x00}},
+    {TextStream::UTF8, u'A', {0x41}},
+    {TextStream::UTF8, 0x7F, {0x7F}},
+    {TextStream::UTF8, 0x80, {0xC2, 0x80}},
+    {TextStream::UTF8, u'\u00E4', {0xC3, 0xA4}},
+    {TextStream::UTF8, 0x7FF, {0xDF, 0xBF}},
+    {TextStream::UTF8, 0x800, {0xE0, 0xA0, 0x80}},
+    {TextStream::UTF8, u'\u20AC', {0xE2, 0x82, 0xAC}},
+    {TextStream::UTF8, 0xD83D, {0xED, 0xA0, 0xBD}},
+    {TextStream::UTF8, 0xDE00, {0xED, 0xB8, 0x80}},
+    {TextStream::UTF8, 0xFFFF, {0xEF, 0xBF, 0xBF}},
+    {TextStream::UTF16BE, u'A', {0x00, 0x41}},
+    {TextStream::UTF16BE, u'\u20AC', {0x20, 0xAC}},
+    {TextStream::UTF16BE, 0xFFFE, {0xFF, 0xFE}},
+    {TextStream::UTF16LE, u'A', {0x41, 0x00}},
+    {TextStream::UTF16LE, u'\u20AC', {0xAC, 0x20}},
+    {TextStream::UTF16LE, 0xFFFE, {0xFE, 0xFF}},
     {0, u'A', {}},
     {5, u'\u20AC', {}},
   };
@@ -114,7 +114,7 @@ TEST(TextStreamWrite, CharTables)
 
 TEST(TextStreamWrite, SurrogatePairAsTwoThreeByteSequences)
 {
-  Fixture f(TTextStream::UTF8);
+  Fixture f(TextStream::UTF8);
   f.text->WriteString(u"\xD83D\xDE00");
   EXPECT_EQ(f.memory->data, (Bytes{0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80}));
 }
@@ -138,13 +138,13 @@ TEST(TextStreamWrite, JoinedUtf8WritesPairsAsOneCharacter)
       {chunk.substr(1) + u"\xD83D\xDC7E" + u"z", pieceEnd + "\xF0\x9F\x91\xBE" + "z"},
   };
   for (const auto& [text, expected] : cases) {
-    Fixture f(TTextStream::UTF8_JOINED);
+    Fixture f(TextStream::UTF8_JOINED);
     f.text->WriteString(text);
     EXPECT_EQ(f.memory->data, Bytes(expected.begin(), expected.end())) << expected.substr(0, 16);
   }
   // Reading is UTF8's, lenient as ever.
   for (const Bytes& input : {Bytes{0xF0, 0x9F, 0x91, 0xBE, 0x41}, Bytes{0xED, 0xA0, 0xBD, 0xE4, 0x0A, 0x0A}}) {
-    Fixture joined(TTextStream::UTF8_JOINED, input), plain(TTextStream::UTF8, input);
+    Fixture joined(TextStream::UTF8_JOINED, input), plain(TextStream::UTF8, input);
     while (!plain.text->Eof())
       EXPECT_EQ(joined.text->ReadChar(), plain.text->ReadChar());
     EXPECT_TRUE(joined.text->Eof());
@@ -169,7 +169,7 @@ TEST(TextStreamWrite, WriteStringMatchesCharByChar)
 
 TEST(TextStreamWrite, WriteStringHandsOverInOnePiece)
 {
-  Fixture f(TTextStream::UTF8);
+  Fixture f(TextStream::UTF8);
   f.text->WriteString(u"Bild \"a.png\" (1)");
   EXPECT_EQ(f.memory->writeCalls, 1);
   f.text->WriteString(u"");
@@ -178,24 +178,24 @@ TEST(TextStreamWrite, WriteStringHandsOverInOnePiece)
 
 TEST(TextStreamWrite, WriteLineEndsWithCrLf)
 {
-  Fixture f(TTextStream::UTF8);
+  Fixture f(TextStream::UTF8);
   f.text->WriteLine(u"Bild \"a.png\" (1)");
   std::string expected = "Bild \"a.png\" (1)\r\n";
   ASSERT_EQ(expected.size(), 18u);
   EXPECT_EQ(f.memory->data, Bytes(expected.begin(), expected.end()));
 
-  Fixture empty(TTextStream::UTF8);
+  Fixture empty(TextStream::UTF8);
   empty.text->WriteLine(u"");
   EXPECT_EQ(empty.memory->data, (Bytes{13, 10}));
 
-  Fixture wide(TTextStream::UTF16LE);
+  Fixture wide(TextStream::UTF16LE);
   wide.text->WriteLine(u"a");
   EXPECT_EQ(wide.memory->data, (Bytes{'a', 0, 13, 0, 10, 0}));
 }
 
 TEST(TextStreamWrite, PromptBytes)
 {
-  Fixture f(TTextStream::UTF8);
+  Fixture f(TextStream::UTF8);
   f.text->WriteString(u"|> ");
   EXPECT_EQ(f.memory->data, (Bytes{0x7C, 0x3E, 0x20}));
 }
@@ -219,24 +219,24 @@ TEST(TextStreamRead, CharTables)
     std::vector<int32_t> chars;
   };
   const std::vector<Case> cases = {
-    {TTextStream::LATIN1, {0x41, 0xE4, 0xFF, 0x00}, {0x41, 0xE4, 0xFF, 0x00}},
-    {TTextStream::UTF8, {0x41, 0x7F}, {0x41, 0x7F}},
-    {TTextStream::UTF8, {0xC3, 0xA4}, {0xE4}},
-    {TTextStream::UTF8, {0xE2, 0x82, 0xAC}, {0x20AC}},
-    {TTextStream::UTF8, {0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80}, {0xD83D, 0xDE00}},
-    {TTextStream::UTF8, {0xEF, 0xBF, 0xBF}, {0xFFFF}},
+    {TextStream::LATIN1, {0x41, 0xE4, 0xFF, 0x00}, {0x41, 0xE4, 0xFF, 0x00}},
+    {TextStream::UTF8, {0x41, 0x7F}, {0x41, 0x7F}},
+    {TextStream::UTF8, {0xC3, 0xA4}, {0xE4}},
+    {TextStream::UTF8, {0xE2, 0x82, 0xAC}, {0x20AC}},
+    {TextStream::UTF8, {0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80}, {0xD83D, 0xDE00}},
+    {TextStream::UTF8, {0xEF, 0xBF, 0xBF}, {0xFFFF}},
     // Lenient: continuation bytes taken on trust, a line feed included.
-    {TTextStream::UTF8, {0xE4, 0x0A, 0x0A}, {0x220A}},
-    {TTextStream::UTF8, {0xC3, 0x0A}, {(0xC3 - 192) * 64 + (0x0A - 128)}},
+    {TextStream::UTF8, {0xE4, 0x0A, 0x0A}, {0x220A}},
+    {TextStream::UTF8, {0xC3, 0x0A}, {(0xC3 - 192) * 64 + (0x0A - 128)}},
     // Lead bytes 0x80-0xBF act as two-byte leads, giving values below 0.
-    {TTextStream::UTF8, {0x80, 0x80}, {(0x80 - 192) * 64}},
-    {TTextStream::UTF8, {0xBF, 0x41}, {(0xBF - 192) * 64 + (0x41 - 128)}},
+    {TextStream::UTF8, {0x80, 0x80}, {(0x80 - 192) * 64}},
+    {TextStream::UTF8, {0xBF, 0x41}, {(0xBF - 192) * 64 + (0x41 - 128)}},
     // Lead bytes from 0xF0 up: 0 after three bytes.
-    {TTextStream::UTF8, {0xF0, 0x9F, 0x98, 0x80, 0x41}, {0, (0x80 - 192) * 64 + (0x41 - 128)}},
-    {TTextStream::UTF8, {0xFF, 0xFF, 0xFF}, {0}},
-    {TTextStream::UTF8, {0xEF, 0xFF, 0xFF}, {15 * 4096 + 127 * 64 + 127}},
-    {TTextStream::UTF16BE, {0x20, 0xAC, 0x00, 0x41}, {0x20AC, 0x41}},
-    {TTextStream::UTF16LE, {0xAC, 0x20, 0x41, 0x00}, {0x20AC, 0x41}},
+    {TextStream::UTF8, {0xF0, 0x9F, 0x98, 0x80, 0x41}, {0, (0x80 - 192) * 64 + (0x41 - 128)}},
+    {TextStream::UTF8, {0xFF, 0xFF, 0xFF}, {0}},
+    {TextStream::UTF8, {0xEF, 0xFF, 0xFF}, {15 * 4096 + 127 * 64 + 127}},
+    {TextStream::UTF16BE, {0x20, 0xAC, 0x00, 0x41}, {0x20AC, 0x41}},
+    {TextStream::UTF16LE, {0xAC, 0x20, 0x41, 0x00}, {0x20AC, 0x41}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ReadAll(c.encoding, c.input), c.chars) << "encoding " << c.encoding;
@@ -253,7 +253,7 @@ TEST(TextStreamRead, F0LeadCutsFourByteSequence)
 {
   // F0 9F 98 80 LF: the line ends after three bytes with an empty answer;
   // 0x80 starts the next read.
-  Fixture f(TTextStream::UTF8, {0xF0, 0x9F, 0x98, 0x80, 0x0A});
+  Fixture f(TextStream::UTF8, {0xF0, 0x9F, 0x98, 0x80, 0x0A});
   EXPECT_EQ(f.text->ReadLine(), u"");
   EXPECT_EQ(f.memory->pos, 3u);
   EXPECT_EQ(f.text->ReadChar(), (0x80 - 192) * 64 + (0x0A - 128));
@@ -261,7 +261,7 @@ TEST(TextStreamRead, F0LeadCutsFourByteSequence)
 
 TEST(TextStreamRead, ReadsByteByByteFromWrappedStream)
 {
-  Fixture f(TTextStream::UTF8, {'a', 'b', '\n', 'c'});
+  Fixture f(TextStream::UTF8, {'a', 'b', '\n', 'c'});
   EXPECT_EQ(f.text->ReadLine(), u"ab");
   EXPECT_EQ(f.memory->pos, 3u);
 }
@@ -290,7 +290,7 @@ TEST(TextStreamReadLine, Cases)
     {"surrogates", {0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80, 10}, {u"\xD83D\xDE00"}, 7},
   };
   for (const auto& c : cases) {
-    Fixture f(TTextStream::UTF8, c.input);
+    Fixture f(TextStream::UTF8, c.input);
     for (const auto& line : c.lines)
       EXPECT_EQ(f.text->ReadLine(), line) << c.name;
     EXPECT_EQ(f.memory->pos, c.restAt) << c.name;
@@ -301,13 +301,13 @@ TEST(TextStreamReadLine, TerminatorsTestedBeforeCutTo16Bits)
 {
   // EF C0 8A is 65546, EF C0 8D is 65549, EF C0 80 is 65536: their low 16
   // bits are 10, 13 and 0, yet none of them ends the line or is dropped.
-  Fixture f(TTextStream::UTF8, {0xEF, 0xC0, 0x8A, 0xEF, 0xC0, 0x8D, 0xEF, 0xC0, 0x80, 'z', 10, 'n', 10});
+  Fixture f(TextStream::UTF8, {0xEF, 0xC0, 0x8A, 0xEF, 0xC0, 0x8D, 0xEF, 0xC0, 0x80, 'z', 10, 'n', 10});
   EXPECT_EQ(f.text->ReadLine(), String(u"\n\r\0z", 4));
   EXPECT_EQ(f.text->ReadLine(), u"n");
 
   // A malformed two-byte sequence gives a negative value, kept as its low
   // 16 bits.
-  Fixture g(TTextStream::UTF8, {0x80, 0x80, 10});
+  Fixture g(TextStream::UTF8, {0x80, 0x80, 10});
   String line = g.text->ReadLine();
   ASSERT_EQ(line.size(), 1u);
   EXPECT_EQ(line[0], static_cast<char16_t>(((0x80 - 192) * 64) & 0xFFFF));
@@ -315,30 +315,30 @@ TEST(TextStreamReadLine, TerminatorsTestedBeforeCutTo16Bits)
 
 TEST(TextStreamReadLine, OtherEncodings)
 {
-  Fixture be(TTextStream::UTF16BE, {0x00, 'a', 0x00, 13, 0x20, 0xAC, 0x00, 10, 0x00, 'b'});
+  Fixture be(TextStream::UTF16BE, {0x00, 'a', 0x00, 13, 0x20, 0xAC, 0x00, 10, 0x00, 'b'});
   EXPECT_EQ(be.text->ReadLine(), u"a\u20AC");
   EXPECT_EQ(be.text->ReadLine(), u"b");
 
   // 0x0A00 is not a line feed in UTF16LE... but 0x0A, 0x00 is.
-  Fixture le(TTextStream::UTF16LE, {0x00, 0x0A, 'x', 0x00, 0x0A, 0x00});
+  Fixture le(TextStream::UTF16LE, {0x00, 0x0A, 'x', 0x00, 0x0A, 0x00});
   EXPECT_EQ(le.text->ReadLine(), u"\x0A00x");
 
-  Fixture latin(TTextStream::LATIN1, {0xE4, 13, 10});
+  Fixture latin(TextStream::LATIN1, {0xE4, 13, 10});
   EXPECT_EQ(latin.text->ReadLine(), u"\u00E4");
 }
 
 TEST(TextStreamReadLine, EndOfDataRaisesReadException)
 {
   // Like the standard stream: Eof never becomes true.
-  Fixture f(TTextStream::UTF8, {'a', 'b'}, false);
-  EXPECT_THROW(f.text->ReadLine(), TStreamReadException);
+  Fixture f(TextStream::UTF8, {'a', 'b'}, false);
+  EXPECT_THROW(f.text->ReadLine(), StreamReadException);
 
-  Fixture empty(TTextStream::UTF8, {}, false);
-  EXPECT_THROW(empty.text->ReadLine(), TStreamReadException);
+  Fixture empty(TextStream::UTF8, {}, false);
+  EXPECT_THROW(empty.text->ReadLine(), StreamReadException);
 
-  Fixture cut(TTextStream::UTF8, {'a', 10, 0xE2, 0x82}, false);
+  Fixture cut(TextStream::UTF8, {'a', 10, 0xE2, 0x82}, false);
   EXPECT_EQ(cut.text->ReadLine(), u"a");
-  EXPECT_THROW(cut.text->ReadLine(), TStreamReadException);
+  EXPECT_THROW(cut.text->ReadLine(), StreamReadException);
 }
 
 TEST(TextStreamReadLine, LongLines)
@@ -350,10 +350,10 @@ TEST(TextStreamReadLine, LongLines)
       char16_t c = i % 3 == 0 ? u'\u20AC' : static_cast<char16_t>(u'a' + i % 26);
       expected.push_back(c);
     }
-    Fixture writer(TTextStream::UTF8);
+    Fixture writer(TextStream::UTF8);
     writer.text->WriteLine(expected);
     writer.text->WriteLine(u"next");
-    Fixture f(TTextStream::UTF8, writer.memory->data, false);
+    Fixture f(TextStream::UTF8, writer.memory->data, false);
     EXPECT_EQ(f.text->ReadLine(), expected) << length;
     EXPECT_EQ(f.text->ReadLine(), u"next") << length;
   }
@@ -395,7 +395,7 @@ struct Pipe {
 
 TEST(StandardIO, NoPositionSoNeverEof)
 {
-  TCStandardIO io(-1, -1);
+  CStandardIO io(-1, -1);
   EXPECT_EQ(io.Pos(), -1);
   EXPECT_EQ(io.Size(), 0);
   EXPECT_FALSE(io.Eof());
@@ -406,20 +406,20 @@ TEST(StandardIO, LinesStayBufferedForNextRead)
   Pipe in, out;
   in.Put("255,0,255\r\n0,0,0\nrest");
   in.CloseWrite();
-  auto text = TTextStream::Create(std::make_shared<TCStandardIO>(in.fd[0], out.fd[1]), TTextStream::UTF8);
+  auto text = TextStream::Create(std::make_shared<CStandardIO>(in.fd[0], out.fd[1]), TextStream::UTF8);
   EXPECT_FALSE(text->Eof());
   EXPECT_EQ(text->ReadLine(), u"255,0,255");
   EXPECT_EQ(text->ReadLine(), u"0,0,0");
   // The last line lacks its LF: lost with the read error.
-  EXPECT_THROW(text->ReadLine(), TStreamReadException);
-  EXPECT_THROW(text->ReadLine(), TStreamReadException);
+  EXPECT_THROW(text->ReadLine(), StreamReadException);
+  EXPECT_THROW(text->ReadLine(), StreamReadException);
 }
 
 TEST(StandardIO, OutputLeavesOnFlushOnly)
 {
   Pipe out;
   ASSERT_EQ(::fcntl(out.fd[0], F_SETFL, O_NONBLOCK), 0);
-  auto text = TTextStream::Create(std::make_shared<TCStandardIO>(-1, out.fd[1]), TTextStream::UTF8);
+  auto text = TextStream::Create(std::make_shared<CStandardIO>(-1, out.fd[1]), TextStream::UTF8);
   text->WriteString(u"|> ");
   text->WriteLine(u"\u00E4");
   char buffer[16];
@@ -432,8 +432,8 @@ TEST(StandardIO, OutputLeavesOnFlushOnly)
 TEST(StandardIO, FlushWritesEverything)
 {
   Pipe out;
-  auto io = std::make_shared<TCStandardIO>(-1, out.fd[1]);
-  auto text = TTextStream::Create(io, TTextStream::UTF8);
+  auto io = std::make_shared<CStandardIO>(-1, out.fd[1]);
+  auto text = TextStream::Create(io, TextStream::UTF8);
   text->WriteString(u"|> ");
   text->WriteLine(u"\u00E4\u20AC");
   text->Flush();
@@ -446,7 +446,7 @@ TEST(StandardIO, LargeOutputThroughPipe)
   // More than a pipe holds: written while a child reads the other end.
   Pipe out;
   std::string big(1 << 20, 'x');
-  auto io = std::make_shared<TCStandardIO>(-1, out.fd[1]);
+  auto io = std::make_shared<CStandardIO>(-1, out.fd[1]);
   io->WriteBytes(big.data(), static_cast<int32_t>(big.size()));
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
@@ -473,19 +473,19 @@ TEST(StandardIO, ReaderGoneRaisesWriteException)
   std::signal(SIGPIPE, SIG_IGN);
   Pipe out;
   out.CloseRead();
-  auto text = TTextStream::Create(std::make_shared<TCStandardIO>(-1, out.fd[1]), TTextStream::UTF8);
+  auto text = TextStream::Create(std::make_shared<CStandardIO>(-1, out.fd[1]), TextStream::UTF8);
   text->WriteLine(u"hello");
-  EXPECT_THROW(text->Flush(), TStreamWriteException);
+  EXPECT_THROW(text->Flush(), StreamWriteException);
   // The failed bytes are dropped: an empty flush succeeds.
   EXPECT_NO_THROW(text->Flush());
 }
 
 TEST(StandardIO, ReadFromBadDescriptorIsEndOfInput)
 {
-  TCStandardIO io(-1, -1);
+  CStandardIO io(-1, -1);
   uint8_t b;
   EXPECT_EQ(io.Read(&b, 1), 0);
-  EXPECT_THROW(io.ReadByte(), TStreamReadException);
+  EXPECT_THROW(io.ReadByte(), StreamReadException);
 }
 
 } // namespace

@@ -77,7 +77,7 @@ std::vector<uint32_t> Ramp(int count)
 
 PixmapRef LoadTga(const std::string& bytes)
 {
-  TPixmapLoaderTGA loader;
+  PixmapLoaderTGA loader;
   return LoadBytes(loader, bytes);
 }
 
@@ -286,11 +286,11 @@ TEST(TgaLoader, HeaderTest)
 
 TEST(TgaLoader, DataEndingEarlyGivesNothing)
 {
-  TPixmapLoaderTGA loader;
+  PixmapLoaderTGA loader;
   for (uint8_t type : {TRUE_COLOUR, TRUE_COLOUR_RLE}) {
     SCOPED_TRACE(testing::Message() << "type " << int{type});
     const std::string header = TgaHeader(type, 24, 1, 1);
-    EXPECT_THROW(loader.LoadPixmap(std::make_shared<test::TMemoryStream>(header)), TStreamReadException);
+    EXPECT_THROW(loader.LoadPixmap(std::make_shared<test::MemoryStream>(header)), StreamReadException);
 
     test::TempDir dir;
     test::WriteFileBytes(dir / "header.tga", header);
@@ -402,7 +402,7 @@ TEST(TgaLoader, CutOffFilesGiveNothingOrTheWholeImage)
                            "tinytga/chessboard_uncompressed.tga", "image-rs/cmap_offset.tga", "tinytga/type11_tl.tga",
                            "image-rs/top_right.tga"})
     files.push_back(test::ReadFileBytes(test::DataFile(std::string("tga/") + name)));
-  TPixmapLoaderTGA loader;
+  PixmapLoaderTGA loader;
   for (const std::string& file : files) {
     SCOPED_TRACE(testing::Message() << "file of " << file.size() << " bytes");
     test::ExpectPrefixesGiveNothingOrTheWhole(loader, file);

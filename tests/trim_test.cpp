@@ -12,7 +12,7 @@ struct Rect {
 };
 
 // Where a window lies in its source, from the shared memory.
-Rect Where(const TPixmap& window, const TPixmap& source)
+Rect Where(const Pixmap& window, const Pixmap& source)
 {
   const int64_t offset = window.pixels - source.pixels;
   const int32_t bpp = BytesPerPixel(source.format);
@@ -35,7 +35,7 @@ TEST(Trim, NarrowsToTheSmallestRectangleHoldingContent)
       {"bottom-right corner", 5, 4, {{4, 3}}, {4, 3, 1, 1}},
   };
   for (const auto& c : cases) {
-    auto pixmap = TPixmap::Create(c.width, c.height, FORMAT_RGB888, 4);
+    auto pixmap = Pixmap::Create(c.width, c.height, FORMAT_RGB888, 4);
     pixmap->ClearPixels(BG);
     for (auto [x, y] : c.content)
       pixmap->WritePixel(x, y, 0xFF000000);
@@ -48,7 +48,7 @@ TEST(Trim, NarrowsToTheSmallestRectangleHoldingContent)
 TEST(Trim, GivesTheSamePixmapBackWhenNothingDiffers)
 {
   for (auto [w, h] : {std::pair{1, 1}, {4, 3}, {0, 0}}) {
-    auto pixmap = TPixmap::Create(w, h, FORMAT_I8, 4);
+    auto pixmap = Pixmap::Create(w, h, FORMAT_I8, 4);
     pixmap->ClearPixels(0xFF808080);
     EXPECT_EQ(Trim(0xFF808080, pixmap), pixmap);
     EXPECT_TRUE(IsUniform(0xFF808080, *pixmap));
@@ -57,7 +57,7 @@ TEST(Trim, GivesTheSamePixmapBackWhenNothingDiffers)
 
 TEST(Trim, AlphaCountsSoTransparentBackgroundIsContent)
 {
-  auto pixmap = TPixmap::Create(4, 4, FORMAT_RGBA8888, 4);
+  auto pixmap = Pixmap::Create(4, 4, FORMAT_RGBA8888, 4);
   pixmap->ClearPixels(BG & 0x00FFFFFF); // magenta, alpha 0
   auto trimmed = Trim(BG, pixmap);
   EXPECT_EQ(trimmed->width, 4);
@@ -66,7 +66,7 @@ TEST(Trim, AlphaCountsSoTransparentBackgroundIsContent)
 
 TEST(Trim, RemovesTheColumnAfterTheLastSprite)
 {
-  auto strip = TPixmap::Create(12, 9, FORMAT_RGBA8888, 4);
+  auto strip = Pixmap::Create(12, 9, FORMAT_RGBA8888, 4);
   strip->ClearPixels(BG);
   for (int32_t x : {0, 10})
     strip->WritePixel(x, 0, 0xFF000000);

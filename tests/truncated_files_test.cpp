@@ -46,7 +46,7 @@ std::vector<size_t> CutLengths(size_t size)
 
 PixmapRef ReadBytes(const std::string& bytes, int64_t failAt = -1)
 {
-  return ReadImageStream(TMemoryStream::Create(bytes, failAt));
+  return ReadImageStream(MemoryStream::Create(bytes, failAt));
 }
 
 // Files of every format that decode whole, with a few of each format's

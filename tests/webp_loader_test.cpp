@@ -20,7 +20,7 @@ using test::WebPKind;
 
 PixmapRef LoadWebP(const std::string& bytes)
 {
-  TPixmapLoaderWebP loader;
+  PixmapLoaderWebP loader;
   return test::LoadBytes(loader, bytes);
 }
 
@@ -104,13 +104,13 @@ TEST(WebPLoader, CanvasesPastThePixelLimit)
   const size_t vp8x = file.find("VP8X");
   ASSERT_NE(vp8x, std::string::npos);
   file.replace(vp8x + 12, 6, "\x1F\x4E\x00\x1F\x4E\x00"s);
-  TPixmapLoaderWebP loader;
-  EXPECT_THROW(loader.LoadPixmap(std::make_shared<test::TMemoryStream>(file)), TImageTooLarge);
+  PixmapLoaderWebP loader;
+  EXPECT_THROW(loader.LoadPixmap(std::make_shared<test::MemoryStream>(file)), ImageTooLarge);
 }
 
 TEST(WebPLoader, CutOffFilesGiveNothingOrTheWholeImage)
 {
-  TPixmapLoaderWebP loader;
+  PixmapLoaderWebP loader;
   for (const std::string& file : {test::EncodeWebP(Quadrants(true), WebPKind::Lossless),
                                   test::EncodeWebP(Quadrants(false), WebPKind::Lossy),
                                   test::EncodeAnimatedWebP({Quadrants(true), Quadrants(false)})}) {

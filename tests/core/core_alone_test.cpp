@@ -17,7 +17,7 @@ constexpr uint32_t MAGENTA = 0xFFFF00FF;
 // rows: '.' background, any other letter an opaque colour of its own.
 PixmapRef Sheet(const std::vector<std::string>& rows)
 {
-  PixmapRef sheet = TPixmap::Create(static_cast<int32_t>(rows[0].size()), static_cast<int32_t>(rows.size()),
+  PixmapRef sheet = Pixmap::Create(static_cast<int32_t>(rows[0].size()), static_cast<int32_t>(rows.size()),
                                     FORMAT_RGBA8888);
   for (int32_t y = 0; y < sheet->height; ++y)
     for (int32_t x = 0; x < sheet->width; ++x) {
@@ -40,7 +40,7 @@ TEST(CoreAlone, CutsLaysOutComposesAndDescribesASheetInMemory)
   const uint32_t colour = FindBackground(choice, *sheet);
   ASSERT_EQ(colour, MAGENTA);
 
-  std::vector<Timg> sprites = CutSprites(colour, sheet, ContentRuleFor(choice, colour, {}));
+  std::vector<Sprite> sprites = CutSprites(colour, sheet, ContentRuleFor(choice, colour, {}));
   ASSERT_EQ(sprites.size(), 3u);
   EXPECT_EQ(sprites[0].SheetRect(), (PixelRect{1, 1, 2, 2}));
   EXPECT_EQ(sprites[1].SheetRect(), (PixelRect{5, 1, 1, 3}));
