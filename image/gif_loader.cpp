@@ -1,8 +1,10 @@
 // GIF files through giflib: the first image, placed on the logical screen
 // where the file puts it. Screen pixels the image does not cover, and pixels
 // of the transparent index named by a graphic control extension before it,
-// are fully transparent (0x00000000). Later images of an animation are not
-// read.
+// are fully transparent (0x00000000). Later images of an animation are
+// read only when a reader wants every frame (image/animation_frames.h): each
+// is drawn over what the ones before left, as their disposal says, and the
+// screen after each is one frame of the sheet.
 //
 // giflib reports errors by return codes and never prints; it reads through
 // ReadFromMemory, which takes from bytes already in memory and cannot throw.
@@ -17,8 +19,11 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "image/animation_frames.h"
 #include "image/image_size.h"
 #include "image/pixmap_loader.h"
 #include "image/stream_bytes.h"
@@ -80,18 +85,25 @@ std::vector<int32_t> StoredRowOrder(int32_t height, bool interlaced)
   return order;
 }
 
-// The transparent index of a graphic control extension, or -1; skips every
-// other extension.
-bool ReadExtension(GifFileType* gif, int& transparent)
+// What a graphic control extension says of the image after it.
+struct FrameControl {
+  int transparent = -1;                // index, or -1
+  int disposal = DISPOSAL_UNSPECIFIED; // what becomes of the image's rectangle after it
+  int delay = 0;                       // in hundredths of a second
+};
+
+// Reads a graphic control extension into control; skips every other
+// extension.
+bool ReadExtension(GifFileType* gif, FrameControl& control)
 {
   int code = 0;
   GifByteType* block = nullptr;
   if (!Succeeded(gif, DGifGetExtension(gif, &code, &block)))
     return false;
   if (code == GRAPHICS_EXT_FUNC_CODE && block) {
-    GraphicsControlBlock control;
-    if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
-      transparent = control.TransparentColor;
+    GraphicsControlBlock read;
+    if (DGifExtensionToGCB(block[0], block + 1, &read) == GIF_OK)
+      control = {read.TransparentColor, read.DisposalMode, read.DelayTime};
   }
   while (block)
     if (!Succeeded(gif, DGifGetExtensionNext(gif, &block)))
@@ -99,39 +111,178 @@ bool ReadExtension(GifFileType* gif, int& transparent)
   return true;
 }
 
-// The first image's rows onto a transparent screen.
-PixmapRef ReadFirstImage(GifFileType* gif, int transparent)
+// Calls image(control) for each image, once its descriptor is read, with
+// the graphic control that came before it; image reads (or skips) its data
+// and gives false to stop. False when a record cannot be read or image
+// stopped; true at the trailer.
+template <typename OnImage>
+bool ForEachImage(GifFileType* gif, OnImage&& image)
+{
+  FrameControl control;
+  for (;;) {
+    GifRecordType record = UNDEFINED_RECORD_TYPE;
+    if (!Succeeded(gif, DGifGetRecordType(gif, &record)))
+      return false;
+    switch (record) {
+    case IMAGE_DESC_RECORD_TYPE:
+      if (!Succeeded(gif, DGifGetImageDesc(gif)) || !image(control))
+        return false;
+      control = {};
+      break;
+    case EXTENSION_RECORD_TYPE:
+      if (!ReadExtension(gif, control))
+        return false;
+      break;
+    case TERMINATE_RECORD_TYPE: return true;
+    default: return false;
+    }
+  }
+}
+
+// Whether the image just described can be drawn: it has colours and lies
+// right and below the screen's corner.
+bool Drawable(const GifFileType* gif)
+{
+  const GifImageDesc& frame = gif->Image;
+  return (frame.ColorMap || gif->SColorMap) && frame.Width >= 1 && frame.Height >= 1 && frame.Left >= 0 &&
+         frame.Top >= 0;
+}
+
+// The logical screen's sides, given the first image. A screen of 0 pixels
+// would hide the image: the image is the screen then.
+std::pair<int32_t, int32_t> ScreenSize(const GifFileType* gif)
+{
+  const GifImageDesc& frame = gif->Image;
+  return {gif->SWidth > 0 ? gif->SWidth : frame.Left + frame.Width,
+          gif->SHeight > 0 ? gif->SHeight : frame.Top + frame.Height};
+}
+
+// Draws the image just described onto canvas, the screen: pixels of the
+// transparent index leave the canvas as it is, indices past the colour map
+// are transparent, and what lies past the screen is cut off.
+bool DrawImage(GifFileType* gif, int transparent, Pixmap& canvas)
 {
   const GifImageDesc& frame = gif->Image;
   const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
-  if (!map || frame.Width < 1 || frame.Height < 1 || frame.Left < 0 || frame.Top < 0)
-    return nullptr;
-  // A screen of 0 pixels would hide the image: the image is the screen then.
-  const int32_t width = gif->SWidth > 0 ? gif->SWidth : frame.Left + frame.Width;
-  const int32_t height = gif->SHeight > 0 ? gif->SHeight : frame.Top + frame.Height;
-  RefuseHugeImage(width, height);
-
-  std::array<uint32_t, 256> colours{}; // indices past the map: transparent
+  std::array<uint32_t, 256> colours{};
   for (int i = 0; i < std::min(map->ColorCount, 256); ++i)
     colours[static_cast<size_t>(i)] = MakeArgb(255, map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue);
-  if (transparent >= 0 && transparent < 256)
-    colours[static_cast<size_t>(transparent)] = 0;
 
-  PixmapRef pixmap = AllocatedPixels(Pixmap::CreateZeroed(width, height, FORMAT_RGBA8888, 4));
   std::vector<GifPixelType> line(static_cast<size_t>(frame.Width));
   // The part of each row that lies on the screen.
-  const int32_t visible = std::clamp(width - frame.Left, 0, frame.Width);
+  const int32_t visible = std::clamp(canvas.width - frame.Left, 0, frame.Width);
   for (int32_t row : StoredRowOrder(frame.Height, frame.Interlace)) {
     if (!Succeeded(gif, DGifGetLine(gif, line.data(), frame.Width)))
-      return nullptr;
+      return false;
     const int32_t y = frame.Top + row;
-    if (y >= height)
+    if (y >= canvas.height)
       continue;
-    uint8_t* target = pixmap->PixelPtr(frame.Left, y);
+    uint8_t* target = canvas.PixelPtr(frame.Left, y);
     for (int32_t x = 0; x < visible; ++x, target += 4)
-      StoreArgb<FORMAT_RGBA8888>(target, colours[line[static_cast<size_t>(x)]]);
+      if (line[static_cast<size_t>(x)] != transparent)
+        StoreArgb<FORMAT_RGBA8888>(target, colours[line[static_cast<size_t>(x)]]);
   }
-  return pixmap;
+  return true;
+}
+
+// The first image's rows onto a transparent screen.
+PixmapRef ReadFirstImage(GifFileType* gif, int transparent)
+{
+  if (!Drawable(gif))
+    return nullptr;
+  const auto [width, height] = ScreenSize(gif);
+  RefuseHugeImage(width, height);
+  PixmapRef pixmap = AllocatedPixels(Pixmap::CreateZeroed(width, height, FORMAT_RGBA8888, 4));
+  return DrawImage(gif, transparent, *pixmap) ? pixmap : nullptr;
+}
+
+GifRef OpenGif(MemorySource& source)
+{
+  int error = 0;
+  GifRef gif(DGifOpen(&source, ReadFromMemory, &error));
+  if (!gif)
+    RaiseLackOfMemory(error);
+  return gif;
+}
+
+// The controls of the images that are whole in the file and can be drawn,
+// up to the first that is not; their data is skipped, not decoded.
+std::vector<FrameControl> SurveyImages(GifFileType* gif)
+{
+  std::vector<FrameControl> controls;
+  ForEachImage(gif, [&](const FrameControl& control) {
+    int codeSize = 0;
+    GifByteType* block = nullptr;
+    if (!Drawable(gif) || !Succeeded(gif, DGifGetCode(gif, &codeSize, &block)))
+      return false;
+    while (block)
+      if (!Succeeded(gif, DGifGetCodeNext(gif, &block)))
+        return false;
+    controls.push_back(control);
+    return true;
+  });
+  return controls;
+}
+
+// Clears the rectangle of the image just drawn, as far as it lies on canvas.
+void ClearImageRect(const GifImageDesc& frame, Pixmap& canvas)
+{
+  const int32_t right = std::min(canvas.width, frame.Left + frame.Width);
+  const int32_t bottom = std::min(canvas.height, frame.Top + frame.Height);
+  for (int32_t y = frame.Top; y < bottom && frame.Left < right; ++y)
+    std::memset(canvas.PixelPtr(frame.Left, y), 0, static_cast<size_t>(right - frame.Left) * 4);
+}
+
+// Every frame of an animation composited on the screen as a viewer shows
+// it, laid left to right, with the frames' width and durations put in
+// frames; nullptr for
+// a file of fewer than two frames. Frames past one that cannot be decoded
+// are left out.
+PixmapRef ReadAllFrames(const std::string& bytes, AnimationFrames& frames)
+{
+  MemorySource surveyed{bytes};
+  const GifRef survey = OpenGif(surveyed);
+  if (!survey)
+    return nullptr;
+  const std::vector<FrameControl> controls = SurveyImages(survey.get());
+  if (controls.size() < 2)
+    return nullptr;
+
+  MemorySource source{bytes};
+  const GifRef gif = OpenGif(source);
+  if (!gif)
+    return nullptr;
+  const auto count = static_cast<int32_t>(controls.size());
+  int32_t width = 0, height = 0;
+  PixmapRef sheet, canvas;
+  std::vector<uint8_t> saved;
+  int32_t drawn = 0;
+  ForEachImage(gif.get(), [&](const FrameControl& control) {
+    if (!canvas) {
+      std::tie(width, height) = ScreenSize(gif.get());
+      RefuseHugeSheet(count, width, height);
+      sheet = AllocatedPixels(Pixmap::CreateZeroed(count * width, height, FORMAT_RGBA8888, 4));
+      canvas = AllocatedPixels(Pixmap::CreateZeroed(width, height, FORMAT_RGBA8888, 4));
+    }
+    const int64_t canvasBytes = canvas->pitch * height;
+    if (control.disposal == DISPOSE_PREVIOUS)
+      saved.assign(canvas->pixels, canvas->pixels + canvasBytes);
+    if (!DrawImage(gif.get(), control.transparent, *canvas))
+      return false;
+    sheet->Paste(*canvas, drawn * width, 0);
+    if (control.disposal == DISPOSE_BACKGROUND)
+      ClearImageRect(gif->Image, *canvas);
+    else if (control.disposal == DISPOSE_PREVIOUS)
+      std::copy(saved.begin(), saved.end(), canvas->pixels);
+    return ++drawn < count;
+  });
+  if (drawn < 2)
+    return nullptr;
+  frames.frameWidth = width;
+  frames.durationsMs.clear();
+  for (int32_t i = 0; i < drawn; ++i)
+    frames.durationsMs.push_back(controls[static_cast<size_t>(i)].delay * 10);
+  return drawn == count ? sheet : sheet->Window(0, 0, drawn * width, height)->Copy();
 }
 
 } // namespace
@@ -147,29 +298,17 @@ PixmapRef PixmapLoaderGIF::LoadPixmap(const std::shared_ptr<IoStream>& stream)
   if (!rest)
     return nullptr;
   const std::string bytes = std::string(sig) + *rest;
+  if (wantedFrames)
+    if (PixmapRef sheet = ReadAllFrames(bytes, *wantedFrames))
+      return sheet;
   MemorySource source{bytes};
-  int error = 0;
-  const GifRef gif(DGifOpen(&source, ReadFromMemory, &error));
-  if (!gif) {
-    RaiseLackOfMemory(error);
+  const GifRef gif = OpenGif(source);
+  if (!gif)
     return nullptr;
-  }
-  int transparent = -1;
-  for (;;) {
-    GifRecordType record = UNDEFINED_RECORD_TYPE;
-    if (!Succeeded(gif.get(), DGifGetRecordType(gif.get(), &record)))
-      return nullptr;
-    switch (record) {
-    case IMAGE_DESC_RECORD_TYPE:
-      if (!Succeeded(gif.get(), DGifGetImageDesc(gif.get())))
-        return nullptr;
-      return ReadFirstImage(gif.get(), transparent);
-    case EXTENSION_RECORD_TYPE:
-      if (!ReadExtension(gif.get(), transparent))
-        return nullptr;
-      break;
-    default:
-      return nullptr; // the trailer, or anything else, before any image
-    }
-  }
+  PixmapRef first;
+  ForEachImage(gif.get(), [&](const FrameControl& control) {
+    first = ReadFirstImage(gif.get(), control.transparent);
+    return false;
+  });
+  return first;
 }

@@ -48,13 +48,13 @@ private:
 
 ImageRead Refusal(ImageRead::Problem problem, std::string detail = {})
 {
-  return ImageRead{nullptr, problem, std::move(detail)};
+  return ImageRead{nullptr, problem, std::move(detail), {}};
 }
 
 } // namespace
 
 ImageRead ReadImage(const std::string& path, const std::function<void(int64_t, int64_t)>& progress, RgbLayout rgb,
-                    int64_t maxPixels)
+                    int64_t maxPixels, bool allFrames)
 {
   using Problem = ImageRead::Problem;
   const int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -81,9 +81,11 @@ ImageRead ReadImage(const std::string& path, const std::function<void(int64_t, i
     stream = std::make_shared<ProgressStream>(std::move(stream), progress);
 
   const ImagePixelLimit limit(maxPixels);
+  AnimationFrames frames;
+  const AllFramesWanted wanted(allFrames ? &frames : nullptr);
   try {
     if (PixmapRef image = ReadImageStream(stream, rgb))
-      return ImageRead{std::move(image), Problem::None, {}};
+      return ImageRead{std::move(image), Problem::None, {}, std::move(frames)};
   } catch (const ImageTooLarge& refusal) {
     return Refusal(Problem::TooLarge, refusal.what());
   } catch (const std::bad_alloc&) {

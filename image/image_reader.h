@@ -5,6 +5,7 @@
 
 #include "console/io_stream.h"
 #include <string>
+#include "image/animation_frames.h"
 #include "image/image_size.h"
 #include "image/pixmap.h"
 
@@ -40,12 +41,18 @@ struct ImageRead {
   PixmapRef image;
   Problem problem = Problem::None;
   std::string detail;
+  // For an animation read whole: the frames' width (they lie left to right
+  // in image) and durations; frameWidth 0 for an image of one frame.
+  AnimationFrames frames;
 };
 
 // Reads the file at path through the loader chain. progress, when given,
 // hears of every read: bytes so far and the file's size. PNG files follow
 // rgb; the other decoders give their own layouts. An image of more than
 // maxPixels pixels (at most MAX_IMAGE_PIXELS) is TooLarge, found before
-// its pixels are allocated.
+// its pixels are allocated. With allFrames, an animated GIF or WebP gives
+// every frame, composited and laid left to right (image/animation_frames.h);
+// without, its first frame.
 ImageRead ReadImage(const std::string& path, const std::function<void(int64_t done, int64_t size)>& progress = {},
-                    RgbLayout rgb = RgbLayout::Rgb888, int64_t maxPixels = MAX_IMAGE_PIXELS);
+                    RgbLayout rgb = RgbLayout::Rgb888, int64_t maxPixels = MAX_IMAGE_PIXELS,
+                    bool allFrames = false);

@@ -4,7 +4,9 @@
 // lands as it would in libwebp's own animation decoder: the first frame is
 // drawn onto a cleared canvas, with nothing under it to blend with. libwebp
 // never prints and reports errors by status codes; of those, only a failed
-// allocation is ours to report (std::bad_alloc).
+// allocation is ours to report (std::bad_alloc). When a reader wants every
+// frame (image/animation_frames.h), libwebp's animation decoder composites
+// them, and they are laid left to right.
 
 #include <webp/decode.h>
 #include <webp/demux.h>
@@ -13,7 +15,9 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
+#include "image/animation_frames.h"
 #include "image/image_size.h"
 #include "image/pixmap_loader.h"
 #include "image/stream_bytes.h"
@@ -88,6 +92,47 @@ PixmapRef DecodeFirstFrame(const std::string& bytes, const WebPBitstreamFeatures
   return canvas;
 }
 
+struct AnimDecoderDeleter {
+  void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
+};
+
+// Every frame of an animation as libwebp's animation decoder composites it,
+// laid left to right, with the frames' width and durations put in frames;
+// nullptr for an animation of one frame, or one the decoder cannot read.
+PixmapRef DecodeAllFrames(const std::string& bytes, AnimationFrames& frames)
+{
+  WebPAnimDecoderOptions options;
+  if (!WebPAnimDecoderOptionsInit(&options))
+    return nullptr;
+  options.color_mode = MODE_RGBA;
+  options.use_threads = 0;
+  const WebPData data{BytesOf(bytes), bytes.size()};
+  const std::unique_ptr<WebPAnimDecoder, AnimDecoderDeleter> decoder(WebPAnimDecoderNew(&data, &options));
+  WebPAnimInfo info;
+  if (!decoder || !WebPAnimDecoderGetInfo(decoder.get(), &info) || info.frame_count < 2)
+    return nullptr;
+  const auto width = static_cast<int32_t>(info.canvas_width), height = static_cast<int32_t>(info.canvas_height);
+  const auto count = static_cast<int32_t>(info.frame_count);
+  RefuseHugeSheet(count, width, height);
+  PixmapRef sheet = AllocatedPixels(Pixmap::Create(count * width, height, FORMAT_RGBA8888, 4));
+  std::vector<int32_t> durations;
+  int previous = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    uint8_t* canvas = nullptr;
+    int timestamp = 0;
+    if (!WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp))
+      return nullptr;
+    for (int32_t y = 0; y < height; ++y)
+      std::memcpy(sheet->PixelPtr(i * width, y), canvas + static_cast<int64_t>(y) * width * 4,
+                  static_cast<size_t>(width) * 4);
+    // Timestamps say when each frame ends.
+    durations.push_back(timestamp - previous);
+    previous = timestamp;
+  }
+  frames = {width, std::move(durations)};
+  return sheet;
+}
+
 } // namespace
 
 PixmapRef PixmapLoaderWebP::LoadPixmap(const std::shared_ptr<IoStream>& stream)
@@ -109,5 +154,10 @@ PixmapRef PixmapLoaderWebP::LoadPixmap(const std::shared_ptr<IoStream>& stream)
   if (features.width < 1 || features.height < 1)
     return nullptr;
   RefuseHugeImage(features.width, features.height);
-  return features.has_animation ? DecodeFirstFrame(bytes, features) : DecodeStill(bytes, features);
+  if (!features.has_animation)
+    return DecodeStill(bytes, features);
+  if (wantedFrames)
+    if (PixmapRef sheet = DecodeAllFrames(bytes, *wantedFrames))
+      return sheet;
+  return DecodeFirstFrame(bytes, features);
 }

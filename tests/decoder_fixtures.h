@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "console/io_stream.h"
+#include "image/animation_frames.h"
 #include "image/pixmap_loader.h"
 #include "tests/decoder_harness.h"
 #include "tests/test_support.h"
@@ -26,6 +27,21 @@ inline PixmapRef LoadBytes(PixmapLoader& loader, std::string bytes, StreamSize s
   } catch (const StreamReadException&) {
     return nullptr;
   }
+}
+
+// The decoder's answer for bytes when every frame of an animation is
+// wanted, with the frames it says the sheet holds.
+struct AllFrames {
+  PixmapRef sheet;
+  AnimationFrames frames;
+};
+
+inline AllFrames LoadAllFrames(PixmapLoader& loader, const std::string& bytes)
+{
+  AllFrames all;
+  const AllFramesWanted wanted(&all.frames);
+  all.sheet = LoadBytes(loader, bytes);
+  return all;
 }
 
 inline Image ImageOf(const Pixmap& pixmap)

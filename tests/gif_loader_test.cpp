@@ -49,6 +49,58 @@ TEST(GifLoader, FirstImageOnTheScreen)
   }
 }
 
+// A 3 x 1 screen through four frames: kept, cleared to the background,
+// restored to what was before, and one drawn over what those left.
+const std::vector<GifFrame> WALK = {
+  {0, 0, 3, 1, {0, 1, 2}, false, -1, DISPOSE_DO_NOT, 10},
+  {1, 0, 1, 1, {3}, false, -1, DISPOSE_BACKGROUND, 20},
+  {0, 0, 2, 1, {3, 0}, false, 0, DISPOSE_PREVIOUS, 5},
+  {2, 0, 1, 1, {1}},
+};
+
+TEST(GifLoader, EveryFrameCompositedLeftToRight)
+{
+  PixmapLoaderGIF loader;
+  const std::string walk = test::EncodeGif(3, 1, {A, B, C, D}, WALK);
+  struct Case {
+    const char* name;
+    std::string file;
+    int32_t frameWidth;
+    std::vector<int32_t> durationsMs;
+    std::vector<uint32_t> pixels;
+  };
+  const Case cases[] = {
+    {"disposal none, background, previous; a transparent index", walk, 3, {100, 200, 50, 0},
+     {A, B, C, /**/ A, D, C, /**/ D, _, C, /**/ A, _, B}},
+    // The trailer and the end of the last image's data cut off.
+    {"a last frame cut off is left out", walk.substr(0, walk.size() - 3), 3, {100, 200, 50},
+     {A, B, C, /**/ A, D, C, /**/ D, _, C}},
+    {"one frame: the image as it always was", test::EncodeGif(2, 1, {A, B}, {{0, 0, 2, 1, {1, 0}, false, -1, 0, 7}}),
+     0, {}, {B, A}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test::AllFrames all = test::LoadAllFrames(loader, c.file);
+    ASSERT_TRUE(all.sheet);
+    EXPECT_EQ(all.sheet->format, FORMAT_RGBA8888);
+    EXPECT_EQ(test::ImageOf(*all.sheet).argb, c.pixels);
+    EXPECT_EQ(all.frames.frameWidth, c.frameWidth);
+    EXPECT_EQ(all.frames.durationsMs, c.durationsMs);
+  }
+  // Without asking, the first frame alone.
+  EXPECT_EQ(test::ImageOf(*LoadGif(walk)).argb, (std::vector<uint32_t>{A, B, C}));
+}
+
+TEST(GifLoader, AnimationsPastThePixelLimit)
+{
+  // Every frame fits; the four side by side do not.
+  const std::string walk = test::EncodeGif(3, 1, {A, B, C, D}, WALK);
+  PixmapLoaderGIF loader;
+  const ImagePixelLimit limit(11);
+  EXPECT_THROW(test::LoadAllFrames(loader, walk), ImageTooLarge);
+  EXPECT_TRUE(LoadGif(walk));
+}
+
 TEST(GifLoader, WhatItDoesNotRead)
 {
   const std::string good = test::EncodeGif(1, 1, {A, B}, {{0, 0, 1, 1, {1}}});

@@ -21,6 +21,8 @@ struct GifFrame {
   std::vector<uint8_t> indices; // row by row
   bool interlaced = false;
   int transparent = -1; // index, or -1 for none
+  int disposal = DISPOSAL_UNSPECIFIED;
+  int delay = 0; // hundredths of a second
 };
 
 inline int AppendToString(GifFileType* gif, const GifByteType* bytes, int count)
@@ -48,9 +50,11 @@ inline std::string EncodeGif(int width, int height, const std::vector<uint32_t>&
   EGifSetGifVersion(gif, true);
   EXPECT_EQ(EGifPutScreenDesc(gif, width, height, 8, 0, map), GIF_OK);
   for (const GifFrame& frame : frames) {
-    if (frame.transparent >= 0) {
+    if (frame.transparent >= 0 || frame.disposal != DISPOSAL_UNSPECIFIED || frame.delay > 0) {
       GraphicsControlBlock control{};
       control.TransparentColor = frame.transparent;
+      control.DisposalMode = frame.disposal;
+      control.DelayTime = frame.delay;
       GifByteType extension[4];
       const size_t length = EGifGCBToExtension(&control, extension);
       EXPECT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension), GIF_OK);
@@ -100,8 +104,9 @@ inline std::string EncodeWebP(const Image& image, WebPKind kind)
   return bytes;
 }
 
-// An animation of lossless frames, each shown for 100 ms.
-inline std::string EncodeAnimatedWebP(const std::vector<Image>& frames)
+// An animation of lossless frames, each shown for its duration in ms
+// (100 ms for those past the durations given).
+inline std::string EncodeAnimatedWebP(const std::vector<Image>& frames, const std::vector<int>& durationsMs = {})
 {
   WebPAnimEncoderOptions options;
   EXPECT_TRUE(WebPAnimEncoderOptionsInit(&options));
@@ -110,7 +115,8 @@ inline std::string EncodeAnimatedWebP(const std::vector<Image>& frames)
   EXPECT_TRUE(WebPConfigInit(&config));
   config.lossless = 1;
   int timestamp = 0;
-  for (const Image& frame : frames) {
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const Image& frame = frames[i];
     WebPPicture picture;
     EXPECT_TRUE(WebPPictureInit(&picture));
     picture.use_argb = 1;
@@ -120,7 +126,7 @@ inline std::string EncodeAnimatedWebP(const std::vector<Image>& frames)
     EXPECT_TRUE(WebPPictureImportRGBA(&picture, rgba.data(), frame.width * 4));
     EXPECT_TRUE(WebPAnimEncoderAdd(encoder, &picture, timestamp, &config));
     WebPPictureFree(&picture);
-    timestamp += 100;
+    timestamp += i < durationsMs.size() ? durationsMs[i] : 100;
   }
   EXPECT_TRUE(WebPAnimEncoderAdd(encoder, nullptr, timestamp, nullptr));
   WebPData data;

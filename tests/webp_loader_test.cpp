@@ -70,17 +70,54 @@ TEST(WebPLoader, LosslessAndLossy)
   }
 }
 
+// expected with the colours under its alpha 0 taken from decoded: the
+// encoder need not keep them.
+Image UnderAlphaAsDecoded(Image expected, const Image& decoded)
+{
+  for (size_t i = 0; i < expected.argb.size() && i < decoded.argb.size(); ++i)
+    if ((expected.argb[i] >> 24) == 0)
+      expected.argb[i] = decoded.argb[i] & 0x00FFFFFF;
+  return expected;
+}
+
 TEST(WebPLoader, FirstFrameOfAnAnimation)
 {
   const Image first = Quadrants(true), second = Quadrants(false);
   const PixmapRef pixmap = LoadWebP(test::EncodeAnimatedWebP({first, second}));
   ASSERT_TRUE(pixmap);
   EXPECT_EQ(pixmap->format, FORMAT_RGBA8888);
-  Image decoded = test::ImageOf(*pixmap), expected = first;
-  for (size_t i = 0; i < expected.argb.size(); ++i)
-    if ((expected.argb[i] >> 24) == 0)
-      expected.argb[i] = decoded.argb[i] & 0x00FFFFFF; // colours under alpha 0 are free
-  EXPECT_TRUE(decoded == expected);
+  const Image decoded = test::ImageOf(*pixmap);
+  EXPECT_TRUE(decoded == UnderAlphaAsDecoded(first, decoded));
+}
+
+TEST(WebPLoader, EveryFrameLeftToRightWithItsDuration)
+{
+  // Transparent pixels over opaque ones show through to nothing: each
+  // frame replaces the one before.
+  const std::vector<Image> frames = {Quadrants(false), Quadrants(true), test::MakeImage(8, 4, 0xFF30C070)};
+  PixmapLoaderWebP loader;
+  const test::AllFrames all = test::LoadAllFrames(loader, test::EncodeAnimatedWebP(frames, {40, 120, 70}));
+  ASSERT_TRUE(all.sheet);
+  EXPECT_EQ(all.sheet->format, FORMAT_RGBA8888);
+  ASSERT_EQ(all.sheet->width, 24);
+  EXPECT_EQ(all.frames.frameWidth, 8);
+  EXPECT_EQ(all.frames.durationsMs, (std::vector<int32_t>{40, 120, 70}));
+  const Image sheet = test::ImageOf(*all.sheet);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const Image frame = test::Crop(sheet, 8 * i, 0, 8, 4);
+    EXPECT_TRUE(frame == UnderAlphaAsDecoded(frames[static_cast<size_t>(i)], frame));
+  }
+
+  // A still file is the same whether frames are wanted or not.
+  const test::AllFrames still = test::LoadAllFrames(loader, test::EncodeWebP(frames[0], WebPKind::Lossless));
+  ASSERT_TRUE(still.sheet);
+  EXPECT_EQ(still.sheet->width, 8);
+  EXPECT_EQ(still.frames.frameWidth, 0);
+
+  // Two frames of 32 pixels fit one at a time, not side by side.
+  const ImagePixelLimit limit(63);
+  EXPECT_THROW(test::LoadAllFrames(loader, test::EncodeAnimatedWebP({frames[0], frames[2]})), ImageTooLarge);
 }
 
 TEST(WebPLoader, WhatItDoesNotRead)
