@@ -16,6 +16,7 @@ struct GridOptions {
   int32_t columns = 0;
   int32_t rows = 0;
   bool detect = false; // find the cells on each sheet (--grid auto)
+  bool frames = false; // one cell for each frame of an animation (--grid frames)
   int32_t offsetX = 0; // where the first cell starts
   int32_t offsetY = 0;
   int32_t gapX = 0; // columns and rows between neighbouring cells
@@ -27,7 +28,7 @@ struct GridOptions {
 // Whether any grid is asked for.
 inline bool HasGrid(const GridOptions& grid)
 {
-  return grid.cellWidth > 0 || grid.columns > 0 || grid.detect;
+  return grid.cellWidth > 0 || grid.columns > 0 || grid.detect || grid.frames;
 }
 
 // Hands every cell that lies wholly on the sheet to the sink, left to right

@@ -210,17 +210,20 @@ const std::vector<OptionEntry>& OptionTable()
        Valued([](Options& o, const std::string& v) {
          o.cut.merge = static_cast<int32_t>(Number("--merge", v, 0, MAX_MERGE));
        })},
-      {"--grid", "WxH|auto",
+      {"--grid", "WxH|auto|frames",
        "cut fixed W x H cells, left to right and top to bottom, instead of\n"
        "groups; cells holding only background are skipped, and cells reaching\n"
        "past the sheet's edge dropped. auto: find each sheet's cell size,\n"
        "offset and gap from its empty lines and groups, and say them on\n"
        "standard error (\"tiles.png\": grid 16x16, offset 1,1, gap 1,1); a\n"
-       "sheet no grid explains is cut as groups, and a line says so",
+       "sheet no grid explains is cut as groups, and a line says so. frames:\n"
+       "one cell for each frame of an animated GIF or WebP (a still image is\n"
+       "one cell), each frame showing as long as the file says",
        "spritestrip --grid 320x200 --background 0,0,0 anim.png",
        Valued([](Options& o, const std::string& v) {
          o.grid.detect = v == "auto";
-         if (o.grid.detect)
+         o.grid.frames = v == "frames";
+         if (o.grid.detect || o.grid.frames)
            o.grid.cellWidth = o.grid.cellHeight = 0;
          else
            std::tie(o.grid.cellWidth, o.grid.cellHeight) = NumberPair("--grid", v, 'x', 1);
@@ -245,6 +248,12 @@ const std::vector<OptionEntry>& OptionTable()
        Valued([](Options& o, const std::string& v) {
          std::tie(o.grid.gapX, o.grid.gapY) = NumberPair("--grid-gap", v, ',', 0);
        })},
+      {"--first-frame", "",
+       "read only the first frame of an animated GIF or WebP; without it every\n"
+       "frame is read, composited as a viewer shows it, and the frames are laid\n"
+       "left to right as one sheet, with a line on standard error saying how\n"
+       "many",
+       "spritestrip --first-frame --background auto walk.gif", Flag(&Options::firstFrame)},
       {"--keep-empty", "", "keep --grid or --grid-count cells that hold only background",
        "spritestrip --grid 32x32 --keep-empty walk.png",
        [](CLI::App& app, Options& o, const char* names) {
@@ -455,6 +464,10 @@ std::string Conflict(const CLI::App& app, const Options& o)
   for (const char* name : {"--grid-offset", "--grid-gap"})
     if (o.grid.detect && app.count(name) > 0)
       return std::string("--grid auto finds the offset and gap itself: it does not go with ") + name;
+  for (const char* name : {"--grid-offset", "--grid-gap"})
+    if (o.grid.frames && app.count(name) > 0)
+      return std::string("--grid frames cuts the frames as they lie, one beside the next: it does not go with ") +
+             name;
   for (const char* name : {"--grid-offset", "--grid-gap", "--keep-empty"})
     if (!grid && app.count(name) > 0)
       return std::string(name) + " needs --grid or --grid-count";

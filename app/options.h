@@ -51,6 +51,9 @@ struct Options {
   // or silenced.
   enum class Progress { WhenTerminal, Always, Never };
   Progress progress = Progress::WhenTerminal;
+  // Of an animated GIF or WebP, the first frame alone instead of every
+  // frame laid left to right.
+  bool firstFrame = false;
   // Silences progress and the lines about readable files that are not images.
   bool quiet = false;
   // Sheets processed at once (1 to 64); more than one needs --background.

@@ -140,8 +140,9 @@ std::string StageWords(Stage stage)
 // compose and write. Gives 1 when a file of the sheet could not be written,
 // else 0; a sheet that cannot be processed raises SheetRefusal (or
 // std::bad_alloc), with stage telling how far it came.
-int RunStages(const std::string& path, PixmapRef image, const Options& options, const GivenAtlas& atlas,
-              SheetFiles& files, Stage& stage)
+// frames tells how an animation's frames lie in image.
+int RunStages(const std::string& path, PixmapRef image, const AnimationFrames& frames, const Options& options,
+              const GivenAtlas& atlas, SheetFiles& files, Stage& stage)
 {
   stage = Stage::Cut;
   const uint32_t colour = ChooseBackground(options.background, *image, FileNamePart(path), options.quiet);
@@ -160,6 +161,12 @@ int RunStages(const std::string& path, PixmapRef image, const Options& options, 
   };
   const CutOptions contentRule = ContentRuleFor(options.background, colour, options.cut);
   GridOptions grid = options.grid;
+  if (grid.frames) {
+    // One cell for each frame, and for a still image one for the sheet.
+    grid.frames = false;
+    grid.cellWidth = frames.frameWidth > 0 ? frames.frameWidth : sheetWidth;
+    grid.cellHeight = sheetHeight;
+  }
   if (grid.detect && !options.fromAtlas) {
     if (image->format != FORMAT_RGBA8888)
       image = image->Convert(FORMAT_RGBA8888);
@@ -191,6 +198,11 @@ int RunStages(const std::string& path, PixmapRef image, const Options& options, 
   }
   FinishProgress();
   FlushLines();
+  if (options.grid.frames && frames.frameWidth > 0)
+    for (Sprite& sprite : sprites) {
+      const int32_t left = sprite.cell.w > 0 ? sprite.cell.x : sprite.x;
+      sprite.durationMs = frames.durationsMs.at(static_cast<size_t>(left / frames.frameWidth));
+    }
   if (sprites.empty()) {
     ReportLine(Quoted(FileNamePart(path)) + ": no sprites; nothing written");
     return 0;
@@ -338,20 +350,24 @@ int ProcessSheet(const std::string& path, const Options& options, const GivenAtl
 {
   StartProgress("reading " + FileNamePart(path));
   // The cut works in RGBA: RGB sheets are widened as they are decoded.
-  ImageRead read = ReadImage(path, UpdateProgress, RgbLayout::Rgba8888, options.cut.limits.pixels);
+  ImageRead read =
+      ReadImage(path, UpdateProgress, RgbLayout::Rgba8888, options.cut.limits.pixels, !options.firstFrame);
   if (!read.image) {
     EraseProgress();
     return ReportUnread(path, read, options, reporting) ? 1 : 0;
   }
   FinishProgress();
   announce();
+  if (read.frames.frameWidth > 0 && !options.quiet)
+    ReportLine(Quoted(FileNamePart(path)) + ": " + std::to_string(read.frames.durationsMs.size()) +
+               " frames read, laid left to right");
   // Whatever stops a sheet ends it the same way: one line naming it, status
   // 1, and the next sheet goes on.
   SheetFiles files(output, path);
   Stage stage = Stage::Cut;
   int status = 1;
   try {
-    status = RunStages(path, std::move(read.image), options, atlas, files, stage);
+    status = RunStages(path, std::move(read.image), read.frames, options, atlas, files, stage);
   } catch (const SheetRefusal& refusal) {
     Stopped(path, std::string(refusal.what()) + "; nothing written");
   } catch (const std::bad_alloc&) {

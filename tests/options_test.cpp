@@ -186,9 +186,16 @@ TEST(CommandLine, CutModes)
   ASSERT_EQ(found.action, CommandLine::Action::Run) << found.error;
   EXPECT_TRUE(found.options.grid.detect);
   EXPECT_EQ(found.options.grid.cellWidth, 0);
-  const auto sized = ParseCommandLine(Args({"--grid", "auto", "--grid", "8x9"}));
-  EXPECT_FALSE(sized.options.grid.detect);
+  const auto sized = ParseCommandLine(Args({"--grid", "auto", "--grid", "frames", "--grid", "8x9"}));
+  EXPECT_FALSE(sized.options.grid.detect || sized.options.grid.frames);
   EXPECT_EQ(sized.options.grid.cellHeight, 9);
+  const auto frames = ParseCommandLine(Args({"--grid", "8x8", "--grid", "frames", "--keep-empty", "--trim"}));
+  ASSERT_EQ(frames.action, CommandLine::Action::Run) << frames.error;
+  EXPECT_TRUE(frames.options.grid.frames);
+  EXPECT_FALSE(frames.options.grid.detect);
+  EXPECT_EQ(frames.options.grid.cellWidth, 0);
+  EXPECT_FALSE(frames.options.firstFrame);
+  EXPECT_TRUE(ParseCommandLine(Args({"--first-frame", "a.gif"})).options.firstFrame);
 
   const auto counted =
       ParseCommandLine(Args({"--grid-count", "5x3", "--grid-offset", "1,2", "--grid-gap", "3,4", "--trim"}));
@@ -221,6 +228,9 @@ TEST(CommandLine, RefusedCutModes)
       {"--grid-offset", "1,1"}, {"--grid-gap", "1,1"}, {"--keep-empty"}, {"--trim"},
       {"--grid", "Auto"}, {"--grid", "auto", "--grid-offset", "1,1"}, {"--grid", "auto", "--grid-gap", "0,0"},
       {"--grid", "auto", "--exact"}, {"--grid", "auto", "--connect", "8"},
+      {"--grid", "Frames"}, {"--grid", "frames", "--grid-offset", "1,1"}, {"--grid", "frames", "--grid-gap", "0,0"},
+      {"--grid", "frames", "--merge", "1"}, {"--grid-count", "2x2", "--grid", "frames"},
+      {"--from-atlas", "a.xml", "--grid", "frames"}, {"--first-frame=1"},
       {"--grid-count", "0x2"}, {"--grid-count", "2"}, {"--grid-count", "2x2", "--grid", "8x8"},
       {"--grid-count", "2x2", "--grid", "auto"}, {"--grid-count", "2x2", "--merge", "1"},
       {"--grid-count", "2x2", "--min-area", "3"},
