@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "console/io_stream.h"
+#include "image/animation_frames.h"
 #include "image/image_size.h"
 #include "image/pixmap.h"
 
@@ -75,16 +76,23 @@ inline uint32_t CheckPixmap(const Pixmap& pixmap)
   return sum;
 }
 
-// Arbitrary bytes through one decoder alone. Data that ends early is
-// nothing to the chain, and an image past the pixel limit is refused before
-// anything is allocated for it: the driver reports it and goes on.
+// Arbitrary bytes through one decoder alone, asked for every frame of an
+// animation when allFrames says so. Data that ends early is nothing to the
+// chain, and an image past the pixel limit is refused before anything is
+// allocated for it: the driver reports it and goes on.
 template <typename Loader>
-void DecodeAlone(const uint8_t* data, size_t size)
+void DecodeAlone(const uint8_t* data, size_t size, bool allFrames = false)
 {
+  AnimationFrames frames;
+  const AllFramesWanted wanted(allFrames ? &frames : nullptr);
   Loader loader;
   try {
-    if (const PixmapRef pixmap = loader.LoadPixmap(std::make_shared<ByteStream>(data, size)))
+    if (const PixmapRef pixmap = loader.LoadPixmap(std::make_shared<ByteStream>(data, size))) {
       CheckPixmap(*pixmap);
+      // Frames lie side by side, two at least, and fill the sheet.
+      const auto count = static_cast<int64_t>(frames.durationsMs.size());
+      Require(frames.frameWidth == 0 ? count == 0 : count >= 2 && frames.frameWidth * count == pixmap->width);
+    }
   } catch (const StreamReadException&) {
   } catch (const ImageTooLarge&) {
   }
