@@ -18,27 +18,28 @@
 // 3. Scans resume where they stopped. On each side of the view, every pixel
 //    of the side's line before its cursor is known to be background, which
 //    by 1 stays true; a cursor starts again at the line's start only when
-//    its line moves inward. Over a whole cut each trimming scan passes a
-//    pixel once, plus one look per sprite where it stops.
-// 4. A fill sets the visited flags of the pixels it takes (or, with Mark
-//    false, clears them), and a pixel is free to it when it is content and
-//    its flag is not yet the fill's value. A set flag on a content pixel so
-//    means the pixel's group has been filled and is still on the sheet: the
-//    default cut erases every group it fills (its box, or with --exact its
-//    runs), so there a set flag marks an erased pixel and none is ever
-//    cleared; the merge clears a group's flags when a cut breaks it and
-//    fills the pieces again. Flags of background pixels mean nothing. One
-//    block of flags, zero at start, serves every fill of a sheet.
+//    its line moves inward. Over a whole cut each trimming scan passes over
+//    a pixel at most once, plus one look per sprite where it stops.
+// 4. A fill sets the visited flags of the pixels it takes (with Mark false,
+//    clears them), and a pixel is free to it when it is content and its
+//    flag is not yet the fill's value: a set flag means the pixel belonged
+//    to a group some fill took. The default cut erases every group it fills
+//    (its box, or with --exact its runs) before the next fill, so there no
+//    content pixel keeps a set flag and no flag is ever cleared. With
+//    --merge, between sprites, a set flag on a content pixel means its
+//    group is filed whole; a group a cut breaks has its flags cleared and
+//    its pieces filled again. Flags of background pixels mean nothing. One block of flags,
+//    zero at start, serves every fill of a sheet.
 // 5. A fill starts on a free pixel and takes exactly the free pixels
 //    connected to it through free pixels, side by side (with corners
-//    connecting, at corners too). Its group (pixels, area, box, first pixel in reading order, and
-//    runs, each the whole stretch of the group's pixels in one row) is the
-//    same whatever order the fill takes it in; only the order of the runs
-//    kept depends on that.
+//    connecting, at corners too). Its group (pixels, area, box, first pixel
+//    in reading order, and runs, each the whole stretch of the group's
+//    pixels in one row) is the same whatever order the fill takes it in;
+//    only the order of the runs kept depends on that.
 // 6. The quick test of eight pixels (BackgroundBits8) compares with the
 //    background word alone. The rule may call more pixels background
-//    (alpha threshold, tolerance), never fewer, so a pixel it passes over
-//    is never content; the rest still go through the rule.
+//    (alpha threshold, tolerance), never fewer, so a pixel a scan skips on
+//    that test is never content; the rest still go through the rule.
 // 7. A box's copy is taken before its erase and holds every pixel of the
 //    box as it was, other groups' pieces included; a copy of runs holds
 //    their pixels alone, on background. The erase then turns exactly the

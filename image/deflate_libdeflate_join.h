@@ -1,14 +1,14 @@
 #pragma once
-// Joining raw deflate streams, a private part of the libdeflate engine:
-// nothing but the engine, its test and its fuzz harness uses it. A
-// compressor that works on whole buffers (libdeflate) always marks its last
-// block final, and a decoder stops there. To let several such streams,
-// compressed on several threads, follow each other as one, every stream but
-// the last gets its final mark cleared and an empty stored block appended,
-// which ends it on a byte boundary: exactly what a sync flush writes.
-// Finding the last block means reading every block's codes (no output is
-// produced), so the cost grows with the compressed size, not the original
-// one.
+// Joining raw deflate streams, for the libdeflate engine alone
+// (image/deflate_libdeflate.cpp): nothing else uses it but its test and its
+// fuzz harness. A compressor that works on whole buffers (libdeflate)
+// always marks its last block final, and a decoder stops there. To let
+// several such streams, compressed on several threads, follow each other as
+// one, every stream but the last gets its final mark cleared and an empty
+// stored block appended, which ends it on a byte boundary: exactly what a
+// sync flush writes. Finding the last block means reading every block's
+// codes (no output is produced), so the cost grows with the compressed
+// size, not the original one.
 
 #include <cstddef>
 #include <cstdint>
