@@ -174,11 +174,13 @@ private:
     for (const auto& [n, v] : named)
       if (ref == n)
         return v;
+    if (ref.empty() || ref[0] != '#')
+      Fail("an unknown reference &" + std::string(ref) + ";");
     uint32_t code = 0;
     const bool hex = ref.substr(0, 2) == "#x";
     const std::string_view digits = ref.substr(hex ? 2 : 1);
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
-    if (ref.empty() || ref[0] != '#' || digits.empty() || error != std::errc() ||
+    if (digits.empty() || error != std::errc() ||
         end != digits.data() + digits.size() || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000))
       Fail("an unknown reference &" + std::string(ref) + ";");
     return CodePointUtf8(static_cast<char32_t>(code));

@@ -118,6 +118,8 @@ TEST(AtlasRead, MalformedAndHostileFilesAreRefusedQuickly)
        }(), "nested deeper"},
       {"an XML entity declared", "<!DOCTYPE x [<!ENTITY a \"b\">]><TextureAtlas/>", "DOCTYPE"},
       {"an unknown reference", "<TextureAtlas><SubTexture name=\"&bad;\"/></TextureAtlas>", "&bad;"},
+      {"an empty reference", "<TextureAtlas><SubTexture name=\"&;\"/></TextureAtlas>", "&;"},
+      {"a reference to U+0000", "<TextureAtlas><SubTexture name=\"&#0;\"/></TextureAtlas>", "&#0;"},
       {"XML of another kind", "<svg></svg>", "not TextureAtlas"},
       {"an unclosed element", "<TextureAtlas><SubTexture name='a' x='0' y='0' width='1' height='1'>",
        "no complete root"},
