@@ -107,6 +107,8 @@ std::vector<GivenAtlasPage> ReadJsonAtlas(std::string_view text)
     root = Json::parse(text.begin(), text.end(), note);
   } catch (const Json::parse_error& error) {
     throw AtlasError("not valid JSON (at byte " + std::to_string(error.byte) + ")");
+  } catch (const Json::out_of_range&) {
+    throw AtlasError("not valid JSON: a number past the largest it may be");
   }
   if (!root.is_object() || !root.contains("frames"))
     throw AtlasError("JSON without \"frames\": not an atlas of a known format");

@@ -96,6 +96,7 @@ TEST(AtlasRead, MalformedAndHostileFilesAreRefusedQuickly)
       {"empty", " \n\t", "empty"},
       {"a JSON array", "[1, 2]", "not an atlas"},
       {"broken JSON", "{\"frames\": {\"a\": {", "not valid JSON"},
+      {"a number past a double", "{\"frames\": 1e999}", "a number past"},
       {"JSON of another kind", R"({"name": "x"})", "without \"frames\""},
       {"no frames at all", R"({"frames": {}})", "names no frames"},
       {"a negative size", R"({"frames": {"a": {"frame": {"x": 0, "y": 0, "w": -4, "h": 4}}}})", "\"w\" is not"},
