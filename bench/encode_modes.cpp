@@ -87,14 +87,14 @@ bool SamePixels(const std::vector<uint8_t>& file, const Pixmap& strip)
   return true;
 }
 
-struct Measure {
+struct Timing {
   double seconds;
   size_t bytes;
   bool same;
 };
 
 // Runs encode runs times; the median time, the last file's size and check.
-Measure Measure(int runs, const Pixmap& strip, const std::function<bool(std::vector<uint8_t>&)>& encode)
+Timing Measure(int runs, const Pixmap& strip, const std::function<bool(std::vector<uint8_t>&)>& encode)
 {
   std::vector<double> times;
   std::vector<uint8_t> file;
@@ -111,7 +111,7 @@ Measure Measure(int runs, const Pixmap& strip, const std::function<bool(std::vec
   return {times[times.size() / 2], file.size(), SamePixels(file, strip)};
 }
 
-Measure MeasureWriter(int runs, const Pixmap& strip, PngWriteSettings settings)
+Timing MeasureWriter(int runs, const Pixmap& strip, PngWriteSettings settings)
 {
   return Measure(runs, strip, [&](std::vector<uint8_t>& file) {
     MemorySink sink;
@@ -166,14 +166,14 @@ int main(int argc, char** argv)
     for (uint32_t y = 0; y < height; ++y)
       rows[y] = strip->PixelPtr(0, static_cast<int32_t>(y));
 
-    const Measure floor =
+    const Timing floor =
         Measure(runs, *strip, [&](std::vector<uint8_t>& file) { return EncodeWithLibpng(*strip, rows.data(), file); });
-    const Measure one = MeasureWriter(runs, *strip, {PngCompression::DEFAULT, 1});
-    const Measure all = MeasureWriter(runs, *strip, {PngCompression::DEFAULT, 0});
-    const Measure fast = MeasureWriter(runs, *strip, {PngCompression::FAST, 0});
-    const Measure best = MeasureWriter(1, *strip, {PngCompression::BEST, 0});
-    const auto ratio = [&](const Measure& m) { return m.seconds / floor.seconds; };
-    const auto sizeRatio = [&](const Measure& m) { return static_cast<double>(m.bytes) / static_cast<double>(floor.bytes); };
+    const Timing one = MeasureWriter(runs, *strip, {PngCompression::DEFAULT, 1});
+    const Timing all = MeasureWriter(runs, *strip, {PngCompression::DEFAULT, 0});
+    const Timing fast = MeasureWriter(runs, *strip, {PngCompression::FAST, 0});
+    const Timing best = MeasureWriter(1, *strip, {PngCompression::BEST, 0});
+    const auto ratio = [&](const Timing& m) { return m.seconds / floor.seconds; };
+    const auto sizeRatio = [&](const Timing& m) { return static_cast<double>(m.bytes) / static_cast<double>(floor.bytes); };
     const bool same = floor.same && one.same && all.same && fast.same && best.same;
     std::printf("| %s | %d | %.3f | %zu | %.3f | %.3f | %.5f | %.3f | %.3f | %.5f | %.3f | %.3f | %.4f | %.3f | %.2f | %.4f | %s |\n",
                 Name(argv[i]).c_str(), runs, floor.seconds, floor.bytes, one.seconds, ratio(one), sizeRatio(one),
