@@ -1,11 +1,10 @@
 #include "app/compose.h"
 
-#include "app/cut.h"
-#include "app/sheet_fill.h"
-
 #include <algorithm>
 #include <cstring>
 #include <new>
+
+#include "app/sheet_fill.h"
 
 namespace {
 
