@@ -1,0 +1,13 @@
+#pragma once
+// Alpha bleeding: the colour of fully transparent pixels, which linear
+// filtering blends into a sprite's edge, taken from the sprite's own
+// nearest visible pixel.
+
+#include "image/pixmap.h"
+
+// Every pixel of rgba (RGBA8888) whose alpha is 0 takes the red, green and
+// blue of the nearest pixel whose alpha is above 0, and keeps alpha 0.
+// Nearest is by Euclidean distance between pixel centres; of several at
+// the same distance the one in the topmost row wins, then the leftmost.
+// A pixmap without any visible pixel stays as it is.
+void BleedTransparent(Pixmap& rgba);
