@@ -392,11 +392,12 @@ const std::vector<OptionEntry>& OptionTable()
        "says pma: true",
        "spritestrip --transparent --premultiply --format libgdx hero.png", Flag(&Options::premultiply)},
       {"--pivot", "X,Y",
-       "every frame's pivot as fractions of its size from the top-left corner\n"
-       "(each 0 to 1; 0.5,1 is the middle of the bottom edge): pivot in the\n"
-       "JSON and Aseprite atlases, pivotX and pivotY in pixels in Starling's,\n"
-       "and in Godot's a margin that puts it in the frame's middle (to half a\n"
-       "pixel), where a centred AnimatedSprite2D places its position",
+       "every frame's pivot as fractions (each 0 to 1) of its source size (its\n"
+       "cell when trimmed) from the top-left corner (0.5,1: the middle of the\n"
+       "bottom edge): pivot in the JSON and Aseprite atlases, pivotX and\n"
+       "pivotY in pixels in Starling's, and in Godot's a margin that puts it\n"
+       "in the frame's middle (to half a pixel), where a centred\n"
+       "AnimatedSprite2D places its position",
        "spritestrip --pivot 0.5,1 --format starling hero.png",
        Valued([](Options& o, const std::string& v) {
          const size_t comma = v.find(',');
