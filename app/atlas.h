@@ -35,7 +35,7 @@ struct AtlasFrame {
   // The animation it plays in (empty: none) and its place there, from 0.
   std::string animation;
   int32_t step = 0;
-  std::optional<FramePivot> pivot; // written only when given
+  std::optional<FramePivot> pivot = std::nullopt; // written only when given
 };
 
 // One result image the frames lie on.
@@ -138,7 +138,7 @@ struct AtlasSource {
   int32_t sheetHeight = 0;
   TextureFilter filter = TextureFilter::Nearest;
   bool premultiplied = false;
-  std::optional<FramePivot> pivot; // every frame's
+  std::optional<FramePivot> pivot = std::nullopt; // every frame's
 };
 // The atlas of pages firstPage to firstPage + pageCount - 1 of the layout,
 // each image named by PageName: their frames in the plan's order, with its
