@@ -1,5 +1,6 @@
 #include "app/bleed.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -51,9 +52,10 @@ std::vector<int32_t> ColumnNearest(const Pixmap& rgba)
   return rows;
 }
 
-} // namespace
-
-void BleedTransparent(Pixmap& rgba)
+// Every transparent pixel that open(x, y) allows takes the colour of the
+// nearest visible pixel of rgba.
+template <typename Open>
+void BleedWhere(Pixmap& rgba, Open open)
 {
   const int32_t w = rgba.width, h = rgba.height;
   if (w <= 0 || h <= 0)
@@ -98,10 +100,32 @@ void BleedTransparent(Pixmap& rgba)
     uint8_t* row = rgba.PixelPtr(0, y);
     for (int32_t x = w - 1; x >= 0; --x) {
       uint8_t* p = row + int64_t{x} * 4;
-      if (!Visible(p))
+      if (!Visible(p) && open(x, y))
         std::memcpy(p, rgba.PixelPtr(sites[q], nearest[sites[q]]), 3);
       if (x == starts[q])
         --q;
     }
   }
+}
+
+} // namespace
+
+void BleedTransparent(Pixmap& rgba)
+{
+  BleedWhere(rgba, [](int32_t, int32_t) { return true; });
+}
+
+void BleedOutside(Pixmap& rgba, const std::vector<PixelRect>& covered)
+{
+  const int32_t w = rgba.width, h = rgba.height;
+  if (w <= 0 || h <= 0)
+    return;
+  std::vector<uint8_t> open(static_cast<size_t>(w) * static_cast<size_t>(h), 1);
+  for (const PixelRect& r : covered) {
+    const int32_t left = std::max(r.x, 0), right = std::min(r.x + r.w, w);
+    for (int32_t y = std::max(r.y, 0); y < std::min(r.y + r.h, h); ++y)
+      if (left < right)
+        std::memset(open.data() + static_cast<size_t>(y) * w + left, 0, static_cast<size_t>(right - left));
+  }
+  BleedWhere(rgba, [&](int32_t x, int32_t y) { return open[static_cast<size_t>(y) * w + x] != 0; });
 }

@@ -3,6 +3,9 @@
 // filtering blends into a sprite's edge, taken from the sprite's own
 // nearest visible pixel.
 
+#include <vector>
+
+#include "app/sprite.h"
 #include "image/pixmap.h"
 
 // Every pixel of rgba (RGBA8888) whose alpha is 0 takes the red, green and
@@ -11,3 +14,9 @@
 // the same distance the one in the topmost row wins, then the leftmost.
 // A pixmap without any visible pixel stays as it is.
 void BleedTransparent(Pixmap& rgba);
+
+// The same for the pixels of rgba outside every rectangle of covered, with
+// the whole of rgba to draw from: a page's padding takes the colour of the
+// nearest visible pixel of any sprite, while the transparent pixels inside
+// the frames keep what their own sprite gave them.
+void BleedOutside(Pixmap& rgba, const std::vector<PixelRect>& covered);

@@ -108,6 +108,18 @@ PixmapRef ComposeResult(const Layout& layout, int32_t page, std::vector<Sprite>&
   return result;
 }
 
+std::vector<PixelRect> PageFrames(const Layout& layout, int32_t page)
+{
+  const int32_t e = layout.extrude;
+  std::vector<PixelRect> frames;
+  for (size_t i = 0; i < layout.frames.size(); ++i) {
+    const PixelRect& f = layout.frames[i];
+    if (layout.page[i] == page && f.w > 0 && f.h > 0)
+      frames.push_back({f.x - e, f.y - e, f.w + 2 * e, f.h + 2 * e});
+  }
+  return frames;
+}
+
 void MakeTransparent(const ContentRule& rule, bool outside, Pixmap& rgba)
 {
   const uint32_t clear = 0;

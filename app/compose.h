@@ -18,6 +18,10 @@
 // another's pixels. Throws std::bad_alloc when the result cannot be made.
 PixmapRef ComposeResult(const Layout& layout, int32_t page, std::vector<Sprite>& sprites, uint32_t colour);
 
+// The rectangles of a page that its sprites give pixels to: each frame on
+// it with its extrusion.
+std::vector<PixelRect> PageFrames(const Layout& layout, int32_t page);
+
 // The pixels of an RGBA8888 pixmap that rule counts as background become
 // 0x00000000: all of them, or with outside only those a fill through
 // background (4-connected) reaches from the pixmap's edge, so background-

@@ -144,16 +144,38 @@ void FinishPixels(std::vector<Sprite>& sprites, uint32_t& background, const Opti
     background = PremultipliedArgb(background);
 }
 
+// With --bleed on a transparent background (and no --premultiply, which
+// would make those pixels 0 again) the padding between frames takes the
+// colour of the nearest sprite pixel too, so filtering finds no foreign
+// colour there either.
+bool BleedsPadding(const Options& options, uint32_t background)
+{
+  return options.bleed && !options.premultiply && (background >> 24) == 0;
+}
+
+// Every colour of rgba (RGBA8888) with alpha 0: what a bled padding can take.
+PixmapRef Cleared(const Pixmap& rgba)
+{
+  PixmapRef clear = rgba.Convert(FORMAT_RGBA8888);
+  for (int32_t y = 0; y < clear->height; ++y) {
+    uint8_t* p = clear->PixelPtr(0, y);
+    for (int32_t x = 0; x < clear->width; ++x, p += 4)
+      p[3] = 0;
+  }
+  return clear;
+}
+
 // --png palette refuses a sheet whose pages could hold more colours than a
-// palette: its sprites' and the background's together, so that the
-// refusal comes before anything is written.
-void CheckPaletteColours(const std::vector<Sprite>& sprites, uint32_t background)
+// palette: its sprites' and the background's together (with a bled padding
+// every sprite colour at alpha 0 as well), so that the refusal comes before
+// anything is written.
+void CheckPaletteColours(const std::vector<Sprite>& sprites, uint32_t background, bool bledPadding)
 {
   std::vector<uint32_t> seen = {RgbaWord(background)};
   for (const Sprite& sprite : sprites) {
     const PixmapRef rgba =
         sprite.pixels->format == FORMAT_RGBA8888 ? sprite.pixels : sprite.pixels->Convert(FORMAT_RGBA8888);
-    if (!AddColours(*rgba, seen))
+    if (!AddColours(*rgba, seen) || (bledPadding && !AddColours(*Cleared(*rgba), seen)))
       throw SheetRefusal("--png palette: the sprites and background have more than " +
                          std::to_string(PNG_PALETTE_COLOURS) + " colours (--png auto writes them as RGBA)");
   }
@@ -273,7 +295,7 @@ int RunStages(const std::string& path, PixmapRef image, const AnimationFrames& f
                  std::to_string(sprites.size()) + " sprites repeat another's pixels; each picture stored once");
   }
   if (options.pngColours == Options::PngColours::Palette)
-    CheckPaletteColours(sprites, background);
+    CheckPaletteColours(sprites, background, BleedsPadding(options, background));
 
   stage = Stage::LayOut;
   const std::string base = BaseNamePart(path);
@@ -323,6 +345,8 @@ int RunStages(const std::string& path, PixmapRef image, const AnimationFrames& f
   for (int32_t page = 0; page < pages; ++page) {
     stage = Stage::Compose;
     PixmapRef result = ComposeResult(layout, page, sprites, background);
+    if (BleedsPadding(options, background))
+      BleedOutside(*result, PageFrames(layout, page));
     stage = Stage::Write;
     const std::string pageName = PageName(base, page);
     StartProgress("writing " + pageName + ".png");

@@ -208,17 +208,26 @@ TEST_F(AtlasPixels, BleedGivesEveryTransparentPixelItsNearestVisibleColour)
   const Image result = DecodePng(dir / "ragged_result.png");
   const auto atlas = nlohmann::json::parse(ReadFileBytes(dir / "ragged_result.json"));
   Image expected = MakeImage(result.width, result.height, 0x00000000);
+  std::vector<bool> framed(expected.argb.size());
   for (const auto& [name, f] : atlas["frames"].items()) {
     const int x0 = f["frame"]["x"], y0 = f["frame"]["y"];
     const auto& s = f["sheetRect"];
     const Image bled = BruteBleed(Crop(sheet, s["x"], s["y"], s["w"], s["h"]));
     // The extrusion repeats the bled edges.
     for (int y = -1; y <= bled.height; ++y)
-      for (int x = -1; x <= bled.width; ++x)
-        expected.argb[static_cast<size_t>(y0 + y) * result.width + x0 + x] =
-            bled.at(std::clamp(x, 0, bled.width - 1), std::clamp(y, 0, bled.height - 1));
+      for (int x = -1; x <= bled.width; ++x) {
+        const size_t at = static_cast<size_t>(y0 + y) * result.width + x0 + x;
+        expected.argb[at] = bled.at(std::clamp(x, 0, bled.width - 1), std::clamp(y, 0, bled.height - 1));
+        framed[at] = true;
+      }
   }
   ASSERT_EQ(atlas["frames"].size(), 8u);
+  // The padding bleeds from the whole page, frames and extrusion alike;
+  // transparent pixels inside a frame keep their own sprite's colour.
+  const Image page = BruteBleed(expected);
+  for (size_t i = 0; i < framed.size(); ++i)
+    if (!framed[i])
+      expected.argb[i] = page.argb[i];
   // Colour of fully transparent pixels is kept by the PNG as written.
   EXPECT_EQ(result, expected);
 }
