@@ -384,7 +384,8 @@ const std::vector<OptionEntry>& OptionTable()
        "nearest pixel of its own sprite that is not (alpha stays 0), so linear\n"
        "filtering pulls in no other colour; nearest by distance between pixel\n"
        "centres, the topmost then leftmost on ties; --extrude repeats the\n"
-       "bled edges into the padding",
+       "bled edges, and on a transparent background the rest of the padding\n"
+       "takes the nearest sprite pixel's colour too (not with --premultiply)",
        "spritestrip --transparent --bleed --extrude 1 --pad 2 hero.png", Flag(&Options::bleed)},
       {"--premultiply", "",
        "multiply the results' colours by alpha, rounded ((c*a+127)/255), after\n"
