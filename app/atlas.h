@@ -4,6 +4,7 @@
 // function from this description to the file's text.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,14 @@ struct FramePlan;
 // crisp, linear smooths scaled sprites.
 enum class TextureFilter { Nearest, Linear };
 
+// The point an engine places a frame by, as fractions of the frame's
+// source size (its cell when trimmed) from its top-left corner: 0.5, 0.5
+// is the middle.
+struct FramePivot {
+  double x = 0;
+  double y = 0;
+};
+
 struct AtlasFrame {
   std::string name;
   PixelRect frame; // in its page's image
@@ -26,6 +35,7 @@ struct AtlasFrame {
   // The animation it plays in (empty: none) and its place there, from 0.
   std::string animation;
   int32_t step = 0;
+  std::optional<FramePivot> pivot = std::nullopt; // written only when given
 };
 
 // One result image the frames lie on.
@@ -54,6 +64,9 @@ struct Atlas {
   std::vector<AtlasAnimation> animations;
   int32_t fps = 10;
   TextureFilter filter = TextureFilter::Nearest; // said by the formats that carry one
+  // The pages' colours are premultiplied by alpha: said by the formats
+  // that carry it.
+  bool premultiplied = false;
 };
 
 // Every writer below gives valid UTF-8: bytes of names that are not UTF-8
@@ -124,6 +137,8 @@ struct AtlasSource {
   int32_t sheetWidth = 0;
   int32_t sheetHeight = 0;
   TextureFilter filter = TextureFilter::Nearest;
+  bool premultiplied = false;
+  std::optional<FramePivot> pivot = std::nullopt; // every frame's
 };
 // The atlas of pages firstPage to firstPage + pageCount - 1 of the layout,
 // each image named by PageName: their frames in the plan's order, with its

@@ -13,6 +13,7 @@ Atlas DescribeAtlas(const AtlasSource& source, const Layout& layout, int32_t fir
   atlas.sheetHeight = source.sheetHeight;
   atlas.fps = plan.fps;
   atlas.filter = source.filter;
+  atlas.premultiplied = source.premultiplied;
   for (int32_t p = firstPage; p < firstPage + pageCount; ++p) {
     const PageSize size = layout.pages[static_cast<size_t>(p)];
     atlas.pages.push_back({PageName(source.base, p) + ".png", size.width, size.height});
@@ -29,7 +30,7 @@ Atlas DescribeAtlas(const AtlasSource& source, const Layout& layout, int32_t fir
       continue;
     placeOf[i] = atlas.frames.size();
     atlas.frames.push_back({planned.name, layout.frames[planned.sprite], sprite.SheetRect(), sprite.cell,
-                            page - firstPage, sprite.durationMs, {}, 0});
+                            page - firstPage, sprite.durationMs, {}, 0, source.pivot});
   }
   for (const PlannedAnimation& planned : plan.animations) {
     AtlasAnimation animation{planned.name, {}};

@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "app/atlas.h"
 #include "app/utf8_text.h"
@@ -39,6 +42,16 @@ std::string GodotFloat(double value)
   return text;
 }
 
+// The blank pixels to add before and after a side of size pixels so that
+// the pivot at fraction of it lies in the middle, where a centred
+// AnimatedSprite2D puts its node's position; the pivot is taken to the
+// nearest half pixel.
+std::pair<int64_t, int64_t> Centring(double fraction, int32_t size)
+{
+  const int64_t twice = std::llround(2 * fraction * size);
+  return {std::max<int64_t>(0, size - twice), std::max<int64_t>(0, twice - size)};
+}
+
 } // namespace
 
 std::string AtlasGodot(const Atlas& atlas)
@@ -59,10 +72,16 @@ std::string AtlasGodot(const Atlas& atlas)
     out += "region = Rect2(" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.w) + ", " +
            std::to_string(r.h) + ")\n";
     // A grid frame trimmed to its content keeps its cell's size: the margin
-    // places the region in the cell and adds what was trimmed.
-    if (f.cell.w > 0)
-      out += "margin = Rect2(" + std::to_string(f.sheet.x - f.cell.x) + ", " + std::to_string(f.sheet.y - f.cell.y) +
-             ", " + std::to_string(f.cell.w - r.w) + ", " + std::to_string(f.cell.h - r.h) + ")\n";
+    // places the region in the cell and adds what was trimmed. A pivot
+    // widens the margin further so that the pivot is the frame's middle.
+    const bool trimmed = f.cell.w > 0;
+    const PixelRect source = trimmed ? f.cell : PixelRect{f.sheet.x, f.sheet.y, r.w, r.h};
+    const auto [left, right] = f.pivot ? Centring(f.pivot->x, source.w) : std::pair<int64_t, int64_t>{};
+    const auto [top, bottom] = f.pivot ? Centring(f.pivot->y, source.h) : std::pair<int64_t, int64_t>{};
+    if (trimmed || left + right + top + bottom > 0)
+      out += "margin = Rect2(" + std::to_string(f.sheet.x - source.x + left) + ", " +
+             std::to_string(f.sheet.y - source.y + top) + ", " + std::to_string(source.w - r.w + left + right) + ", " +
+             std::to_string(source.h - r.h + top + bottom) + ")\n";
     out += "\n";
   }
 

@@ -58,6 +58,10 @@ std::string AtlasLibGdx(const Atlas& atlas)
     out += "size: " + Pair(p.width, p.height) + "\n";
     const char* filter = atlas.filter == TextureFilter::Linear ? "Linear" : "Nearest";
     out += "format: RGBA8888\nfilter: " + std::string(filter) + ", " + filter + "\nrepeat: none\n";
+    // Written only when true: readers that predate the field take any
+    // line after the page's fields for a region.
+    if (atlas.premultiplied)
+      out += "pma: true\n";
     for (const AtlasFrame& f : atlas.frames)
       if (f.page == static_cast<int32_t>(page))
         out += Region(f);

@@ -1,3 +1,4 @@
+#include <charconv>
 #include <cstdio>
 
 #include "app/atlas.h"
@@ -41,6 +42,13 @@ std::string SubTextureName(const AtlasFrame& f)
   return f.animation + step;
 }
 
+// A number of pixels, shortest digits: "8", "7.5".
+std::string Pixels(double value)
+{
+  char digits[32];
+  return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
 } // namespace
 
 std::string AtlasStarling(const Atlas& atlas)
@@ -58,6 +66,12 @@ std::string AtlasStarling(const Atlas& atlas)
     if (f.cell.w > 0)
       out += " frameX=\"" + std::to_string(f.cell.x - f.sheet.x) + "\" frameY=\"" + std::to_string(f.cell.y - f.sheet.y) +
              "\" frameWidth=\"" + std::to_string(f.cell.w) + "\" frameHeight=\"" + std::to_string(f.cell.h) + "\"";
+    // Starling takes the pivot in pixels from the frame's top-left corner
+    // (the cell's, when trimmed).
+    if (f.pivot) {
+      const PixelRect& source = f.cell.w > 0 ? f.cell : f.frame;
+      out += " pivotX=\"" + Pixels(f.pivot->x * source.w) + "\" pivotY=\"" + Pixels(f.pivot->y * source.h) + "\"";
+    }
     out += "/>\n";
   }
   return out + "</TextureAtlas>\n";

@@ -40,9 +40,15 @@ PixmapRef ComposeResult(const Layout& layout, int32_t page, std::vector<Sprite>&
   const PageSize size = layout.pages[static_cast<size_t>(page)];
   const int32_t e = layout.extrude;
   std::vector<size_t> byTop;
-  for (size_t i = 0; i < sprites.size(); ++i)
-    if (layout.page[i] == page && layout.frames[i].h > 0)
+  for (size_t i = 0; i < sprites.size(); ++i) {
+    if (layout.page[i] != page)
+      continue;
+    // A sprite sharing another's place is drawn by that one.
+    if (!layout.drawn.empty() && layout.drawn[i] != i)
+      sprites[i].pixels.reset();
+    else if (layout.frames[i].h > 0)
       byTop.push_back(i);
+  }
   if (byTop.size() == 1 && e == 0 && sprites[byTop[0]].pixels &&
       IsWholePage(layout.frames[byTop[0]], size, *sprites[byTop[0]].pixels))
     return std::move(sprites[byTop[0]].pixels);
@@ -100,6 +106,18 @@ PixmapRef ComposeResult(const Layout& layout, int32_t page, std::vector<Sprite>&
   for (size_t i : byTop)
     sprites[i].pixels.reset();
   return result;
+}
+
+std::vector<PixelRect> PageFrames(const Layout& layout, int32_t page)
+{
+  const int32_t e = layout.extrude;
+  std::vector<PixelRect> frames;
+  for (size_t i = 0; i < layout.frames.size(); ++i) {
+    const PixelRect& f = layout.frames[i];
+    if (layout.page[i] == page && f.w > 0 && f.h > 0)
+      frames.push_back({f.x - e, f.y - e, f.w + 2 * e, f.h + 2 * e});
+  }
+  return frames;
 }
 
 void MakeTransparent(const ContentRule& rule, bool outside, Pixmap& rgba)

@@ -14,8 +14,13 @@
 // repeated around them as far as the layout extrudes. Each sprite's pixels
 // are let go once they are in it (the sprites keep their sizes and places);
 // the sprites of other pages are left alone. Frames, extrusion included,
-// must not overlap. Throws std::bad_alloc when the result cannot be made.
+// must not overlap, except where the layout draws one sprite's place from
+// another's pixels. Throws std::bad_alloc when the result cannot be made.
 PixmapRef ComposeResult(const Layout& layout, int32_t page, std::vector<Sprite>& sprites, uint32_t colour);
+
+// The rectangles of a page that its sprites give pixels to: each frame on
+// it with its extrusion.
+std::vector<PixelRect> PageFrames(const Layout& layout, int32_t page);
 
 // The pixels of an RGBA8888 pixmap that rule counts as background become
 // 0x00000000: all of them, or with outside only those a fill through

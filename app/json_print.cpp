@@ -28,24 +28,30 @@ AtlasJson FrameJson(const AtlasFrame& f)
   // a grid frame trimmed to its content has its cell as the source.
   const bool trimmed = f.cell.w > 0;
   const PixelRect source = trimmed ? f.cell : PixelRect{f.sheet.x, f.sheet.y, f.frame.w, f.frame.h};
-  return {{"frame", Rect(f.frame)},
-          {"rotated", false},
-          {"trimmed", trimmed},
-          {"spriteSourceSize", Rect({f.sheet.x - source.x, f.sheet.y - source.y, f.frame.w, f.frame.h})},
-          {"sourceSize", Size(source.w, source.h)},
-          {"sheetRect", Rect(f.sheet)}};
+  AtlasJson frame = {{"frame", Rect(f.frame)},
+                     {"rotated", false},
+                     {"trimmed", trimmed},
+                     {"spriteSourceSize", Rect({f.sheet.x - source.x, f.sheet.y - source.y, f.frame.w, f.frame.h})},
+                     {"sourceSize", Size(source.w, source.h)},
+                     {"sheetRect", Rect(f.sheet)}};
+  if (f.pivot)
+    frame["pivot"] = {{"x", f.pivot->x}, {"y", f.pivot->y}};
+  return frame;
 }
 
 AtlasJson MetaJson(const Atlas& atlas)
 {
-  return {{"app", "spritestrip"},
-          {"version", SPRITESTRIP_VERSION},
-          {"image", atlas.pages.at(0).image},
-          {"format", "RGBA8888"},
-          {"size", Size(atlas.pages.at(0).width, atlas.pages.at(0).height)},
-          {"scale", "1"},
-          {"sheet", atlas.sheet},
-          {"sheetSize", Size(atlas.sheetWidth, atlas.sheetHeight)}};
+  AtlasJson meta = {{"app", "spritestrip"},
+                    {"version", SPRITESTRIP_VERSION},
+                    {"image", atlas.pages.at(0).image},
+                    {"format", "RGBA8888"},
+                    {"size", Size(atlas.pages.at(0).width, atlas.pages.at(0).height)},
+                    {"scale", "1"},
+                    {"sheet", atlas.sheet},
+                    {"sheetSize", Size(atlas.sheetWidth, atlas.sheetHeight)}};
+  if (atlas.premultiplied)
+    meta["premultipliedAlpha"] = true;
+  return meta;
 }
 
 std::string JsonScalar(const AtlasJson& value)

@@ -72,6 +72,31 @@ Layout LayOut(const std::vector<SpriteSize>& sizes, const LayoutOptions& options
   return layout;
 }
 
+Layout LayOutShared(const std::vector<SpriteSize>& sizes, const std::vector<size_t>& original,
+                    const LayoutOptions& options)
+{
+  std::vector<SpriteSize> distinct;
+  std::vector<size_t> placeOf(sizes.size()); // each original's place in distinct
+  for (size_t i = 0; i < sizes.size(); ++i)
+    if (original[i] == i) {
+      placeOf[i] = distinct.size();
+      distinct.push_back(sizes[i]);
+    }
+  const Layout inner = LayOut(distinct, options);
+  Layout layout;
+  layout.pages = inner.pages;
+  layout.extrude = inner.extrude;
+  layout.drawn = original;
+  layout.frames.reserve(sizes.size());
+  layout.page.reserve(sizes.size());
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    const size_t place = placeOf[original[i]];
+    layout.frames.push_back(inner.frames[place]);
+    layout.page.push_back(inner.page[place]);
+  }
+  return layout;
+}
+
 std::optional<LayoutKind> LayoutKindNamed(const std::string& name)
 {
   for (const LayoutEntry& e : LAYOUTS)

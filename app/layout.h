@@ -49,6 +49,10 @@ struct Layout {
   std::vector<int32_t> page;
   // Edge pixels repeated around every frame (inside its page).
   int32_t extrude = 0;
+  // With shared places: for each sprite, the sprite whose pixels fill its
+  // rectangle, itself or an earlier one it shares page and rectangle with.
+  // Empty: every sprite has a place of its own.
+  std::vector<size_t> drawn;
 };
 
 // A sprite larger than a page: the sheet cannot be laid out.
@@ -62,6 +66,12 @@ public:
 // asked. Throws LayoutTooSmall when a sprite is larger than the page, and
 // ResultTooLarge when a page would be larger than a pixmap can be.
 Layout LayOut(const std::vector<SpriteSize>& sizes, const LayoutOptions& options);
+
+// LayOut for the sprites that are their own original (original[i] == i)
+// alone; every other sprite gets its original's page and rectangle, and
+// drawn says whose pixels fill it.
+Layout LayOutShared(const std::vector<SpriteSize>& sizes, const std::vector<size_t>& original,
+                    const LayoutOptions& options);
 
 // The layouts by name, for the options: "strip", "rows", "packed".
 std::optional<LayoutKind> LayoutKindNamed(const std::string& name);

@@ -86,6 +86,16 @@ std::pair<int32_t, int32_t> NumberPair(const std::string& name, const std::strin
   return {static_cast<int32_t>(*a), static_cast<int32_t>(*b)};
 }
 
+// A fraction from 0 to 1, all of the text and nothing else.
+std::optional<double> Fraction(const std::string& text)
+{
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || !(value >= 0 && value <= 1))
+    return std::nullopt;
+  return value;
+}
+
 // One option: its names, the value it takes, what it does with an example,
 // and how it lands in Options. The parser and --help both read this table.
 struct OptionEntry {
@@ -363,6 +373,58 @@ const std::vector<OptionEntry>& OptionTable()
          if (v != "nearest" && v != "linear")
            Refuse("--filter", "nearest or linear", v);
          o.filter = v == "linear" ? TextureFilter::Linear : TextureFilter::Nearest;
+       })},
+      {"--dedupe", "",
+       "store sprites of identical pixels (and size) once: every frame is still\n"
+       "in the atlas, frames of one picture sharing its rectangle; a note on\n"
+       "standard error (with --progress, or on a terminal) says how many",
+       "spritestrip --grid 16x16 --keep-empty --dedupe --json font.png", Flag(&Options::dedupe)},
+      {"--bleed", "",
+       "give every fully transparent pixel of the sprites the colour of the\n"
+       "nearest pixel of its own sprite that is not (alpha stays 0), so linear\n"
+       "filtering pulls in no other colour; nearest by distance between pixel\n"
+       "centres, the topmost then leftmost on ties; --extrude repeats the\n"
+       "bled edges, and on a transparent background the rest of the padding\n"
+       "takes the nearest sprite pixel's colour too (not with --premultiply)",
+       "spritestrip --transparent --bleed --extrude 1 --pad 2 hero.png", Flag(&Options::bleed)},
+      {"--premultiply", "",
+       "multiply the results' colours by alpha, rounded ((c*a+127)/255), after\n"
+       "--bleed; JSON atlases say \"premultipliedAlpha\": true in meta, libGDX's\n"
+       "says pma: true",
+       "spritestrip --transparent --premultiply --format libgdx hero.png", Flag(&Options::premultiply)},
+      {"--pivot", "X,Y",
+       "every frame's pivot as fractions (each 0 to 1) of its source size (its\n"
+       "cell when trimmed) from the top-left corner (0.5,1: the middle of the\n"
+       "bottom edge): pivot in the JSON and Aseprite atlases, pivotX and\n"
+       "pivotY in pixels in Starling's, and in Godot's a margin that puts it\n"
+       "in the frame's middle (to half a pixel), where a centred\n"
+       "AnimatedSprite2D places its position",
+       "spritestrip --pivot 0.5,1 --format starling hero.png",
+       Valued([](Options& o, const std::string& v) {
+         const size_t comma = v.find(',');
+         const auto x = Fraction(v.substr(0, comma));
+         const auto y = comma == std::string::npos ? std::nullopt : Fraction(v.substr(comma + 1));
+         if (!x || !y)
+           Refuse("--pivot", "two numbers from 0 to 1 joined by \",\"", v);
+         o.pivot = FramePivot{*x, *y};
+       })},
+      {"--png", "rgba|palette|auto",
+       "the PNG colour type of results and --split files: rgba (default);\n"
+       "auto: a palette (with tRNS for translucent colours) for each image of\n"
+       "at most 256 colours, RGBA for the others; palette: always a palette,\n"
+       "and a sheet whose sprites and background have more than 256 colours\n"
+       "is refused. The pixels are the same in every case",
+       "spritestrip --png auto --background auto tiles.png",
+       Valued([](Options& o, const std::string& v) {
+         if (v == "rgba")
+           o.pngColours = Options::PngColours::Rgba;
+         else if (v == "palette")
+           o.pngColours = Options::PngColours::Palette;
+         else if (v == "auto")
+           o.pngColours = Options::PngColours::Auto;
+         else
+           Refuse("--png", "rgba, palette or auto", v);
+         o.png.palette = o.pngColours != Options::PngColours::Rgba;
        })},
       {"--preview", "", "also write NAME_preview.png: the sheet with every cut box outlined and\nnumbered",
        "spritestrip --preview --background auto hero.png", Flag(&Options::preview)},

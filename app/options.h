@@ -39,6 +39,19 @@ struct Options {
   std::vector<std::string> formats;
   // The texture filter the atlas formats that carry one name.
   TextureFilter filter = TextureFilter::Nearest;
+  // Sprites of identical pixels stored once, their frames sharing it.
+  bool dedupe = false;
+  // Fully transparent pixels take their nearest visible pixel's colour;
+  // then, with premultiply, colours are multiplied by alpha.
+  bool bleed = false;
+  bool premultiply = false;
+  // Every frame's pivot, written by the atlas formats that carry one.
+  std::optional<FramePivot> pivot;
+  // The PNG colour type of results and split files: RGBA always; a palette
+  // where at most 256 colours allow it (png.palette); or a palette always,
+  // refusing a sheet with more colours.
+  enum class PngColours { Rgba, Palette, Auto };
+  PngColours pngColours = PngColours::Rgba;
   // Also write NAME_preview.png, at this scale (0: chosen for the sheet).
   bool preview = false;
   int32_t previewScale = 0;

@@ -11,7 +11,9 @@
 #include "app/atlas.h"
 #include "app/atlas_cut.h"
 #include "app/background_dialogue.h"
+#include "app/bleed.h"
 #include "app/compose.h"
+#include "app/duplicates.h"
 #include "app/content_rule.h"
 #include "app/cut.h"
 #include "app/content_rule.h"
@@ -21,6 +23,7 @@
 #include "app/layout.h"
 #include "app/options.h"
 #include "app/output_files.h"
+#include "app/premultiply.h"
 #include "app/sheet_jobs.h"
 #include "app/writers.h"
 #include "console/dialogue.h"
@@ -29,6 +32,7 @@
 #include "console/standard_error.h"
 #include "console/text_ops.h"
 #include "image/image_reader.h"
+#include "image/png_palette.h"
 
 namespace {
 
@@ -120,6 +124,68 @@ std::string WrittenLine(const std::vector<std::string>& names, const std::string
   if (named < names.size())
     line += " \u2026 and " + std::to_string(names.size() - named) + " more";
   return line;
+}
+
+// --bleed, then --premultiply, on every sprite's pixels (in RGBA8888), and
+// the background colour premultiplied too.
+void FinishPixels(std::vector<Sprite>& sprites, uint32_t& background, const Options& options)
+{
+  if (!options.bleed && !options.premultiply)
+    return;
+  for (Sprite& sprite : sprites) {
+    if (sprite.pixels->format != FORMAT_RGBA8888)
+      sprite.pixels = sprite.pixels->Convert(FORMAT_RGBA8888);
+    if (options.bleed)
+      BleedTransparent(*sprite.pixels);
+    if (options.premultiply)
+      Premultiply(*sprite.pixels);
+  }
+  if (options.premultiply)
+    background = PremultipliedArgb(background);
+}
+
+// With --bleed on a transparent background (and no --premultiply, which
+// would make those pixels 0 again) the padding between frames takes the
+// colour of the nearest sprite pixel too, so filtering finds no foreign
+// colour there either.
+bool BleedsPadding(const Options& options, uint32_t background)
+{
+  return options.bleed && !options.premultiply && (background >> 24) == 0;
+}
+
+// Every colour of rgba (RGBA8888) with alpha 0: what a bled padding can take.
+PixmapRef Cleared(const Pixmap& rgba)
+{
+  PixmapRef clear = rgba.Convert(FORMAT_RGBA8888);
+  for (int32_t y = 0; y < clear->height; ++y) {
+    uint8_t* p = clear->PixelPtr(0, y);
+    for (int32_t x = 0; x < clear->width; ++x, p += 4)
+      p[3] = 0;
+  }
+  return clear;
+}
+
+// --png palette refuses a sheet whose pages could hold more colours than a
+// palette: its sprites' and the background's together (with a bled padding
+// every sprite colour at alpha 0 as well), so that the refusal comes before
+// anything is written.
+void CheckPaletteColours(const std::vector<Sprite>& sprites, uint32_t background, bool bledPadding)
+{
+  std::vector<uint32_t> seen = {RgbaWord(background)};
+  for (const Sprite& sprite : sprites) {
+    const PixmapRef rgba =
+        sprite.pixels->format == FORMAT_RGBA8888 ? sprite.pixels : sprite.pixels->Convert(FORMAT_RGBA8888);
+    if (!AddColours(*rgba, seen) || (bledPadding && !AddColours(*Cleared(*rgba), seen)))
+      throw SheetRefusal("--png palette: the sprites and background have more than " +
+                         std::to_string(PNG_PALETTE_COLOURS) + " colours (--png auto writes them as RGBA)");
+  }
+}
+
+// Notes go where progress goes: with --progress, or on a terminal.
+bool ShowsNotes(const Options& options)
+{
+  return options.progress == Options::Progress::Always ||
+         (options.progress == Options::Progress::WhenTerminal && isatty(STDERR_FILENO));
 }
 
 // Where a sheet's work stands, for the line that says memory ran out there.
@@ -216,6 +282,21 @@ int RunStages(const std::string& path, PixmapRef image, const AnimationFrames& f
       MakeTransparent(rule, options.transparentOutside, *sprite.pixels);
   }
 
+  uint32_t background = options.transparent ? 0x00000000 : colour;
+  FinishPixels(sprites, background, options);
+  // Sprites compared after their pixels are final: bleeding and
+  // premultiplying can make pictures alike.
+  std::vector<size_t> original;
+  if (options.dedupe) {
+    original = FindDuplicates(sprites);
+    const size_t shared = CountShared(original);
+    if (shared > 0 && ShowsNotes(options))
+      ReportLine(Quoted(FileNamePart(path)) + ": " + std::to_string(shared) + " of " +
+                 std::to_string(sprites.size()) + " sprites repeat another's pixels; each picture stored once");
+  }
+  if (options.pngColours == Options::PngColours::Palette)
+    CheckPaletteColours(sprites, background, BleedsPadding(options, background));
+
   stage = Stage::LayOut;
   const std::string base = BaseNamePart(path);
   const std::vector<const AtlasFormat*> formats = AtlasFormatsOf(options);
@@ -228,7 +309,8 @@ int RunStages(const std::string& path, PixmapRef image, const AnimationFrames& f
                        options.animations, options.animationNames, options.fps});
   LayoutOptions layoutOptions = options.layout;
   layoutOptions.gap = options.pad;
-  const Layout layout = LayOut(SizesOf(sprites), layoutOptions);
+  const Layout layout = options.dedupe ? LayOutShared(SizesOf(sprites), original, layoutOptions)
+                                       : LayOut(SizesOf(sprites), layoutOptions);
   const int32_t pages = static_cast<int32_t>(layout.pages.size());
 
   // Formats that hold every page in one file do so when animations span
@@ -257,11 +339,14 @@ int RunStages(const std::string& path, PixmapRef image, const AnimationFrames& f
   if (sheet)
     written &= WritePreview(files, base, std::move(sheet), plan, sprites, options.previewScale, options.cut.limits.pixels);
 
-  const AtlasSource source{base, FileNamePart(path), sheetWidth, sheetHeight, options.filter};
+  const AtlasSource source{base,           FileNamePart(path), sheetWidth,     sheetHeight,
+                           options.filter, options.premultiply, options.pivot};
   bool everyPage = true;
   for (int32_t page = 0; page < pages; ++page) {
     stage = Stage::Compose;
-    PixmapRef result = ComposeResult(layout, page, sprites, options.transparent ? 0x00000000 : colour);
+    PixmapRef result = ComposeResult(layout, page, sprites, background);
+    if (BleedsPadding(options, background))
+      BleedOutside(*result, PageFrames(layout, page));
     stage = Stage::Write;
     const std::string pageName = PageName(base, page);
     StartProgress("writing " + pageName + ".png");

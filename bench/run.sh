@@ -12,10 +12,14 @@
 #      and file sizes;
 #   4. --jobs 2 over 20 copies of the smallest sheet against the same tool
 #      with --jobs 1 over them, medians of five runs each, timed alternately.
+#   5. --png auto against RGBA on the packed result of every sheet of the
+#      corpus (../shared/corpus/sheets beside the clone, or $SPRITESTRIP_CORPUS):
+#      the writer alone, bytes and times at the default and fast compressions.
 # A full run takes about fifteen minutes. Needs GNU time (Debian package time).
-# "bench/run.sh writer" runs the third alone, "bench/run.sh jobs" the fourth.
+# "bench/run.sh writer" runs the third alone, "bench/run.sh jobs" the fourth,
+# "bench/run.sh palette" the fifth.
 #
-# Usage: bench/run.sh [writer|jobs]
+# Usage: bench/run.sh [writer|jobs|palette]
 set -euo pipefail
 only=${1:-}
 cd "$(dirname "$0")/.."
@@ -30,7 +34,8 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DSPRITESTRIP_BENCH=ON -DSPRIT
 cmake --build "$build" -j2 >>"$log" 2>&1 || { cat "$log"; exit 1; }
 
 mkdir -p "$sheets" "$out"
-if [ ! -s "$sheets/manifest.txt" ] || [ "$build/bench/bench_make_sheets" -nt "$sheets/manifest.txt" ]; then
+# The palette part works on the corpus alone.
+if [ "$only" != palette ] && { [ ! -s "$sheets/manifest.txt" ] || [ "$build/bench/bench_make_sheets" -nt "$sheets/manifest.txt" ]; }; then
   echo "generating sheets in $sheets ..." >&2
   "$build/bench/bench_make_sheets" "$sheets" 2>/dev/null
 fi
@@ -167,7 +172,7 @@ echo "| $copies | $one | $two | $(calc %.3f "$two / $one") | $same |"
 [ "$same" = yes ] || missed+=("--jobs 2 printed or wrote other than --jobs 1")
 fi
 
-if [ "$only" != jobs ]; then
+if [ -z "$only" ] || [ "$only" = writer ]; then
 echo
 echo "## PNG writer"
 echo
@@ -197,6 +202,34 @@ while read -r -u 3 name width height channels sprites stripWidth stripHeight; do
   [ "$(echo $same)" = yes ] || missed+=("$name: a written file does not decode to the strip")
 done 3<"$sheets/manifest.txt"
 [ "$smallBest" -ge 3 ] || missed+=("best writer at most 0.95 × the floor's size on $smallBest sheets of five, not three")
+fi
+
+if [ -z "$only" ] || [ "$only" = palette ]; then
+corpus=${SPRITESTRIP_CORPUS:-$PWD/../shared/corpus}/sheets
+echo
+echo "## Palette PNGs"
+echo
+echo "The packed result of each corpus sheet (--background auto --layout packed) written in memory as RGBA and with"
+echo "--png auto, medians of five runs, at the default compression (zlib level 9 on all cores) and with --compression fast."
+echo
+rm -rf "$out/palette"
+mkdir -p "$out/palette"
+for sheet in "$corpus"/*.png; do
+  "$build/spritestrip" --quiet --background auto --layout packed --out "$out/palette" "$sheet" </dev/null >/dev/null
+done
+rows=$("$build/bench/bench_palette_png" 5 "$out/palette"/*_result.png)
+echo "$rows"
+# Targets: every image of at most 256 colours smaller as a palette, every
+# other one the RGBA file byte for byte, and the same pixels throughout.
+while IFS='|' read -r _ name _ colours rgbaBytes autoBytes _ _ _ _ _ _ _ _ _ _ same _; do
+  name=$(echo $name) colours=$(echo $colours)
+  if [ "$colours" = "> 256" ]; then
+    [ "$rgbaBytes" -eq "$autoBytes" ] || missed+=("$name: --png auto with more than 256 colours not the RGBA file")
+  else
+    [ "$autoBytes" -lt "$rgbaBytes" ] || missed+=("$name: --png auto not smaller than RGBA")
+  fi
+  [ "$(echo $same)" = yes ] || missed+=("$name: a palette file does not decode to the image")
+done < <(echo "$rows" | tail -n +3)
 fi
 
 echo

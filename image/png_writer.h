@@ -2,7 +2,9 @@
 // PNG output: 8 bits per channel, only the chunks IHDR, IDAT and IEND,
 // 8192-byte IDAT chunks. Colour type by pixmap format: I8 grey (0); BGR888
 // and RGB888 truecolour (2); BGRA8888, RGBA8888 and A8 (as white with alpha)
-// truecolour with alpha (6).
+// truecolour with alpha (6). With palette, an RGBA8888 pixmap of at most 256
+// colours is written as a palette image (3) with PLTE and, when a colour is
+// translucent, tRNS, its indexes unfiltered unless compression tries more.
 //
 // Rows are filtered with libpng's default (adaptive) choice unless
 // compression says otherwise, and the filtered rows are deflated in ranges
@@ -23,6 +25,7 @@ enum class PngCompression : int32_t {
 struct PngWriteSettings {
   PngCompression compression = PngCompression::DEFAULT;
   int32_t threads = 0; // at most this many threads; 0: as many as the hardware runs at once
+  bool palette = false; // a palette image where the pixels allow one
 };
 
 // Encodes pixmap into stream. False when the encoder fails (a width or
