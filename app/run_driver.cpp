@@ -29,6 +29,7 @@
 #include "console/standard_error.h"
 #include "console/text_ops.h"
 #include "image/image_reader.h"
+#include "image/shared_budget.h"
 
 namespace {
 
@@ -412,9 +413,12 @@ int RunDriver(const std::vector<std::string>& files, const Options& options)
   if (options.jobs > 1) {
     // Progress lines of several sheets would fight over one line.
     EnableProgress(false);
+    // The sheets at once take no more than one sheet of the most pixels may.
+    SharedMemoryBudget budget(options.cut.limits.pixels * 4);
     status = RunSheetJobs(
         files, options.jobs,
         [&](size_t index, const std::function<void()>& announce) {
+          const BudgetShare share(budget);
           return ProcessSheet(files[index], options, atlas, reporting, output, announce);
         },
         [&](size_t index, int32_t number) { return ImageLine(files[index], number); });

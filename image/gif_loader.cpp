@@ -26,6 +26,7 @@
 #include "image/animation_frames.h"
 #include "image/image_size.h"
 #include "image/pixmap_loader.h"
+#include "image/shared_budget.h"
 #include "image/stream_bytes.h"
 
 namespace {
@@ -261,6 +262,8 @@ PixmapRef ReadAllFrames(const std::string& bytes, AnimationFrames& frames)
     if (!canvas) {
       std::tie(width, height) = ScreenSize(gif.get());
       RefuseHugeSheet(count, width, height);
+      // The screen, and a copy of it for frames disposed to the previous one.
+      ClaimDecodeMemory((int64_t{count} + 2) * width * height * 4);
       sheet = AllocatedPixels(Pixmap::CreateZeroed(count * width, height, FORMAT_RGBA8888, 4));
       canvas = AllocatedPixels(Pixmap::CreateZeroed(width, height, FORMAT_RGBA8888, 4));
     }

@@ -20,6 +20,7 @@
 #include "image/animation_frames.h"
 #include "image/image_size.h"
 #include "image/pixmap_loader.h"
+#include "image/shared_budget.h"
 #include "image/stream_bytes.h"
 
 namespace {
@@ -114,6 +115,8 @@ PixmapRef DecodeAllFrames(const std::string& bytes, AnimationFrames& frames)
   const auto width = static_cast<int32_t>(info.canvas_width), height = static_cast<int32_t>(info.canvas_height);
   const auto count = static_cast<int32_t>(info.frame_count);
   RefuseHugeSheet(count, width, height);
+  // libwebp composites on two canvases of its own beside the sheet.
+  ClaimDecodeMemory((int64_t{count} + 2) * width * height * 4);
   PixmapRef sheet = AllocatedPixels(Pixmap::Create(count * width, height, FORMAT_RGBA8888, 4));
   std::vector<int32_t> durations;
   int previous = 0;
