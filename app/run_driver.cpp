@@ -386,10 +386,14 @@ int RunDriver(const std::vector<std::string>& files, const Options& options)
 {
   std::string prefix;
   if (options.outDir) {
+    // A path the system cannot follow (a loop of links, a name too long)
+    // is said the same way as one it cannot make.
     std::error_code error;
     std::filesystem::create_directories(*options.outDir, error);
-    if (!std::filesystem::is_directory(*options.outDir)) {
-      ReportLine("cannot make the directory " + Quoted(*options.outDir) + ": " + error.message());
+    std::error_code statusError;
+    if (!std::filesystem::is_directory(*options.outDir, statusError)) {
+      ReportLine("cannot make the directory " + Quoted(*options.outDir) + ": " +
+                 (error ? error : statusError).message());
       return 1;
     }
     prefix = *options.outDir + "/";

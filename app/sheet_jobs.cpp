@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/output_files.h"
 #include "console/dialogue.h"
 #include "console/line_sink.h"
 #include "console/path_names.h"
@@ -84,10 +85,7 @@ int RunSheetJobs(const std::vector<std::string>& files, int32_t jobs, const Shee
   const auto work = [&] {
     // Ending signals go to the printing thread, never to one in the middle
     // of making a temporary file.
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-      sigaddset(&ending, signal);
+    const sigset_t ending = EndingSignals();
     pthread_sigmask(SIG_BLOCK, &ending, nullptr);
     for (;;) {
       size_t index;
