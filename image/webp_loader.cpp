@@ -117,7 +117,7 @@ PixmapRef DecodeAllFrames(const std::string& bytes, AnimationFrames& frames)
   RefuseHugeSheet(count, width, height);
   // libwebp composites on two canvases of its own beside the sheet.
   ClaimDecodeMemory((int64_t{count} + 2) * width * height * 4);
-  PixmapRef sheet = AllocatedPixels(Pixmap::Create(count * width, height, FORMAT_RGBA8888, 4));
+  PixmapRef sheet = AllocatedPixels(Pixmap::CreateZeroed(count * width, height, FORMAT_RGBA8888, 4));
   std::vector<int32_t> durations;
   int previous = 0;
   for (int32_t i = 0; i < count; ++i) {
@@ -125,9 +125,7 @@ PixmapRef DecodeAllFrames(const std::string& bytes, AnimationFrames& frames)
     int timestamp = 0;
     if (!WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp))
       return nullptr;
-    for (int32_t y = 0; y < height; ++y)
-      std::memcpy(sheet->PixelPtr(i * width, y), canvas + static_cast<int64_t>(y) * width * 4,
-                  static_cast<size_t>(width) * 4);
+    CopyFrameToSheet(canvas, int64_t{width} * 4, width, height, *sheet, i * width);
     // Timestamps say when each frame ends.
     durations.push_back(timestamp - previous);
     previous = timestamp;
