@@ -3,7 +3,9 @@
 // as NotAnImage. Pixel memory is refused in-process, so the sanitizer build
 // runs these too.
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -172,6 +174,78 @@ TEST(DecoderMemory, LackOfMemoryIsToldFromDamage)
       const RefusedPixelMemory refused;
       EXPECT_EQ(ProblemOf(dir, file), kind.withoutMemory);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A PNG header claiming side x side pixels of colour type colourType, with
+// image data of a few bytes that inflate to nothing.
+std::string ClaimingPng(uint32_t side, char colourType)
+{
+  return std::string("\x89PNG\r\n\x1A\n", 8) +
+         test::PngChunk("IHDR", test::Be32(side) + test::Be32(side) + std::string{8, colourType, 0, 0, 0}) +
+         test::PngChunk("IDAT", std::string("\x78\x9C\x03\x00\x00\x00\x00\x01", 8)) + test::PngChunk("IEND", "");
+}
+
+// Image data too short to inflate to the rows the header claims is damage,
+// found before any pixel memory is asked for: so without memory too.
+TEST(DecoderMemory, ImageDataTooShortForItsRowsIsDamageNotLackOfMemory)
+{
+  const test::TempDir dir;
+  const struct {
+    const char* what;
+    char colourType;
+  } cases[] = {{"RGBA, the quick path's", 6}, {"grey, libpng's", 0}};
+  for (const auto& c : cases)
+    for (const uint32_t side : {1024u, 16384u}) {
+      SCOPED_TRACE(std::string(c.what) + ", side " + std::to_string(side));
+      const std::string file = ClaimingPng(side, c.colourType);
+      EXPECT_EQ(ProblemOf(dir, file), Problem::NotAnImage);
+      const RefusedPixelMemory refused;
+      EXPECT_EQ(ProblemOf(dir, file), Problem::NotAnImage);
+    }
+}
+
+// Blocks given back are handed out again without clearing to decoders that
+// write every byte: what they leave of an earlier image, the padding after
+// each row included, is nothing.
+TEST(DecoderMemory, AReusedBlockShowsNothingOfTheImageBefore)
+{
+  const test::TempDir dir;
+  // Rows whose bytes are not a multiple of 4 leave padding; each pixmap is
+  // past the size of blocks that are kept for reuse.
+  const int width = 1999, height = 1200;
+  const test::Image image = test::MakeImage(width, height, 0xFF102030);
+  const struct {
+    const char* what;
+    test::PngLayout layout;
+    RgbLayout rgb;
+  } cases[] = {
+    {"RGB through the quick path", test::PngLayout::Rgb, RgbLayout::Rgb888},
+    {"grey through libpng", test::PngLayout::Grey, RgbLayout::Rgb888},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test::fs::path path = dir / "sheet.png";
+    test::EncodePng(path, image, c.layout);
+    {
+      // Leaves a block of 0xAB behind, large enough for the decode's.
+      const PixmapRef earlier = Pixmap::Create(width, height, FORMAT_RGBA8888);
+      ASSERT_TRUE(earlier);
+      std::memset(earlier->pixels, 0xAB, static_cast<size_t>(earlier->capacity));
+    }
+    const ImageRead read = ReadImage(path.string(), {}, c.rgb);
+    ASSERT_TRUE(read.image);
+    const Pixmap& pixmap = *read.image;
+    ASSERT_GT(pixmap.pitch, pixmap.RowBytes());
+    for (int32_t y = 0; y < pixmap.height; ++y) {
+      const uint8_t* row = pixmap.PixelPtr(0, y);
+      ASSERT_EQ(std::count(row + pixmap.RowBytes(), row + pixmap.pitch, 0), pixmap.pitch - pixmap.RowBytes()) << y;
+      ASSERT_EQ(pixmap.ReadPixel(width - 1, y), c.layout == test::PngLayout::Grey ? 0xFF303030u : 0xFF102030u);
+    }
+  }
 }
 
 } // namespace
