@@ -189,23 +189,37 @@ std::string ClaimingPng(uint32_t side, char colourType)
          test::PngChunk("IDAT", std::string("\x78\x9C\x03\x00\x00\x00\x00\x01", 8)) + test::PngChunk("IEND", "");
 }
 
-// Image data too short to inflate to the rows the header claims is damage,
-// found before any pixel memory is asked for: so without memory too.
-TEST(DecoderMemory, ImageDataTooShortForItsRowsIsDamageNotLackOfMemory)
+// A TGA header of side x side 24-bit pixels, plain (type 2) or run-length
+// encoded (10), and one run packet after it.
+std::string ClaimingTga(uint16_t side, char type)
+{
+  return std::string{0, 0, type} + std::string(9, '\0') + test::Le16(side) + test::Le16(side) +
+         std::string{24, 0} + std::string("\xFF\x10\x20\x30", 4);
+}
+
+// Data too short for the pixels the header claims is damage, found before
+// any pixel memory is asked for: so without memory too. Image data inflates
+// at most 1032-fold; a run-length packet gives at most 128 pixels.
+TEST(DecoderMemory, DataTooShortForItsPixelsIsDamageNotLackOfMemory)
 {
   const test::TempDir dir;
   const struct {
     const char* what;
-    char colourType;
-  } cases[] = {{"RGBA, the quick path's", 6}, {"grey, libpng's", 0}};
-  for (const auto& c : cases)
-    for (const uint32_t side : {1024u, 16384u}) {
-      SCOPED_TRACE(std::string(c.what) + ", side " + std::to_string(side));
-      const std::string file = ClaimingPng(side, c.colourType);
-      EXPECT_EQ(ProblemOf(dir, file), Problem::NotAnImage);
-      const RefusedPixelMemory refused;
-      EXPECT_EQ(ProblemOf(dir, file), Problem::NotAnImage);
-    }
+    std::string file;
+  } cases[] = {
+    {"PNG, RGBA, the quick path's, 1024 x 1024", ClaimingPng(1024, 6)},
+    {"PNG, RGBA, 16384 x 16384", ClaimingPng(16384, 6)},
+    {"PNG, grey, libpng's, 1024 x 1024", ClaimingPng(1024, 0)},
+    {"PNG, grey, 16384 x 16384", ClaimingPng(16384, 0)},
+    {"TGA, plain, 4096 x 4096", ClaimingTga(4096, 2)},
+    {"TGA, run-length, 4096 x 4096", ClaimingTga(4096, 10)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ProblemOf(dir, c.file), Problem::NotAnImage);
+    const RefusedPixelMemory refused;
+    EXPECT_EQ(ProblemOf(dir, c.file), Problem::NotAnImage);
+  }
 }
 
 // Blocks given back are handed out again without clearing to decoders that
