@@ -26,7 +26,28 @@ char g_temporaryPath[TEMPORARY_SLOTS][PATH_MAX + 1];
 volatile sig_atomic_t g_temporaryLive[TEMPORARY_SLOTS] = {};
 std::atomic<bool> g_slotTaken[TEMPORARY_SLOTS];
 
-constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Every signal whose default action ends the process, but those that
+// report a fault of the program itself (SIGSEGV, SIGBUS, SIGILL, SIGFPE,
+// SIGABRT, SIGTRAP, SIGSYS), whose core dump should show the fault as it
+// was. SIGPIPE and SIGXFSZ are ignored while the tool runs (console/
+// process.h), so that writes fail instead, and stay so.
+constexpr int ENDING_SIGNALS[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGXCPU, SIGXFSZ, SIGUSR1, SIGUSR2,
+                                  SIGALRM, SIGVTALRM, SIGPROF, SIGPIPE, SIGPOLL, SIGPWR,
+#ifdef SIGSTKFLT
+                                  SIGSTKFLT,
+#endif
+};
+
+// Calls use(signal) for every signal that ends the process: the list above
+// and the real-time signals.
+template <typename Use>
+void ForEachEndingSignal(Use&& use)
+{
+  for (int signal : ENDING_SIGNALS)
+    use(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+    use(signal);
+}
 
 // Removes the temporary file, then lets the signal end the process as it
 // would have: the default action, raised again once the handler returns.
@@ -42,20 +63,32 @@ extern "C" void RemoveTemporaryAndDie(int signal)
   raise(signal);
 }
 
+} // namespace
+
+sigset_t EndingSignals()
+{
+  sigset_t set;
+  sigemptyset(&set);
+  ForEachEndingSignal([&](int signal) { sigaddset(&set, signal); });
+  return set;
+}
+
+namespace {
+
 void InstallSignalHandlers()
 {
   static std::atomic<bool> installed = false;
   if (installed.exchange(true))
     return;
-  for (int signal : ENDING_SIGNALS) {
+  ForEachEndingSignal([](int signal) {
     struct sigaction old{};
     if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
-      continue; // started under nohup or the like: stays ignored
+      return; // started under nohup or the like: stays ignored
     struct sigaction action{};
     action.sa_handler = RemoveTemporaryAndDie;
     sigfillset(&action.sa_mask);
     sigaction(signal, &action, nullptr);
-  }
+  });
 }
 
 // Holds the ending signals back while the handler's record changes.
@@ -63,10 +96,7 @@ class SignalsHeld {
 public:
   SignalsHeld()
   {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int signal : ENDING_SIGNALS)
-      sigaddset(&set, signal);
+    const sigset_t set = EndingSignals();
     sigprocmask(SIG_BLOCK, &set, &_old);
   }
   ~SignalsHeld() { sigprocmask(SIG_SETMASK, &_old, nullptr); }

@@ -3,6 +3,7 @@
 // file beside its final name and is renamed over it only when whole. A file
 // that cannot be written is reported on standard error and the run goes on.
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -15,6 +16,12 @@
 
 #include "console/io_stream.h"
 
+// The signals whose default action ends the process (SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT, SIGXCPU, SIGUSR1, SIGALRM, the real-time ones and the
+// rest), but those that report a fault of the program itself: each removes
+// the temporary files before it ends the process.
+sigset_t EndingSignals();
+
 // Writes into one directory, given as a prefix ("" or "out/"). Sheets on
 // several threads may share one: the records of files are guarded, and
 // each thread has its own temporary file. Two threads must not write the
@@ -22,7 +29,7 @@
 class OutputFiles {
 public:
   // Also sets up the removal of a half-written temporary file when the
-  // process is ended by SIGINT, SIGTERM, SIGHUP or SIGQUIT.
+  // process is ended by any of EndingSignals().
   explicit OutputFiles(std::string prefix);
 
   // Files named on the command line: none of them is ever written over.

@@ -33,6 +33,7 @@
 #include "console/text_ops.h"
 #include "image/image_reader.h"
 #include "image/png_palette.h"
+#include "image/shared_budget.h"
 
 namespace {
 
@@ -470,10 +471,14 @@ int RunDriver(const std::vector<std::string>& files, const Options& options)
 {
   std::string prefix;
   if (options.outDir) {
+    // A path the system cannot follow (a loop of links, a name too long)
+    // is said the same way as one it cannot make.
     std::error_code error;
     std::filesystem::create_directories(*options.outDir, error);
-    if (!std::filesystem::is_directory(*options.outDir)) {
-      ReportLine("cannot make the directory " + Quoted(*options.outDir) + ": " + error.message());
+    std::error_code statusError;
+    if (!std::filesystem::is_directory(*options.outDir, statusError)) {
+      ReportLine("cannot make the directory " + Quoted(*options.outDir) + ": " +
+                 (error ? error : statusError).message());
       return 1;
     }
     prefix = *options.outDir + "/";
@@ -497,9 +502,12 @@ int RunDriver(const std::vector<std::string>& files, const Options& options)
   if (options.jobs > 1) {
     // Progress lines of several sheets would fight over one line.
     EnableProgress(false);
+    // The sheets at once take no more than one sheet of the most pixels may.
+    SharedMemoryBudget budget(options.cut.limits.pixels * 4);
     status = RunSheetJobs(
         files, options.jobs,
         [&](size_t index, const std::function<void()>& announce) {
+          const BudgetShare share(budget);
           return ProcessSheet(files[index], options, atlas, reporting, output, announce);
         },
         [&](size_t index, int32_t number) { return ImageLine(files[index], number); });

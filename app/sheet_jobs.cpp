@@ -7,8 +7,10 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
+#include "app/output_files.h"
 #include "console/dialogue.h"
 #include "console/line_sink.h"
 #include "console/path_names.h"
@@ -84,10 +86,7 @@ int RunSheetJobs(const std::vector<std::string>& files, int32_t jobs, const Shee
   const auto work = [&] {
     // Ending signals go to the printing thread, never to one in the middle
     // of making a temporary file.
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-      sigaddset(&ending, signal);
+    const sigset_t ending = EndingSignals();
     pthread_sigmask(SIG_BLOCK, &ending, nullptr);
     for (;;) {
       size_t index;
@@ -122,8 +121,22 @@ int RunSheetJobs(const std::vector<std::string>& files, int32_t jobs, const Shee
   };
   std::vector<std::thread> workers;
   const size_t threads = std::min<size_t>(static_cast<size_t>(jobs), count);
-  for (size_t i = 0; i < threads; ++i)
-    workers.emplace_back(work);
+  workers.reserve(threads);
+  for (size_t i = 0; i < threads; ++i) {
+    try {
+      workers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break; // no memory for another thread's stack: those started share the sheets
+    }
+  }
+  if (workers.empty()) {
+    // Not one thread: the sheets run here, one after another, and are
+    // printed after.
+    sigset_t before;
+    pthread_sigmask(SIG_SETMASK, nullptr, &before);
+    work();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  }
 
   int status = 0;
   int32_t imageNumber = 0;

@@ -26,6 +26,7 @@
 #include "image/animation_frames.h"
 #include "image/image_size.h"
 #include "image/pixmap_loader.h"
+#include "image/shared_budget.h"
 #include "image/stream_bytes.h"
 
 namespace {
@@ -233,6 +234,33 @@ void ClearImageRect(const GifImageDesc& frame, Pixmap& canvas)
     std::memset(canvas.PixelPtr(frame.Left, y), 0, static_cast<size_t>(right - frame.Left) * 4);
 }
 
+// The part of the image's rectangle that lies on canvas: left, top, and
+// the width and height, 0 when none does.
+std::tuple<int32_t, int32_t, int32_t, int32_t> RectOnCanvas(const GifImageDesc& frame, const Pixmap& canvas)
+{
+  const int32_t right = std::min(canvas.width, frame.Left + frame.Width);
+  const int32_t bottom = std::min(canvas.height, frame.Top + frame.Height);
+  return {frame.Left, frame.Top, std::max(right - frame.Left, 0), std::max(bottom - frame.Top, 0)};
+}
+
+// Keeps the pixels of the image's rectangle on canvas in saved, row by row.
+void SaveImageRect(const GifImageDesc& frame, const Pixmap& canvas, std::vector<uint8_t>& saved)
+{
+  const auto [left, top, w, h] = RectOnCanvas(frame, canvas);
+  saved.clear();
+  for (int32_t y = top; y < top + h; ++y)
+    saved.insert(saved.end(), canvas.PixelPtr(left, y), canvas.PixelPtr(left + w, y));
+}
+
+// Puts back what SaveImageRect kept.
+void RestoreImageRect(const GifImageDesc& frame, const std::vector<uint8_t>& saved, Pixmap& canvas)
+{
+  const auto [left, top, w, h] = RectOnCanvas(frame, canvas);
+  const size_t rowBytes = static_cast<size_t>(w) * 4;
+  for (int32_t y = 0; y < h && rowBytes > 0; ++y)
+    std::memcpy(canvas.PixelPtr(left, top + y), saved.data() + static_cast<size_t>(y) * rowBytes, rowBytes);
+}
+
 // Every frame of an animation composited on the screen as a viewer shows
 // it, laid left to right, with the frames' width and durations put in
 // frames; nullptr for
@@ -261,19 +289,22 @@ PixmapRef ReadAllFrames(const std::string& bytes, AnimationFrames& frames)
     if (!canvas) {
       std::tie(width, height) = ScreenSize(gif.get());
       RefuseHugeSheet(count, width, height);
+      // The screen, and a copy of it for frames disposed to the previous one.
+      ClaimDecodeMemory((int64_t{count} + 2) * width * height * 4);
       sheet = AllocatedPixels(Pixmap::CreateZeroed(count * width, height, FORMAT_RGBA8888, 4));
       canvas = AllocatedPixels(Pixmap::CreateZeroed(width, height, FORMAT_RGBA8888, 4));
     }
-    const int64_t canvasBytes = canvas->pitch * height;
+    // Drawing changes the image's rectangle alone: that is all a frame
+    // disposed to the previous one has to keep.
     if (control.disposal == DISPOSE_PREVIOUS)
-      saved.assign(canvas->pixels, canvas->pixels + canvasBytes);
+      SaveImageRect(gif->Image, *canvas, saved);
     if (!DrawImage(gif.get(), control.transparent, *canvas))
       return false;
-    sheet->Paste(*canvas, drawn * width, 0);
+    CopyFrameToSheet(canvas->pixels, canvas->pitch, width, height, *sheet, drawn * width);
     if (control.disposal == DISPOSE_BACKGROUND)
       ClearImageRect(gif->Image, *canvas);
     else if (control.disposal == DISPOSE_PREVIOUS)
-      std::copy(saved.begin(), saved.end(), canvas->pixels);
+      RestoreImageRect(gif->Image, saved, *canvas);
     return ++drawn < count;
   });
   if (drawn < 2)

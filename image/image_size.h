@@ -9,6 +9,7 @@
 #include <string>
 
 #include "image/refusal.h"
+#include "image/shared_budget.h"
 
 // Largest block of pixel memory we ask for: keeps every product below in
 // range of int64_t and of size_t on 64-bit hosts.
@@ -75,8 +76,13 @@ public:
   explicit ImageTooLarge(const std::string& what) : SheetRefusal(what) {}
 };
 
+// Every decoder calls this with the image's sides right before it allocates
+// the image: past the pixel limit it raises ImageTooLarge, and within it the
+// image's memory, at most 4 bytes a pixel, is claimed from the budget of
+// sheets that run at once (image/shared_budget.h), which may wait.
 inline void RefuseHugeImage(int64_t width, int64_t height)
 {
   if (width > 0 && height > imagePixelLimit / width)
     throw ImageTooLarge(width, height);
+  ClaimDecodeMemory(width * height * 4);
 }

@@ -133,7 +133,9 @@ RefusedPixelMemory::~RefusedPixelMemory()
   --refusals;
 }
 
-uint8_t* AllocatePixelBlock(size_t bytes)
+namespace {
+
+uint8_t* AllocateBlock(size_t bytes, bool clearReused)
 {
   if (refusals > 0)
     return nullptr;
@@ -141,13 +143,26 @@ uint8_t* AllocatePixelBlock(size_t bytes)
     if (uint8_t* reused = Cache().Take(MappedSize(bytes))) {
       // As a fresh mapping would: nothing of an earlier image shows through
       // pixels a decoder leaves unwritten.
-      std::memset(reused, 0, bytes);
+      if (clearReused)
+        std::memset(reused, 0, bytes);
       return reused;
     }
     return MapAligned(bytes);
   }
   // malloc(0) may give nullptr; one byte keeps an empty pixmap valid.
   return static_cast<uint8_t*>(std::malloc(bytes ? bytes : 1));
+}
+
+} // namespace
+
+uint8_t* AllocatePixelBlock(size_t bytes)
+{
+  return AllocateBlock(bytes, true);
+}
+
+uint8_t* AllocateUnclearedBlock(size_t bytes)
+{
+  return AllocateBlock(bytes, false);
 }
 
 uint8_t* AllocateZeroedBlock(size_t bytes)

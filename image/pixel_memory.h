@@ -3,8 +3,9 @@
 // and backed by huge pages where the system offers them: the first touch of
 // fresh memory otherwise costs one page fault per 4 KiB, which on some
 // machines takes longer than everything the tool does with the pixels.
-// Large blocks given back are kept and handed out again (cleared) before
-// anything new is mapped, for the same reason.
+// Large blocks given back are kept and handed out again before anything new
+// is mapped, for the same reason: cleared, unless the caller writes every
+// byte itself.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,10 @@ inline constexpr size_t LARGE_PIXEL_BLOCK = size_t{2} << 20;
 
 // An uninitialised block of bytes (a large one reads as zeros), or nullptr.
 uint8_t* AllocatePixelBlock(size_t bytes);
+// The same for a caller that writes every byte before any is read: a kept
+// block comes as it was left, so a decode that stops early has not paid for
+// clearing all of it.
+uint8_t* AllocateUnclearedBlock(size_t bytes);
 // A block of bytes that reads as zeros, or nullptr.
 uint8_t* AllocateZeroedBlock(size_t bytes);
 // Gives back a block from either function; bytes as asked for.

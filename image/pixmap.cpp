@@ -50,9 +50,14 @@ PixmapRef Pixmap::CreateZeroed(int32_t width, int32_t height, PixelFormat format
   return CreateWith(AllocateZeroedBlock, width, height, format, align);
 }
 
+PixmapRef Pixmap::CreateUncleared(int32_t width, int32_t height, PixelFormat format, int32_t align)
+{
+  return CreateWith(AllocateUnclearedBlock, width, height, format, align);
+}
+
 PixmapRef Pixmap::CreateWithRoom(int32_t width, int32_t height, PixelFormat format, int64_t bytes)
 {
-  return CreateWith(AllocatePixelBlock, width, height, format, 4, bytes);
+  return CreateWith(AllocateUnclearedBlock, width, height, format, 4, bytes);
 }
 
 PixmapRef Pixmap::CreateStatic(uint8_t* pixels, int32_t width, int32_t height, int64_t pitch, PixelFormat format)

@@ -37,8 +37,12 @@ public:
   // The same with every byte 0: large blocks come that way from the kernel,
   // so nothing has to be written to clear them.
   static PixmapRef CreateZeroed(int32_t width, int32_t height, PixelFormat format, int32_t align = 4);
-  // Create with a block of at least bytes, for a decoder that stages data
-  // in it; capacity tells how large the block came out.
+  // Create for a decoder that writes every byte of every row, padding
+  // included, before anything reads them: a large block handed out again is
+  // not cleared first, so a decode that fails early costs only what it wrote.
+  static PixmapRef CreateUncleared(int32_t width, int32_t height, PixelFormat format, int32_t align = 4);
+  // CreateUncleared with a block of at least bytes, for a decoder that
+  // stages data in it; capacity tells how large the block came out.
   static PixmapRef CreateWithRoom(int32_t width, int32_t height, PixelFormat format, int64_t bytes);
   // A pixmap over memory that stays the caller's to keep alive.
   static PixmapRef CreateStatic(uint8_t* pixels, int32_t width, int32_t height, int64_t pitch, PixelFormat format);

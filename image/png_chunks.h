@@ -20,6 +20,20 @@ inline constexpr uint32_t PNG_MAX_CHUNK_LENGTH = 0x7FFFFFFF;
 // compression, filter method and interlacing, a byte each.
 inline constexpr int32_t IHDR_BYTES = 13;
 
+// The most bytes deflate data can inflate to, per byte of it: a length of
+// 258 costs at least one bit for its code and one for its distance's, so
+// no stream grows more than 1032-fold. Image data that cannot inflate to
+// the rows its header claims is damaged, and is refused as such before the
+// rows are allocated.
+inline constexpr int64_t DEFLATE_MOST_GROWTH = 1032;
+
+// Whether compressed bytes of image data could inflate to leastBytes.
+inline bool MayInflateTo(int64_t compressed, int64_t leastBytes)
+{
+  return compressed >= 0 && compressed < INT64_MAX / DEFLATE_MOST_GROWTH &&
+         compressed * DEFLATE_MOST_GROWTH >= leastBytes;
+}
+
 // libpng's default: the image data goes out in IDAT chunks of this many
 // bytes, the last one shorter.
 inline constexpr int32_t IDAT_CHUNK_BYTES = 8192;

@@ -106,6 +106,8 @@ public:
       return nullptr;
     // Everything up to the end checked out: libpng would refuse here too.
     RefuseHugeImage(header->width, header->height);
+    if (!MayInflateTo(static_cast<int64_t>(_data.size()), filtered))
+      return nullptr;
     return Unpack(*header);
   }
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -100,6 +101,8 @@ private:
   bool ReadRows()
   {
     png_read_info(_png, _info);
+    // The samples as the file stores them, before any transform widens them.
+    const int64_t storedBits = int64_t{png_get_bit_depth(_png, _info)} * png_get_channels(_png, _info);
     // Palette to RGB, grey below 8 bits scaled to 0-255, a transparency
     // chunk to an alpha channel, 16-bit samples cut to their high byte.
     // Nothing else: no gamma, no background, no channel reordering.
@@ -123,10 +126,16 @@ private:
     if (width > PNG_MAX_SIDE || height > PNG_MAX_SIDE)
       return false;
     RefuseHugeImage(width, height);
+    // Every pixel's stored bits have to come out of the image data, which
+    // lies in what is left of the file (interlacing only adds to them). A
+    // stream that does not know its size (a pipe) is read to its end.
+    const int64_t pos = _stream.Pos(), size = _stream.Size();
+    if (pos >= 0 && size >= pos && !MayInflateTo(size - pos, int64_t{width} * height / 8 * storedBits))
+      return false;
 
     // Within these limits Create refuses no size: nothing from it means no
-    // memory.
-    _pixmap = Pixmap::Create(static_cast<int32_t>(width), static_cast<int32_t>(height), *format, 4);
+    // memory. libpng writes every row whole; the padding is cleared below.
+    _pixmap = Pixmap::CreateUncleared(static_cast<int32_t>(width), static_cast<int32_t>(height), *format, 4);
     if (!_pixmap)
       return LackOfMemory();
     if (png_get_rowbytes(_png, _info) > static_cast<uint64_t>(_pixmap->pitch))
@@ -142,7 +151,19 @@ private:
 
     if (png_get_color_type(_png, _info) == PNG_COLOR_TYPE_GRAY_ALPHA)
       SpreadGreyAlpha();
+    ClearRowPadding();
     return true;
+  }
+
+  // The bytes past each row's pixels, up to the next row, which libpng
+  // leaves as the block came.
+  void ClearRowPadding()
+  {
+    const int64_t padding = _pixmap->pitch - _pixmap->RowBytes();
+    if (padding == 0)
+      return;
+    for (int32_t y = 0; y < _pixmap->height; ++y)
+      std::memset(_pixmap->PixelPtr(_pixmap->width, y), 0, static_cast<size_t>(padding));
   }
 
   bool LackOfMemory()

@@ -260,12 +260,27 @@ private:
   uint32_t _value = 0;           // the value a run repeats
 };
 
+// False when the stream knows its size and cannot hold count pixels of
+// bytes each from where it stands: plain, or in run-length packets, each of
+// at most 128 pixels and at least a header byte and one value. Such a file
+// would end early anyway; this way it ends before anything is allocated.
+bool MayHoldPixels(IoStream& stream, bool runLength, int64_t count, int64_t bytes)
+{
+  const int64_t pos = stream.Pos(), size = stream.Size();
+  if (pos < 0 || size < pos)
+    return true; // a pipe: read until it ends
+  const int64_t packets = (count + TGA_PACKET_COUNT) / (TGA_PACKET_COUNT + 1);
+  return size - pos >= (runLength ? packets * (1 + bytes) : count * bytes);
+}
+
 // The rows, once the stream stands at the first pixel.
 template <typename Pixel>
 PixmapRef DecodeRows(IoStream& stream, const TgaHeader& h, const Pixel& pixel)
 {
   // The header test keeps the sides within TGA_MAX_SIDE, but the limit may be lower.
   RefuseHugeImage(h.width, h.height);
+  if (!MayHoldPixels(stream, (h.imgtype & TGA_RLE) != 0, int64_t{h.width} * h.height, Pixel::BYTES))
+    throw StreamReadException();
   PixmapRef pixmap = AllocatedPixels(Pixmap::Create(h.width, h.height, Pixel::FORMAT, 4));
   const bool topDown = (h.attbits & TGA_TOP_DOWN) != 0;
   const bool mirrored = (h.attbits & TGA_RIGHT_TO_LEFT) != 0;

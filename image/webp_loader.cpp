@@ -20,6 +20,7 @@
 #include "image/animation_frames.h"
 #include "image/image_size.h"
 #include "image/pixmap_loader.h"
+#include "image/shared_budget.h"
 #include "image/stream_bytes.h"
 
 namespace {
@@ -114,7 +115,9 @@ PixmapRef DecodeAllFrames(const std::string& bytes, AnimationFrames& frames)
   const auto width = static_cast<int32_t>(info.canvas_width), height = static_cast<int32_t>(info.canvas_height);
   const auto count = static_cast<int32_t>(info.frame_count);
   RefuseHugeSheet(count, width, height);
-  PixmapRef sheet = AllocatedPixels(Pixmap::Create(count * width, height, FORMAT_RGBA8888, 4));
+  // libwebp composites on two canvases of its own beside the sheet.
+  ClaimDecodeMemory((int64_t{count} + 2) * width * height * 4);
+  PixmapRef sheet = AllocatedPixels(Pixmap::CreateZeroed(count * width, height, FORMAT_RGBA8888, 4));
   std::vector<int32_t> durations;
   int previous = 0;
   for (int32_t i = 0; i < count; ++i) {
@@ -122,9 +125,7 @@ PixmapRef DecodeAllFrames(const std::string& bytes, AnimationFrames& frames)
     int timestamp = 0;
     if (!WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp))
       return nullptr;
-    for (int32_t y = 0; y < height; ++y)
-      std::memcpy(sheet->PixelPtr(i * width, y), canvas + static_cast<int64_t>(y) * width * 4,
-                  static_cast<size_t>(width) * 4);
+    CopyFrameToSheet(canvas, int64_t{width} * 4, width, height, *sheet, i * width);
     // Timestamps say when each frame ends.
     durations.push_back(timestamp - previous);
     previous = timestamp;

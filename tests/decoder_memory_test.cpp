@@ -3,7 +3,9 @@
 // as NotAnImage. Pixel memory is refused in-process, so the sanitizer build
 // runs these too.
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -172,6 +174,92 @@ TEST(DecoderMemory, LackOfMemoryIsToldFromDamage)
       const RefusedPixelMemory refused;
       EXPECT_EQ(ProblemOf(dir, file), kind.withoutMemory);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A PNG header claiming side x side pixels of colour type colourType, with
+// image data of a few bytes that inflate to nothing.
+std::string ClaimingPng(uint32_t side, char colourType)
+{
+  return std::string("\x89PNG\r\n\x1A\n", 8) +
+         test::PngChunk("IHDR", test::Be32(side) + test::Be32(side) + std::string{8, colourType, 0, 0, 0}) +
+         test::PngChunk("IDAT", std::string("\x78\x9C\x03\x00\x00\x00\x00\x01", 8)) + test::PngChunk("IEND", "");
+}
+
+// A TGA header of side x side 24-bit pixels, plain (type 2) or run-length
+// encoded (10), and one run packet after it.
+std::string ClaimingTga(uint16_t side, char type)
+{
+  return std::string{0, 0, type} + std::string(9, '\0') + test::Le16(side) + test::Le16(side) +
+         std::string{24, 0} + std::string("\xFF\x10\x20\x30", 4);
+}
+
+// Data too short for the pixels the header claims is damage, found before
+// any pixel memory is asked for: so without memory too. Image data inflates
+// at most 1032-fold; a run-length packet gives at most 128 pixels.
+TEST(DecoderMemory, DataTooShortForItsPixelsIsDamageNotLackOfMemory)
+{
+  const test::TempDir dir;
+  const struct {
+    const char* what;
+    std::string file;
+  } cases[] = {
+    {"PNG, RGBA, the quick path's, 1024 x 1024", ClaimingPng(1024, 6)},
+    {"PNG, RGBA, 16384 x 16384", ClaimingPng(16384, 6)},
+    {"PNG, grey, libpng's, 1024 x 1024", ClaimingPng(1024, 0)},
+    {"PNG, grey, 16384 x 16384", ClaimingPng(16384, 0)},
+    {"TGA, plain, 4096 x 4096", ClaimingTga(4096, 2)},
+    {"TGA, run-length, 4096 x 4096", ClaimingTga(4096, 10)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ProblemOf(dir, c.file), Problem::NotAnImage);
+    const RefusedPixelMemory refused;
+    EXPECT_EQ(ProblemOf(dir, c.file), Problem::NotAnImage);
+  }
+}
+
+// Blocks given back are handed out again without clearing to decoders that
+// write every byte: what they leave of an earlier image, the padding after
+// each row included, is nothing.
+TEST(DecoderMemory, AReusedBlockShowsNothingOfTheImageBefore)
+{
+  const test::TempDir dir;
+  // Rows whose bytes are not a multiple of 4 leave padding; each pixmap is
+  // past the size of blocks that are kept for reuse.
+  const int width = 1999, height = 1200;
+  const test::Image image = test::MakeImage(width, height, 0xFF102030);
+  const struct {
+    const char* what;
+    test::PngLayout layout;
+    RgbLayout rgb;
+  } cases[] = {
+    {"RGB through the quick path", test::PngLayout::Rgb, RgbLayout::Rgb888},
+    {"grey through libpng", test::PngLayout::Grey, RgbLayout::Rgb888},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test::fs::path path = dir / "sheet.png";
+    test::EncodePng(path, image, c.layout);
+    {
+      // Leaves a block of 0xAB behind, large enough for the decode's.
+      const PixmapRef earlier = Pixmap::Create(width, height, FORMAT_RGBA8888);
+      ASSERT_TRUE(earlier);
+      std::memset(earlier->pixels, 0xAB, static_cast<size_t>(earlier->capacity));
+    }
+    const ImageRead read = ReadImage(path.string(), {}, c.rgb);
+    ASSERT_TRUE(read.image);
+    const Pixmap& pixmap = *read.image;
+    ASSERT_GT(pixmap.pitch, pixmap.RowBytes());
+    for (int32_t y = 0; y < pixmap.height; ++y) {
+      const uint8_t* row = pixmap.PixelPtr(0, y);
+      ASSERT_EQ(std::count(row + pixmap.RowBytes(), row + pixmap.pitch, 0), pixmap.pitch - pixmap.RowBytes()) << y;
+      ASSERT_EQ(pixmap.ReadPixel(width - 1, y), c.layout == test::PngLayout::Grey ? 0xFF303030u : 0xFF102030u);
+    }
+  }
 }
 
 } // namespace

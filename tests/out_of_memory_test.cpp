@@ -105,6 +105,95 @@ TEST(OutOfMemory, ASheetWithoutMemoryAtAnyStageIsReportedAndTheNextSheetGoesOn)
   }
 }
 
+// A PNG of 65 bytes whose header claims side x side RGBA pixels: its image
+// data (a zlib stream of no rows) cannot fill them.
+std::string ClaimingPng(uint32_t side)
+{
+  const std::string header = Be32(side) + Be32(side) + std::string{8, 6, 0, 0, 0};
+  return std::string("\x89PNG\r\n\x1A\n", 8) + PngChunk("IHDR", header) +
+         PngChunk("IDAT", std::string("\x78\x9C\x03\x00\x00\x00\x00\x01", 8)) + PngChunk("IEND", "");
+}
+
+// A GIF of two red dots, one a frame, on a side x side screen; the first
+// frame is disposed to what was before it.
+std::string TwoDotGif(uint16_t side)
+{
+  const auto le16 = [](uint16_t v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; };
+  std::string gif = "GIF89a" + le16(side) + le16(side) + std::string("\x80\x00\x00", 3) +
+                    std::string("\x00\x00\x00\xFF\x00\x00", 6); // black, red
+  for (uint16_t x = 0; x < 2; ++x) {
+    gif += std::string("\x21\xF9\x04\x0C\x0A\x00\x00\x00", 8); // disposal 3: to the previous
+    gif += "," + le16(x) + le16(0) + le16(1) + le16(1) + std::string(1, '\0');
+    gif += std::string("\x02\x02\x4C\x01\x00", 5); // clear, index 1, end, as 3-bit codes
+  }
+  return gif + ";";
+}
+
+struct SmallFileCase {
+  const char* what;
+  std::vector<std::pair<std::string, std::string>> files; // name and bytes, before "next.png"
+  std::vector<std::string> options;
+  int limitKiB;
+  std::string err;
+  int status;
+};
+
+// Small files whose headers claim far more than they hold cost memory for
+// what they hold: under a limit well below what they claim, each gets its
+// line (damaged files are never short of memory), the status, and the file
+// after them is processed.
+TEST(OutOfMemory, SmallFilesClaimingLargeImagesCostWhatTheyHold)
+{
+  if (ADDRESS_SANITIZER)
+    GTEST_SKIP() << "an address-space limit cannot be set under the address sanitizer";
+  std::vector<std::pair<std::string, std::string>> eightClaims, eightSheets;
+  std::string eightDamaged;
+  for (int i = 0; i < 8; ++i) {
+    const std::string name = "claim" + std::to_string(i) + ".png";
+    eightClaims.emplace_back(name, ClaimingPng(16384));
+    eightDamaged += "\"" + name + "\": not an image, or damaged; skipped\n";
+    eightSheets.emplace_back("sheet" + std::to_string(i) + ".png", ZeroPng(4096, 6));
+  }
+  const SmallFileCase cases[] = {
+    // The gigabyte its rows would take was asked for, and cleared, before
+    // libpng found the data missing.
+    {"a 65-byte PNG claiming 16384 x 16384", {{"claim.png", ClaimingPng(16384)}}, {}, 400 * 1024,
+     "\"claim.png\": not an image, or damaged; skipped\n", 0},
+    {"eight of them at once", eightClaims, {"--jobs", "8"}, 400 * 1024, eightDamaged, 0},
+    // The whole screen was kept for the first frame's disposal, beside the
+    // 512 MiB sheet and the 256 MiB screen.
+    {"a GIF of two dots on an 8192 x 8192 screen", {{"dots.gif", TwoDotGif(8192)}}, {}, 900 * 1024,
+     "\"dots.gif\": 2 frames read, laid left to right\n", 0},
+    // 64 MiB sheets, which --max-pixels makes the budget of all at once.
+    {"eight 4096 x 4096 sheets at once", eightSheets, {"--jobs", "8", "--max-pixels", "16777216"}, 750 * 1024, "", 0},
+  };
+  for (const SmallFileCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path tool = InstallTool(dir.path());
+    WriteFileBytes(dir / "next.png", ZeroPng(4, 0));
+    std::vector<std::string> args = {"--background", "255,0,255"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    for (const auto& [name, bytes] : c.files) {
+      WriteFileBytes(dir / name, bytes);
+      args.push_back(name);
+    }
+    args.push_back("next.png");
+    RunOptions options;
+    options.prefix = "ulimit -v " + std::to_string(c.limitKiB) + ";";
+    const RunResult run = RunProgram(tool, args, options);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_TRUE(fs::exists(dir / "next_result.png")) << run.err;
+    // Sheets without a line of their own were all written.
+    for (const auto& [name, bytes] : c.files) {
+      if (c.err.empty()) {
+        EXPECT_TRUE(fs::exists(dir / (fs::path(name).stem().string() + "_result.png"))) << name;
+      }
+    }
+  }
+}
+
 // 4096 x 4096 sheets of many colours. Decoded as RGB, either takes 48 MiB,
 // and its library a buffer of its own beside that, which fails in the
 // memory left.

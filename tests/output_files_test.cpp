@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 #include "app/output_files.h"
@@ -116,15 +118,50 @@ TEST(OutputFiles, TheLongestNameCanBeWritten)
   EXPECT_TRUE(fs::exists(dir / (base + "_result.png")));
 }
 
+// An --out directory that cannot be had gives one line naming it and why,
+// and status 1, before any sheet is read.
+TEST(OutputFiles, AnOutDirectoryThatCannotBeHadIsOneLine)
+{
+  TempDir dir;
+  EncodePng(dir / "a.png", Dots(1));
+  fs::create_symlink("loop2", dir / "loop1");
+  fs::create_symlink("loop1", dir / "loop2");
+  fs::create_symlink("nowhere/deeper", dir / "dangling");
+  WriteFileBytes(dir / "file", "");
+  const struct {
+    const char* out;
+    const char* why;
+  } cases[] = {
+      {"loop1", "Too many levels of symbolic links"},
+      {"loop1/sub", "Too many levels of symbolic links"},
+      {"dangling", "File exists"},
+      {"file", "Not a directory"},
+      {"file/sub", "Not a directory"},
+  };
+  RunOptions options;
+  options.workingDirectory = dir.path();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out);
+    const RunResult run = RunProgram(SPRITESTRIP_BINARY, {"--background", "255,0,255", "--out", c.out, "a.png"}, options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "cannot make the directory \"" + std::string(c.out) + "\": " + c.why + "\n");
+    EXPECT_EQ(run.out, "");
+  }
+}
+
 // The process ends of the signal itself, and the half-written file goes.
 TEST(OutputFilesDeathTest, ASignalMidWriteLeavesNothing)
 {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU, SIGXFSZ, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                     SIGPROF, SIGPWR, SIGRTMIN, SIGRTMAX}) {
     SCOPED_TRACE(signal);
     TempDir dir;
     EXPECT_EXIT(
         {
+          // googletest starts the child with SIGPROF ignored, and an ignored
+          // signal is left ignored: each signal starts at its default here.
+          std::signal(signal, SIG_DFL);
           OutputFiles files(dir.path().string() + "/");
           files.Write("result.png", [&](IoStream& stream) {
             stream.WriteBytes("partial", 7);
