@@ -37,11 +37,21 @@ bool IsWholePage(const PixelRect& frame, const PageSize& size, const Pixmap& spr
 // gaps between them are filled with the background.
 PixmapRef ComposeResult(const Layout& layout, int32_t page, std::vector<Sprite>& sprites, uint32_t colour)
 {
+  std::vector<size_t> onPage;
+  for (size_t i = 0; i < sprites.size(); ++i)
+    if (layout.page[i] == page)
+      onPage.push_back(i);
+  return ComposeResult(layout, page, onPage, sprites, colour);
+}
+
+PixmapRef ComposeResult(const Layout& layout, int32_t page, const std::vector<size_t>& onPage,
+                        std::vector<Sprite>& sprites, uint32_t colour)
+{
   const PageSize size = layout.pages[static_cast<size_t>(page)];
   const int32_t e = layout.extrude;
   std::vector<size_t> byTop;
-  for (size_t i = 0; i < sprites.size(); ++i)
-    if (layout.page[i] == page && layout.frames[i].h > 0)
+  for (const size_t i : onPage)
+    if (layout.frames[i].h > 0)
       byTop.push_back(i);
   if (byTop.size() == 1 && e == 0 && sprites[byTop[0]].pixels &&
       IsWholePage(layout.frames[byTop[0]], size, *sprites[byTop[0]].pixels))

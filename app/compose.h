@@ -17,6 +17,12 @@
 // must not overlap. Throws std::bad_alloc when the result cannot be made.
 PixmapRef ComposeResult(const Layout& layout, int32_t page, std::vector<Sprite>& sprites, uint32_t colour);
 
+// The same, given the sprites on that page (as SpritesByPage gives them),
+// so that composing every page costs time in proportion to the sprites,
+// not sprites times pages.
+PixmapRef ComposeResult(const Layout& layout, int32_t page, const std::vector<size_t>& onPage,
+                        std::vector<Sprite>& sprites, uint32_t colour);
+
 // The pixels of an RGBA8888 pixmap that rule counts as background become
 // 0x00000000: all of them, or with outside only those a fill through
 // background (4-connected) reaches from the pixmap's edge, so background-

@@ -36,6 +36,19 @@ int32_t CeilPowerOfTwo(int32_t n)
   return PageSide(p);
 }
 
+// Refuses pages that would pass the limits, before any is composed.
+void CheckPages(const std::vector<PageSize>& pages, const ResultLimits& limits)
+{
+  if (static_cast<int64_t>(pages.size()) > limits.pages)
+    throw ResultTooLarge::Pages(static_cast<int64_t>(pages.size()), limits.pages);
+  int64_t pixels = 0;
+  for (const PageSize& page : pages) {
+    pixels += int64_t{page.width} * page.height;
+    if (pixels > limits.pixels)
+      throw ResultTooLarge::Page(page.width, page.height, pixels, limits.pixels);
+  }
+}
+
 } // namespace
 
 Layout LayOut(const std::vector<SpriteSize>& sizes, const LayoutOptions& options)
@@ -51,8 +64,14 @@ Layout LayOut(const std::vector<SpriteSize>& sizes, const LayoutOptions& options
   const int64_t grow = int64_t{2} * options.extrude;
   std::vector<SpriteSize> boxes;
   boxes.reserve(sizes.size());
+  // Every box, extruded, lies whole in a page: together they are a floor
+  // under the pages' pixels, known before any layout runs.
+  int64_t boxPixels = 0;
   for (size_t i = 0; i < sizes.size(); ++i) {
     const int64_t w = sizes[i].w + grow, h = sizes[i].h + grow;
+    boxPixels += w * h;
+    if (boxPixels > options.limits.pixels)
+      throw ResultTooLarge::Pixels(boxPixels, options.limits.pixels);
     if ((inner.maxWidth > 0 && w > inner.maxWidth) || (inner.maxHeight > 0 && h > inner.maxHeight))
       throw LayoutTooSmall("sprite " + std::to_string(i) + " (" + std::to_string(w) + " x " + std::to_string(h) +
                            (grow > 0 ? " with extrusion" : "") + ") is larger than a page of " +
@@ -69,6 +88,7 @@ Layout LayOut(const std::vector<SpriteSize>& sizes, const LayoutOptions& options
   if (options.pot)
     for (PageSize& page : layout.pages)
       page = {CeilPowerOfTwo(page.width), CeilPowerOfTwo(page.height)};
+  CheckPages(layout.pages, options.limits);
   return layout;
 }
 
@@ -86,6 +106,14 @@ std::string LayoutNames()
   for (size_t i = 0; i < std::size(LAYOUTS); ++i)
     names += (i == 0 ? "" : i + 1 == std::size(LAYOUTS) ? " or " : ", ") + std::string(LAYOUTS[i].name);
   return names;
+}
+
+std::vector<std::vector<size_t>> SpritesByPage(const Layout& layout)
+{
+  std::vector<std::vector<size_t>> byPage(layout.pages.size());
+  for (size_t i = 0; i < layout.page.size(); ++i)
+    byPage[static_cast<size_t>(layout.page[i])].push_back(i);
+  return byPage;
 }
 
 std::vector<SpriteSize> SizesOf(const std::vector<Sprite>& sprites)

@@ -34,6 +34,9 @@ struct LayoutOptions {
   // Each sprite's edge pixels repeated this many times around it; the frames
   // stay on the sprites themselves.
   int32_t extrude = 0;
+  // The most pixels the pages may hold together, padding, extrusion and
+  // power-of-two sides included, and the most pages.
+  ResultLimits limits;
 };
 
 struct PageSize {
@@ -60,7 +63,9 @@ public:
 // Lays the sizes out as options say: grows every box by the extrusion, asks
 // the chosen layout for places, and rounds pages up to powers of two when
 // asked. Throws LayoutTooSmall when a sprite is larger than the page, and
-// ResultTooLarge when a page would be larger than a pixmap can be.
+// ResultTooLarge when a page would be larger than a pixmap can be, or the
+// pages would pass options.limits, so nothing is composed that the limits
+// do not allow.
 Layout LayOut(const std::vector<SpriteSize>& sizes, const LayoutOptions& options);
 
 // The layouts by name, for the options: "strip", "rows", "packed".
@@ -84,6 +89,9 @@ Layout LayOutRows(const std::vector<SpriteSize>& sizes, const LayoutOptions& opt
 // layout with the fewest pages and least area wins, the rows layout among
 // the candidates.
 Layout LayOutPacked(const std::vector<SpriteSize>& sizes, const LayoutOptions& options);
+
+// The sprites on each page, in the order the sizes were given.
+std::vector<std::vector<size_t>> SpritesByPage(const Layout& layout);
 
 // The sizes of sprites, in their order.
 std::vector<SpriteSize> SizesOf(const std::vector<Sprite>& sprites);

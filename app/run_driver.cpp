@@ -228,6 +228,7 @@ int RunStages(const std::string& path, PixmapRef image, const AnimationFrames& f
                        options.animations, options.animationNames, options.fps});
   LayoutOptions layoutOptions = options.layout;
   layoutOptions.gap = options.pad;
+  layoutOptions.limits = options.cut.limits;
   const Layout layout = LayOut(SizesOf(sprites), layoutOptions);
   const int32_t pages = static_cast<int32_t>(layout.pages.size());
 
@@ -258,10 +259,15 @@ int RunStages(const std::string& path, PixmapRef image, const AnimationFrames& f
     written &= WritePreview(files, base, std::move(sheet), plan, sprites, options.previewScale, options.cut.limits.pixels);
 
   const AtlasSource source{base, FileNamePart(path), sheetWidth, sheetHeight, options.filter};
+  // Each page's sprites and frames, found once for all pages.
+  const std::vector<std::vector<size_t>> spritesOnPage = SpritesByPage(layout);
+  const std::vector<std::vector<size_t>> framesOnPage =
+      perPage.empty() ? std::vector<std::vector<size_t>>() : FramesByPage(layout, plan);
   bool everyPage = true;
   for (int32_t page = 0; page < pages; ++page) {
     stage = Stage::Compose;
-    PixmapRef result = ComposeResult(layout, page, sprites, options.transparent ? 0x00000000 : colour);
+    PixmapRef result = ComposeResult(layout, page, spritesOnPage[static_cast<size_t>(page)], sprites,
+                                     options.transparent ? 0x00000000 : colour);
     stage = Stage::Write;
     const std::string pageName = PageName(base, page);
     StartProgress("writing " + pageName + ".png");
@@ -276,7 +282,8 @@ int RunStages(const std::string& path, PixmapRef image, const AnimationFrames& f
       continue;
     result.reset();
     if (!perPage.empty())
-      written &= WriteAtlasFiles(files, pageName, DescribeAtlas(source, layout, page, 1, sprites, plan), perPage);
+      written &= WriteAtlasFiles(files, pageName, DescribeAtlas(source, layout, page, 1, sprites, plan, framesOnPage[static_cast<size_t>(page)]),
+                                perPage);
   }
   // One file naming every page, once they are all written.
   if (!perSheet.empty() && everyPage)
