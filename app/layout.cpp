@@ -9,13 +9,21 @@ namespace {
 struct LayoutEntry {
   const char* name;
   LayoutKind kind;
-  Layout (*layOut)(const std::vector<SpriteSize>&, const LayoutOptions&);
+  // Lays out under a limit on pages, which only the packer needs while it
+  // works: the others are checked once they are done.
+  Layout (*layOut)(const std::vector<SpriteSize>&, const LayoutOptions&, int64_t pageLimit);
 };
 
 // Every layout, once: the options take their names from here.
 constexpr LayoutEntry LAYOUTS[] = {
-    {"strip", LayoutKind::Strip, LayOutStrip},
-    {"rows", LayoutKind::Rows, LayOutRows},
+    {"strip", LayoutKind::Strip,
+     [](const std::vector<SpriteSize>& sizes, const LayoutOptions& options, int64_t) {
+       return LayOutStrip(sizes, options);
+     }},
+    {"rows", LayoutKind::Rows,
+     [](const std::vector<SpriteSize>& sizes, const LayoutOptions& options, int64_t) {
+       return LayOutRows(sizes, options);
+     }},
     {"packed", LayoutKind::Packed, LayOutPacked},
 };
 
@@ -51,7 +59,7 @@ void CheckPages(const std::vector<PageSize>& pages, const ResultLimits& limits)
 
 } // namespace
 
-Layout LayOut(const std::vector<SpriteSize>& sizes, const LayoutOptions& options)
+Layout LayOut(const std::vector<SpriteSize>& sizes, const LayoutOptions& options, const ResultLimits& limits)
 {
   LayoutOptions inner = options;
   if (options.pot) {
@@ -64,14 +72,8 @@ Layout LayOut(const std::vector<SpriteSize>& sizes, const LayoutOptions& options
   const int64_t grow = int64_t{2} * options.extrude;
   std::vector<SpriteSize> boxes;
   boxes.reserve(sizes.size());
-  // Every box, extruded, lies whole in a page: together they are a floor
-  // under the pages' pixels, known before any layout runs.
-  int64_t boxPixels = 0;
   for (size_t i = 0; i < sizes.size(); ++i) {
     const int64_t w = sizes[i].w + grow, h = sizes[i].h + grow;
-    boxPixels += w * h;
-    if (boxPixels > options.limits.pixels)
-      throw ResultTooLarge::Pixels(boxPixels, options.limits.pixels);
     if ((inner.maxWidth > 0 && w > inner.maxWidth) || (inner.maxHeight > 0 && h > inner.maxHeight))
       throw LayoutTooSmall("sprite " + std::to_string(i) + " (" + std::to_string(w) + " x " + std::to_string(h) +
                            (grow > 0 ? " with extrusion" : "") + ") is larger than a page of " +
@@ -81,14 +83,16 @@ Layout LayOut(const std::vector<SpriteSize>& sizes, const LayoutOptions& options
 
   const auto entry = std::find_if(std::begin(LAYOUTS), std::end(LAYOUTS),
                                   [&](const LayoutEntry& e) { return e.kind == options.kind; });
-  Layout layout = entry->layOut(boxes, inner);
+  Layout layout = entry->layOut(boxes, inner, limits.pages);
   for (PixelRect& f : layout.frames)
     f = {f.x + options.extrude, f.y + options.extrude, f.w - 2 * options.extrude, f.h - 2 * options.extrude};
   layout.extrude = options.extrude;
   if (options.pot)
     for (PageSize& page : layout.pages)
       page = {CeilPowerOfTwo(page.width), CeilPowerOfTwo(page.height)};
-  CheckPages(layout.pages, options.limits);
+  // The layouts place sizes without touching pixels, so the pages are
+  // checked once they are known, before anything is composed.
+  CheckPages(layout.pages, limits);
   return layout;
 }
 

@@ -34,9 +34,6 @@ struct LayoutOptions {
   // Each sprite's edge pixels repeated this many times around it; the frames
   // stay on the sprites themselves.
   int32_t extrude = 0;
-  // The most pixels the pages may hold together, padding, extrusion and
-  // power-of-two sides included, and the most pages.
-  ResultLimits limits;
 };
 
 struct PageSize {
@@ -64,9 +61,10 @@ public:
 // the chosen layout for places, and rounds pages up to powers of two when
 // asked. Throws LayoutTooSmall when a sprite is larger than the page, and
 // ResultTooLarge when a page would be larger than a pixmap can be, or the
-// pages would pass options.limits, so nothing is composed that the limits
-// do not allow.
-Layout LayOut(const std::vector<SpriteSize>& sizes, const LayoutOptions& options);
+// pages would pass limits (their pixels together, padding, extrusion and
+// power-of-two sides included, or their number), so nothing is composed
+// that the limits do not allow.
+Layout LayOut(const std::vector<SpriteSize>& sizes, const LayoutOptions& options, const ResultLimits& limits = {});
 
 // The layouts by name, for the options: "strip", "rows", "packed".
 std::optional<LayoutKind> LayoutKindNamed(const std::string& name);
@@ -87,8 +85,10 @@ Layout LayOutRows(const std::vector<SpriteSize>& sizes, const LayoutOptions& opt
 // ends lowest. Without a width limit a few widths near the square root of
 // the sprites' area are tried, in height and in area order, and the
 // layout with the fewest pages and least area wins, the rows layout among
-// the candidates.
-Layout LayOutPacked(const std::vector<SpriteSize>& sizes, const LayoutOptions& options);
+// the candidates. A try that would need more than pageLimit pages is no
+// candidate.
+Layout LayOutPacked(const std::vector<SpriteSize>& sizes, const LayoutOptions& options,
+                    int64_t pageLimit = MAX_PAGES);
 
 // The sprites on each page, in the order the sizes were given.
 std::vector<std::vector<size_t>> SpritesByPage(const Layout& layout);

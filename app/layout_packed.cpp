@@ -110,8 +110,9 @@ struct Packing {
 
 // Packs boxes in the given order onto pages of width x height; each box
 // carries gap pixels right and below, which may hang over the page's edge.
+// Throws ResultTooLarge when the boxes need more than pageLimit pages.
 Packing Pack(const std::vector<SpriteSize>& sizes, const std::vector<size_t>& order, int64_t width, int64_t height,
-             int64_t gap, const ResultLimits& limits)
+             int64_t gap, int64_t pageLimit)
 {
   Packing packing;
   Layout& layout = packing.layout;
@@ -147,8 +148,8 @@ Packing Pack(const std::vector<SpriteSize>& sizes, const std::vector<size_t>& or
         lastOpen = before;
     }
     if (page == END) {
-      if (static_cast<int64_t>(skylines.size()) >= limits.pages)
-        throw ResultTooLarge::Pages(static_cast<int64_t>(skylines.size()) + 1, limits.pages);
+      if (static_cast<int64_t>(skylines.size()) >= pageLimit)
+        throw ResultTooLarge::Pages(static_cast<int64_t>(skylines.size()) + 1, pageLimit);
       page = skylines.size();
       skylines.emplace_back(width + gap, height + gap, narrowest);
       nextOpen.push_back(END);
@@ -172,7 +173,7 @@ Packing Pack(const std::vector<SpriteSize>& sizes, const std::vector<size_t>& or
 
 } // namespace
 
-Layout LayOutPacked(const std::vector<SpriteSize>& sizes, const LayoutOptions& options)
+Layout LayOutPacked(const std::vector<SpriteSize>& sizes, const LayoutOptions& options, int64_t pageLimit)
 {
   const int64_t height = options.maxHeight > 0 ? options.maxHeight : INT64_MAX / 4;
   // Near-square candidates, the likeliest first; a width limit only caps
@@ -218,7 +219,7 @@ Layout LayOutPacked(const std::vector<SpriteSize>& sizes, const LayoutOptions& o
       // A try needing more pages than the limit is no candidate.
       Packing packing;
       try {
-        packing = Pack(sizes, *order, width, height, options.gap, options.limits);
+        packing = Pack(sizes, *order, width, height, options.gap, pageLimit);
       } catch (const ResultTooLarge&) {
         continue;
       }

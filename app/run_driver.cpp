@@ -228,8 +228,7 @@ int RunStages(const std::string& path, PixmapRef image, const AnimationFrames& f
                        options.animations, options.animationNames, options.fps});
   LayoutOptions layoutOptions = options.layout;
   layoutOptions.gap = options.pad;
-  layoutOptions.limits = options.cut.limits;
-  const Layout layout = LayOut(SizesOf(sprites), layoutOptions);
+  const Layout layout = LayOut(SizesOf(sprites), layoutOptions, options.cut.limits);
   const int32_t pages = static_cast<int32_t>(layout.pages.size());
 
   // Formats that hold every page in one file do so when animations span

@@ -90,11 +90,15 @@ const HostileCase CASES[] = {
      "4096 columns do not fit in 8 pixels"},
     // One sprite of 1 x 1 or four of them, swollen by the options.
     {"extrude", [] { return Dots(8, 8, 8); }, {"--extrude", "16000"},
-     "the result would reach 1024064001 pixels, more than the 268435456 this tool makes", "the result would reach"},
+     "the result would reach 1024064001 pixels with a page of 32001 x 32001, more than the 268435456 this tool makes",
+     "the result would reach"},
     {"extrude to the limit", [] { return Dots(8, 8, 8); }, {"--extrude", "65535"},
-     "the result would reach 17179607041 pixels, more than the 268435456 this tool makes", "the result would reach"},
+     "the result would reach 17179607041 pixels with a page of 131071 x 131071, more than the 268435456 this tool "
+     "makes",
+     "the result would reach"},
     {"extrude, max pixels", [] { return Dots(8, 8, 8); }, {"--extrude", "100", "--max-pixels", "10000"},
-     "the result would reach 40401 pixels, more than the 10000 this tool makes", "the result would reach"},
+     "the result would reach 40401 pixels with a page of 201 x 201, more than the 10000 this tool makes",
+     "the result would reach"},
     {"pad packed", [] { return Dots(16, 16, 8); }, {"--pad", "30000", "--layout", "packed"},
      "the result would reach 900120004 pixels with a page of 30002 x 30002, more than the 268435456 this tool "
      "makes"},
