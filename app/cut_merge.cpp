@@ -11,6 +11,7 @@ MergingCutter::MergingCutter(PixmapRef sheet, uint32_t colour, const CutOptions&
       _mergeReach(options.merge + 1),
       _width(_fill.view().x1)
 {
+  _fill.LimitRuns(options.limits.runs);
   if (_fill.view().x1 > 0 && _fill.view().y1 > 0)
     _groupBoxes.emplace(_fill.view().x1, _fill.view().y1, _mergeReach);
 }
@@ -19,10 +20,14 @@ template <bool EightConnected>
 Sprite MergingCutter::ExtractSprite(PixelRect& viewBox)
 {
   const int64_t area = TakeJoinedGroups<EightConnected>();
+  const bool first = _tally.Empty();
   viewBox = _fill.InView(_box);
   const bool keep = _tally.Add(viewBox.w, viewBox.h, area);
-  PixmapRef pixels =
-      _exact ? _fill.CopyAndEraseRuns(_box, _spriteRuns, keep) : CopyAndEraseMergedBox<EightConnected>(keep);
+  // A first sprite as large as the view keeps the sheet's own pixels, as
+  // without --merge: nothing is left to cut after it.
+  PixmapRef pixels = _exact                                ? _fill.CopyAndEraseRuns(_box, _spriteRuns, keep)
+                     : first && _fill.IsWholeView(_box) ? _fill.TakeWholeView(_box, keep)
+                                                        : CopyAndEraseMergedBox<EightConnected>(keep);
   return keep ? Sprite::Create(std::move(pixels), _box.sx, _box.sy) : Sprite{};
 }
 

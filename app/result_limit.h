@@ -24,6 +24,11 @@ inline constexpr int64_t MAX_SPRITES = int64_t{1} << 22;
 // otherwise turn a few hundred bytes of checkerboard into millions of files.
 inline constexpr int64_t MAX_PAGES = int64_t{1} << 16;
 
+// The most runs of pixels (12 bytes each) --exact keeps at once: a sheet's
+// groups need as many as they have rows each, but a comb of single pixels
+// has a run for every other pixel. 2^25 of them take 400 MB.
+inline constexpr int64_t MAX_RUNS = int64_t{1} << 25;
+
 struct ResultLimits {
   // The most pixels the sprites' boxes (copied or only erased) may add up
   // to, and the most pixels the result may hold.
@@ -32,11 +37,13 @@ struct ResultLimits {
   // of at once.
   int64_t sprites = MAX_SPRITES;
   int64_t pages = MAX_PAGES;
+  int64_t runs = MAX_RUNS;
 
   // Every limit lowered to at most maxPixels (--max-pixels).
   static ResultLimits AtMost(int64_t maxPixels)
   {
-    return {std::min(maxPixels, MAX_IMAGE_PIXELS), std::min(maxPixels, MAX_SPRITES), std::min(maxPixels, MAX_PAGES)};
+    return {std::min(maxPixels, MAX_IMAGE_PIXELS), std::min(maxPixels, MAX_SPRITES), std::min(maxPixels, MAX_PAGES),
+            std::min(maxPixels, MAX_RUNS)};
   }
 };
 
@@ -71,6 +78,11 @@ public:
   {
     return ResultTooLarge("the cut would keep track of " + std::to_string(reached) +
                            " groups at once, more than the " + std::to_string(limit) + " this tool takes");
+  }
+  static ResultTooLarge Runs(int64_t reached, int64_t limit)
+  {
+    return ResultTooLarge("the exact cut would keep track of " + std::to_string(reached) +
+                           " runs of pixels at once, more than the " + std::to_string(limit) + " this tool takes");
   }
   static ResultTooLarge Sprites(int64_t reached, int64_t limit)
   {
