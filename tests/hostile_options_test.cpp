@@ -59,6 +59,19 @@ std::string Dots(uint32_t width, uint32_t height, uint32_t step)
   return BitPng(width, height, [&](uint32_t y) { return y % step ? std::string(width / 8, '\xFF') : dotted; });
 }
 
+// Black rows, and between them rows of black and white pixels in turn: one
+// group with a run for every other pixel.
+std::string Comb(uint32_t side)
+{
+  return BitPng(side, side, [&](uint32_t y) { return std::string(side / 8, y % 2 ? '\x55' : '\0'); });
+}
+
+// Black columns one pixel wide, a white one between each two.
+std::string Stripes(uint32_t width, uint32_t height)
+{
+  return BitPng(width, height, [&](uint32_t) { return std::string(width / 8, '\x55'); });
+}
+
 // All black: one sprite as large as the sheet.
 std::string Black(uint32_t width, uint32_t height)
 {
@@ -83,6 +96,12 @@ const HostileCase CASES[] = {
      "the cut would keep track of 4194305 groups at once, more than the 4194304 this tool takes"},
     {"merge dots", [] { return Dots(4096, 4100, 2); }, {"--merge", "5"},
      "the cut would keep track of 4194305 groups at once, more than the 4194304 this tool takes"},
+    // Runs of single pixels: 16 million in one group, or 33 million in the
+    // columns filed at once.
+    {"exact comb", [] { return Comb(8192); }, {"--exact"},
+     "the exact cut would keep track of 8388609 runs of pixels at once, more than the 8388608 this tool takes"},
+    {"exact merge stripes", [] { return Stripes(8192, 8191); }, {"--exact", "--merge", "0"},
+     "the exact cut would keep track of 8388609 runs of pixels at once, more than the 8388608 this tool takes"},
     {"grid", [] { return Checkerboard(4096); }, {"--grid", "1x1"},
      "the sheet would give 4194305 sprites, more than the 4194304 this tool takes"},
     {"grid count", [] { return Checkerboard(4096); }, {"--grid-count", "4096x4096"},
