@@ -145,6 +145,14 @@ struct AtlasSource {
 // names, and its animations (those frames of them that lie there).
 Atlas DescribeAtlas(const AtlasSource& source, const Layout& layout, int32_t firstPage, int32_t pageCount,
                     const std::vector<Sprite>& sprites, const FramePlan& plan);
+// The same, given the frame numbers that lie on those pages, in order (as
+// FramesByPage gives them for one page), so that describing every page on
+// its own costs time in proportion to the frames, not frames times pages.
+Atlas DescribeAtlas(const AtlasSource& source, const Layout& layout, int32_t firstPage, int32_t pageCount,
+                    const std::vector<Sprite>& sprites, const FramePlan& plan, const std::vector<size_t>& frames);
+
+// The frame numbers of the plan on each page of the layout, in order.
+std::vector<std::vector<size_t>> FramesByPage(const Layout& layout, const FramePlan& plan);
 
 // "hero_result" for the first page, "hero_result_1", ... for further ones:
 // the page's image and atlas files are this name with their endings.

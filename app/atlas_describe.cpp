@@ -1,10 +1,32 @@
 #include "app/atlas.h"
 
+#include <unordered_map>
+
 #include "app/frame_plan.h"
 #include "app/layout.h"
 
 Atlas DescribeAtlas(const AtlasSource& source, const Layout& layout, int32_t firstPage, int32_t pageCount,
                     const std::vector<Sprite>& sprites, const FramePlan& plan)
+{
+  std::vector<size_t> frames;
+  for (size_t i = 0; i < plan.frames.size(); ++i) {
+    const int32_t page = layout.page[plan.frames[i].sprite];
+    if (page >= firstPage && page < firstPage + pageCount)
+      frames.push_back(i);
+  }
+  return DescribeAtlas(source, layout, firstPage, pageCount, sprites, plan, frames);
+}
+
+std::vector<std::vector<size_t>> FramesByPage(const Layout& layout, const FramePlan& plan)
+{
+  std::vector<std::vector<size_t>> byPage(layout.pages.size());
+  for (size_t i = 0; i < plan.frames.size(); ++i)
+    byPage[static_cast<size_t>(layout.page[plan.frames[i].sprite])].push_back(i);
+  return byPage;
+}
+
+Atlas DescribeAtlas(const AtlasSource& source, const Layout& layout, int32_t firstPage, int32_t pageCount,
+                    const std::vector<Sprite>& sprites, const FramePlan& plan, const std::vector<size_t>& frames)
 {
   Atlas atlas;
   atlas.name = source.base;
@@ -20,24 +42,22 @@ Atlas DescribeAtlas(const AtlasSource& source, const Layout& layout, int32_t fir
   }
 
   // Where each frame number landed in this atlas, if it did.
-  constexpr size_t ABSENT = SIZE_MAX;
-  std::vector<size_t> placeOf(plan.frames.size(), ABSENT);
-  for (size_t i = 0; i < plan.frames.size(); ++i) {
+  std::unordered_map<size_t, size_t> placeOf;
+  for (const size_t i : frames) {
     const PlannedFrame& planned = plan.frames[i];
     const Sprite& sprite = sprites[planned.sprite];
-    const int32_t page = layout.page[planned.sprite];
-    if (page < firstPage || page >= firstPage + pageCount)
-      continue;
-    placeOf[i] = atlas.frames.size();
+    if (!plan.animations.empty())
+      placeOf.emplace(i, atlas.frames.size());
     atlas.frames.push_back({planned.name, layout.frames[planned.sprite], sprite.SheetRect(), sprite.cell,
-                            page - firstPage, sprite.durationMs, {}, 0, source.pivot});
+                            layout.page[planned.sprite] - firstPage, sprite.durationMs, {}, 0, source.pivot});
   }
   for (const PlannedAnimation& planned : plan.animations) {
     AtlasAnimation animation{planned.name, {}};
     for (size_t step = 0; step < planned.frames.size(); ++step) {
-      const size_t place = placeOf[planned.frames[step]];
-      if (place == ABSENT)
+      const auto found = placeOf.find(planned.frames[step]);
+      if (found == placeOf.end())
         continue;
+      const size_t place = found->second;
       atlas.frames[place].animation = planned.name;
       atlas.frames[place].step = static_cast<int32_t>(step);
       animation.frames.push_back(place);

@@ -37,12 +37,20 @@ bool IsWholePage(const PixelRect& frame, const PageSize& size, const Pixmap& spr
 // gaps between them are filled with the background.
 PixmapRef ComposeResult(const Layout& layout, int32_t page, std::vector<Sprite>& sprites, uint32_t colour)
 {
+  std::vector<size_t> onPage;
+  for (size_t i = 0; i < sprites.size(); ++i)
+    if (layout.page[i] == page)
+      onPage.push_back(i);
+  return ComposeResult(layout, page, onPage, sprites, colour);
+}
+
+PixmapRef ComposeResult(const Layout& layout, int32_t page, const std::vector<size_t>& onPage,
+                        std::vector<Sprite>& sprites, uint32_t colour)
+{
   const PageSize size = layout.pages[static_cast<size_t>(page)];
   const int32_t e = layout.extrude;
   std::vector<size_t> byTop;
-  for (size_t i = 0; i < sprites.size(); ++i) {
-    if (layout.page[i] != page)
-      continue;
+  for (const size_t i : onPage) {
     // A sprite sharing another's place is drawn by that one.
     if (!layout.drawn.empty() && layout.drawn[i] != i)
       sprites[i].pixels.reset();
@@ -108,13 +116,13 @@ PixmapRef ComposeResult(const Layout& layout, int32_t page, std::vector<Sprite>&
   return result;
 }
 
-std::vector<PixelRect> PageFrames(const Layout& layout, int32_t page)
+std::vector<PixelRect> PageFrames(const Layout& layout, const std::vector<size_t>& onPage)
 {
   const int32_t e = layout.extrude;
   std::vector<PixelRect> frames;
-  for (size_t i = 0; i < layout.frames.size(); ++i) {
+  for (const size_t i : onPage) {
     const PixelRect& f = layout.frames[i];
-    if (layout.page[i] == page && f.w > 0 && f.h > 0)
+    if (f.w > 0 && f.h > 0)
       frames.push_back({f.x - e, f.y - e, f.w + 2 * e, f.h + 2 * e});
   }
   return frames;

@@ -18,9 +18,15 @@
 // another's pixels. Throws std::bad_alloc when the result cannot be made.
 PixmapRef ComposeResult(const Layout& layout, int32_t page, std::vector<Sprite>& sprites, uint32_t colour);
 
-// The rectangles of a page that its sprites give pixels to: each frame on
-// it with its extrusion.
-std::vector<PixelRect> PageFrames(const Layout& layout, int32_t page);
+// The same, given the sprites on that page (as SpritesByPage gives them),
+// so that composing every page costs time in proportion to the sprites,
+// not sprites times pages.
+PixmapRef ComposeResult(const Layout& layout, int32_t page, const std::vector<size_t>& onPage,
+                        std::vector<Sprite>& sprites, uint32_t colour);
+
+// The rectangles of a page that its sprites (onPage, as SpritesByPage gives
+// them) give pixels to: each frame on it with its extrusion.
+std::vector<PixelRect> PageFrames(const Layout& layout, const std::vector<size_t>& onPage);
 
 // The pixels of an RGBA8888 pixmap that rule counts as background become
 // 0x00000000: all of them, or with outside only those a fill through

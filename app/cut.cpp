@@ -16,6 +16,7 @@ public:
         _tally(options.minArea, options.limits),
         _exact(options.exact)
   {
+    _fill.LimitRuns(options.limits.runs);
   }
 
   // Narrows the view to the content's box; false when no content is left.

@@ -23,8 +23,9 @@ struct CutOptions {
   int32_t tolerance = 0;
   // Sprites of fewer content pixels are erased but neither reported nor kept.
   int64_t minArea = 0;
-  // The sum of every box's area (kept or dropped) and the number of kept
-  // sprites may not pass these: ResultTooLarge is raised first.
+  // The sum of every box's area (kept or dropped), the number of kept
+  // sprites, with --merge the groups kept track of at once and with --exact
+  // the runs, may not pass these: ResultTooLarge is raised first.
   ResultLimits limits;
   // A sprite holds its own groups' pixels alone: the rest of its box is
   // background, and only those pixels are erased from the sheet, so other

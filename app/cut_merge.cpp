@@ -7,9 +7,11 @@ MergingCutter::MergingCutter(PixmapRef sheet, uint32_t colour, const CutOptions&
     : _fill(std::move(sheet), colour, options.alphaThreshold, options.tolerance),
       _tally(options.minArea, options.limits),
       _exact(options.exact),
+      _groupLimit(options.limits.sprites),
       _mergeReach(options.merge + 1),
       _width(_fill.view().x1)
 {
+  _fill.LimitRuns(options.limits.runs);
   if (_fill.view().x1 > 0 && _fill.view().y1 > 0)
     _groupBoxes.emplace(_fill.view().x1, _fill.view().y1, _mergeReach);
 }
@@ -18,10 +20,14 @@ template <bool EightConnected>
 Sprite MergingCutter::ExtractSprite(PixelRect& viewBox)
 {
   const int64_t area = TakeJoinedGroups<EightConnected>();
+  const bool first = _tally.Empty();
   viewBox = _fill.InView(_box);
   const bool keep = _tally.Add(viewBox.w, viewBox.h, area);
-  PixmapRef pixels =
-      _exact ? _fill.CopyAndEraseRuns(_box, _spriteRuns, keep) : CopyAndEraseMergedBox<EightConnected>(keep);
+  // A first sprite as large as the view keeps the sheet's own pixels, as
+  // without --merge: nothing is left to cut after it.
+  PixmapRef pixels = _exact                                ? _fill.CopyAndEraseRuns(_box, _spriteRuns, keep)
+                     : first && _fill.IsWholeView(_box) ? _fill.TakeWholeView(_box, keep)
+                                                        : CopyAndEraseMergedBox<EightConnected>(keep);
   return keep ? Sprite::Create(std::move(pixels), _box.sx, _box.sy) : Sprite{};
 }
 
@@ -56,6 +62,10 @@ int32_t MergingCutter::FileGroup(const Group& group, bool swept)
 {
   int32_t id = static_cast<int32_t>(_groups.size());
   if (_freeIds.empty()) {
+    // Ids are given again once free, so the records never outgrow the
+    // groups held at once: counting new ids bounds the bookkeeping.
+    if (static_cast<int64_t>(_groups.size()) >= _groupLimit)
+      throw ResultTooLarge::Groups(static_cast<int64_t>(_groups.size()) + 1, _groupLimit);
     _groups.push_back(group);
   } else {
     id = _freeIds.back();
@@ -107,6 +117,7 @@ int64_t MergingCutter::TakeJoinedGroups()
 {
   FileGroupsTo<EightConnected>(_fill.view().y0);
   _members.assign(1, TakeSeedGroup());
+  _box = _groups[_members[0]].box;
   for (size_t i = 0; i < _members.size(); ++i) {
     const Box box = _groups[_members[i]].box;
     // Every box that overlaps the grown one starts in a row filed by now.
@@ -117,17 +128,18 @@ int64_t MergingCutter::TakeJoinedGroups()
     for (const int32_t id : _found) {
       _groupBoxes->Remove(id);
       _members.push_back(id);
+      // The sprite's box only grows: once it passes the pixel limit the
+      // sheet is refused, before the rest of its groups are filed.
+      const Box& joined = _groups[id].box;
+      _box.sx = std::min(_box.sx, joined.sx), _box.ex = std::max(_box.ex, joined.ex);
+      _box.sy = std::min(_box.sy, joined.sy), _box.ey = std::max(_box.ey, joined.ey);
+      _tally.Check(int64_t{_box.ex} - _box.sx + 1, int64_t{_box.ey} - _box.sy + 1);
     }
   }
 
   int64_t area = 0;
-  _box = _groups[_members[0]].box;
-  for (const int32_t id : _members) {
-    const Group& group = _groups[id];
-    area += group.area;
-    _box.sx = std::min(_box.sx, group.box.sx), _box.ex = std::max(_box.ex, group.box.ex);
-    _box.sy = std::min(_box.sy, group.box.sy), _box.ey = std::max(_box.ey, group.box.ey);
-  }
+  for (const int32_t id : _members)
+    area += _groups[id].area;
   if (_exact) {
     _spriteRuns.clear();
     for (const int32_t id : _members) {

@@ -25,7 +25,10 @@
 // No label per pixel is kept: the flags tell filed groups from the rest, so
 // the memory beyond the default cut's is some 100 bytes per group filed and
 // still whole (and, with --exact, 12 per run of theirs), which on an
-// ordinary sheet are the groups of a band a sprite or two high.
+// ordinary sheet are the groups of a band a sprite or two high. A sheet
+// that would have more groups filed at once than it may give sprites is
+// refused as the sweep finds them (ResultTooLarge), and so is one whose
+// sprite's box passes the pixel limit while its groups join.
 
 #include <cstdint>
 #include <deque>
@@ -82,6 +85,7 @@ private:
   SheetFill _fill;
   CutTally _tally;
   bool _exact;
+  int64_t _groupLimit; // the most groups filed at once
   int32_t _mergeReach; // the merge distance + 1, how far past a box a joining box may begin
   int32_t _width;      // the sheet's
   Box _box{};         // the sprite's

@@ -75,6 +75,9 @@ int64_t CutGrid(uint32_t colour, const PixmapRef& original, const GridOptions& g
       CellSpans(sheet->width, grid.offsetX, grid.cellWidth, grid.gapX, grid.columns, "columns");
   const std::vector<Span> rows = CellSpans(sheet->height, grid.offsetY, grid.cellHeight, grid.gapY, grid.rows, "rows");
   SpriteArena frames;
+  // Every cell kept is counted before it is copied, as the cut counts its
+  // groups: a grid of single pixels stops at the sprite limit.
+  CutTally tally(0, options.limits);
   int64_t dropped = 0;
   for (const Span& row : rows)
     for (const Span& column : columns) {
@@ -87,8 +90,10 @@ int64_t CutGrid(uint32_t colour, const PixmapRef& original, const GridOptions& g
       const PixelRect content = ContentBox(*sheet, rule, cell);
       if (content.w == 0 && !grid.keepEmpty)
         continue;
+      const bool trimmed = grid.trim && content.w > 0;
+      tally.Add(trimmed ? content.w : cell.w, trimmed ? content.h : cell.h, 0);
       Sprite frame;
-      if (grid.trim && content.w > 0) {
+      if (trimmed) {
         frame = Sprite::Create(CopyRect(*sheet, content, frames), content.x, content.y);
         frame.cell = cell;
       } else {

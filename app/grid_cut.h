@@ -39,7 +39,8 @@ inline bool HasGrid(const GridOptions& grid)
 // evenly; a sheet too small for one pixel a cell is refused (SheetRefusal). Content is
 // what the cut takes for content (colour, alphaThreshold, tolerance). A
 // trimmed frame remembers its cell; an empty cell kept under trim stays
-// whole, as there is nothing to narrow it to. Returns how many cells were dropped
+// whole, as there is nothing to narrow it to. Each cell kept is counted
+// against options.limits before it is copied (ResultTooLarge). Returns how many cells were dropped
 // because they reach past the sheet's right or bottom edge.
 int64_t CutGrid(uint32_t colour, const PixmapRef& sheet, const GridOptions& grid, const CutOptions& options,
                 const SpriteSink& sink);

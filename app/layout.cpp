@@ -9,13 +9,21 @@ namespace {
 struct LayoutEntry {
   const char* name;
   LayoutKind kind;
-  Layout (*layOut)(const std::vector<SpriteSize>&, const LayoutOptions&);
+  // Lays out under a limit on pages, which only the packer needs while it
+  // works: the others are checked once they are done.
+  Layout (*layOut)(const std::vector<SpriteSize>&, const LayoutOptions&, int64_t pageLimit);
 };
 
 // Every layout, once: the options take their names from here.
 constexpr LayoutEntry LAYOUTS[] = {
-    {"strip", LayoutKind::Strip, LayOutStrip},
-    {"rows", LayoutKind::Rows, LayOutRows},
+    {"strip", LayoutKind::Strip,
+     [](const std::vector<SpriteSize>& sizes, const LayoutOptions& options, int64_t) {
+       return LayOutStrip(sizes, options);
+     }},
+    {"rows", LayoutKind::Rows,
+     [](const std::vector<SpriteSize>& sizes, const LayoutOptions& options, int64_t) {
+       return LayOutRows(sizes, options);
+     }},
     {"packed", LayoutKind::Packed, LayOutPacked},
 };
 
@@ -36,9 +44,22 @@ int32_t CeilPowerOfTwo(int32_t n)
   return PageSide(p);
 }
 
+// Refuses pages that would pass the limits, before any is composed.
+void CheckPages(const std::vector<PageSize>& pages, const ResultLimits& limits)
+{
+  if (static_cast<int64_t>(pages.size()) > limits.pages)
+    throw ResultTooLarge::Pages(static_cast<int64_t>(pages.size()), limits.pages);
+  int64_t pixels = 0;
+  for (const PageSize& page : pages) {
+    pixels += int64_t{page.width} * page.height;
+    if (pixels > limits.pixels)
+      throw ResultTooLarge::Page(page.width, page.height, pixels, limits.pixels);
+  }
+}
+
 } // namespace
 
-Layout LayOut(const std::vector<SpriteSize>& sizes, const LayoutOptions& options)
+Layout LayOut(const std::vector<SpriteSize>& sizes, const LayoutOptions& options, const ResultLimits& limits)
 {
   LayoutOptions inner = options;
   if (options.pot) {
@@ -62,18 +83,21 @@ Layout LayOut(const std::vector<SpriteSize>& sizes, const LayoutOptions& options
 
   const auto entry = std::find_if(std::begin(LAYOUTS), std::end(LAYOUTS),
                                   [&](const LayoutEntry& e) { return e.kind == options.kind; });
-  Layout layout = entry->layOut(boxes, inner);
+  Layout layout = entry->layOut(boxes, inner, limits.pages);
   for (PixelRect& f : layout.frames)
     f = {f.x + options.extrude, f.y + options.extrude, f.w - 2 * options.extrude, f.h - 2 * options.extrude};
   layout.extrude = options.extrude;
   if (options.pot)
     for (PageSize& page : layout.pages)
       page = {CeilPowerOfTwo(page.width), CeilPowerOfTwo(page.height)};
+  // The layouts place sizes without touching pixels, so the pages are
+  // checked once they are known, before anything is composed.
+  CheckPages(layout.pages, limits);
   return layout;
 }
 
 Layout LayOutShared(const std::vector<SpriteSize>& sizes, const std::vector<size_t>& original,
-                    const LayoutOptions& options)
+                    const LayoutOptions& options, const ResultLimits& limits)
 {
   std::vector<SpriteSize> distinct;
   std::vector<size_t> placeOf(sizes.size()); // each original's place in distinct
@@ -82,7 +106,7 @@ Layout LayOutShared(const std::vector<SpriteSize>& sizes, const std::vector<size
       placeOf[i] = distinct.size();
       distinct.push_back(sizes[i]);
     }
-  const Layout inner = LayOut(distinct, options);
+  const Layout inner = LayOut(distinct, options, limits);
   Layout layout;
   layout.pages = inner.pages;
   layout.extrude = inner.extrude;
@@ -111,6 +135,14 @@ std::string LayoutNames()
   for (size_t i = 0; i < std::size(LAYOUTS); ++i)
     names += (i == 0 ? "" : i + 1 == std::size(LAYOUTS) ? " or " : ", ") + std::string(LAYOUTS[i].name);
   return names;
+}
+
+std::vector<std::vector<size_t>> SpritesByPage(const Layout& layout)
+{
+  std::vector<std::vector<size_t>> byPage(layout.pages.size());
+  for (size_t i = 0; i < layout.page.size(); ++i)
+    byPage[static_cast<size_t>(layout.page[i])].push_back(i);
+  return byPage;
 }
 
 std::vector<SpriteSize> SizesOf(const std::vector<Sprite>& sprites)

@@ -64,14 +64,17 @@ public:
 // Lays the sizes out as options say: grows every box by the extrusion, asks
 // the chosen layout for places, and rounds pages up to powers of two when
 // asked. Throws LayoutTooSmall when a sprite is larger than the page, and
-// ResultTooLarge when a page would be larger than a pixmap can be.
-Layout LayOut(const std::vector<SpriteSize>& sizes, const LayoutOptions& options);
+// ResultTooLarge when a page would be larger than a pixmap can be, or the
+// pages would pass limits (their pixels together, padding, extrusion and
+// power-of-two sides included, or their number), so nothing is composed
+// that the limits do not allow.
+Layout LayOut(const std::vector<SpriteSize>& sizes, const LayoutOptions& options, const ResultLimits& limits = {});
 
 // LayOut for the sprites that are their own original (original[i] == i)
 // alone; every other sprite gets its original's page and rectangle, and
 // drawn says whose pixels fill it.
 Layout LayOutShared(const std::vector<SpriteSize>& sizes, const std::vector<size_t>& original,
-                    const LayoutOptions& options);
+                    const LayoutOptions& options, const ResultLimits& limits = {});
 
 // The layouts by name, for the options: "strip", "rows", "packed".
 std::optional<LayoutKind> LayoutKindNamed(const std::string& name);
@@ -92,8 +95,13 @@ Layout LayOutRows(const std::vector<SpriteSize>& sizes, const LayoutOptions& opt
 // ends lowest. Without a width limit a few widths near the square root of
 // the sprites' area are tried, in height and in area order, and the
 // layout with the fewest pages and least area wins, the rows layout among
-// the candidates.
-Layout LayOutPacked(const std::vector<SpriteSize>& sizes, const LayoutOptions& options);
+// the candidates. A try that would need more than pageLimit pages is no
+// candidate.
+Layout LayOutPacked(const std::vector<SpriteSize>& sizes, const LayoutOptions& options,
+                    int64_t pageLimit = MAX_PAGES);
+
+// The sprites on each page, in the order the sizes were given.
+std::vector<std::vector<size_t>> SpritesByPage(const Layout& layout);
 
 // The sizes of sprites, in their order.
 std::vector<SpriteSize> SizesOf(const std::vector<Sprite>& sprites);

@@ -42,6 +42,15 @@ public:
     return true;
   }
 
+  // Whether no box of height h or more can ever be placed again.
+  bool Full(int64_t h) const
+  {
+    for (const Segment& segment : _segments)
+      if (segment.y + h <= _height)
+        return false;
+    return true;
+  }
+
 private:
   void Raise(size_t i, int64_t w, int64_t top)
   {
@@ -101,25 +110,51 @@ struct Packing {
 
 // Packs boxes in the given order onto pages of width x height; each box
 // carries gap pixels right and below, which may hang over the page's edge.
+// Throws ResultTooLarge when the boxes need more than pageLimit pages.
 Packing Pack(const std::vector<SpriteSize>& sizes, const std::vector<size_t>& order, int64_t width, int64_t height,
-             int64_t gap)
+             int64_t gap, int64_t pageLimit)
 {
   Packing packing;
   Layout& layout = packing.layout;
   layout.frames.resize(sizes.size());
   layout.page.resize(sizes.size());
-  int64_t narrowest = INT64_MAX;
-  for (const SpriteSize& s : sizes)
+  int64_t narrowest = INT64_MAX, lowest = INT64_MAX;
+  for (const SpriteSize& s : sizes) {
     narrowest = std::min<int64_t>(narrowest, s.w + gap);
+    lowest = std::min<int64_t>(lowest, s.h + gap);
+  }
   std::vector<Skyline> skylines;
+  // The pages that may still take a box, linked in page order: a full page
+  // leaves the list, so a sheet of a box a page costs time in proportion to
+  // its boxes, not boxes times pages.
+  std::vector<size_t> nextOpen;
+  constexpr size_t END = SIZE_MAX;
+  size_t firstOpen = END, lastOpen = END;
   for (size_t i : order) {
     const int64_t w = sizes[i].w, h = sizes[i].h;
     int64_t x = 0, y = 0;
-    size_t page = 0;
-    while (page < skylines.size() && !skylines[page].Place(w + gap, h + gap, x, y))
-      ++page;
-    if (page == skylines.size()) {
+    size_t page = END;
+    for (size_t p = firstOpen, before = END; p != END; p = nextOpen[p]) {
+      if (skylines[p].Place(w + gap, h + gap, x, y)) {
+        page = p;
+        break;
+      }
+      if (!skylines[p].Full(lowest)) {
+        before = p;
+        continue;
+      }
+      (before == END ? firstOpen : nextOpen[before]) = nextOpen[p];
+      if (lastOpen == p)
+        lastOpen = before;
+    }
+    if (page == END) {
+      if (static_cast<int64_t>(skylines.size()) >= pageLimit)
+        throw ResultTooLarge::Pages(static_cast<int64_t>(skylines.size()) + 1, pageLimit);
+      page = skylines.size();
       skylines.emplace_back(width + gap, height + gap, narrowest);
+      nextOpen.push_back(END);
+      (lastOpen == END ? firstOpen : nextOpen[lastOpen]) = page;
+      lastOpen = page;
       layout.pages.push_back({});
       skylines.back().Place(w + gap, h + gap, x, y);
     }
@@ -138,7 +173,7 @@ Packing Pack(const std::vector<SpriteSize>& sizes, const std::vector<size_t>& or
 
 } // namespace
 
-Layout LayOutPacked(const std::vector<SpriteSize>& sizes, const LayoutOptions& options)
+Layout LayOutPacked(const std::vector<SpriteSize>& sizes, const LayoutOptions& options, int64_t pageLimit)
 {
   const int64_t height = options.maxHeight > 0 ? options.maxHeight : INT64_MAX / 4;
   // Near-square candidates, the likeliest first; a width limit only caps
@@ -181,7 +216,13 @@ Layout LayOutPacked(const std::vector<SpriteSize>& sizes, const LayoutOptions& o
     for (const int64_t width : widths) {
       if (tries-- == 0)
         break;
-      Packing packing = Pack(sizes, *order, width, height, options.gap);
+      // A try needing more pages than the limit is no candidate.
+      Packing packing;
+      try {
+        packing = Pack(sizes, *order, width, height, options.gap, pageLimit);
+      } catch (const ResultTooLarge&) {
+        continue;
+      }
       // Fewer pages first, then less area.
       if (!best || packing.layout.pages.size() < best->layout.pages.size() ||
           (packing.layout.pages.size() == best->layout.pages.size() && packing.area < best->area))

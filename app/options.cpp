@@ -311,9 +311,10 @@ const std::vector<OptionEntry>& OptionTable()
        Valued([](Options& o, const std::string& v) { o.pad = static_cast<int32_t>(Number("--pad", v, 0, MAX_PAD)); })},
       {"--max-pixels", "N",
        "refuse a sheet of more than N pixels (before it is decoded), one whose\n"
-       "result would hold more, or whose sprites' boxes would add up to more,\n"
-       "or that gives more than N sprites (1 to 268435456, the default; at most\n"
-       "4194304 sprites)",
+       "result would hold more (pages with --pad, --extrude and --pot\n"
+       "included), or whose sprites' boxes would add up to more, or that gives\n"
+       "more than N sprites, --grid cells, pages, or --merge groups at once (1 to\n"
+       "268435456, the default; at most 4194304 sprites or groups, 65536 pages)",
        "spritestrip --max-pixels 16777216 untrusted/*.png",
        Valued([](Options& o, const std::string& v) {
          o.cut.limits = ResultLimits::AtMost(Number("--max-pixels", v, 1, MAX_IMAGE_PIXELS));

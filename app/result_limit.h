@@ -19,16 +19,33 @@
 // sheet, stay near a gigabyte; a checkerboard of single pixels stops there.
 inline constexpr int64_t MAX_SPRITES = int64_t{1} << 22;
 
+// The most pages one sheet's result may take. Each page is a file (and an
+// atlas beside it): a page a sprite, asked for with a tiny --max-size, would
+// otherwise turn a few hundred bytes of checkerboard into millions of files.
+inline constexpr int64_t MAX_PAGES = int64_t{1} << 16;
+
+// The most runs of pixels (12 bytes each) --exact keeps at once: a sheet's
+// groups need as many as they have rows each, but a comb of single pixels
+// has a run for every other pixel, and the fill's queue grows with them.
+// 2^23 runs take 100 MB; a band of a thousand sprites a few hundred rows
+// high needs a few hundred thousand.
+inline constexpr int64_t MAX_RUNS = int64_t{1} << 23;
+
 struct ResultLimits {
   // The most pixels the sprites' boxes (copied or only erased) may add up
   // to, and the most pixels the result may hold.
   int64_t pixels = MAX_IMAGE_PIXELS;
+  // The most sprites, and with --merge the most groups the cut keeps track
+  // of at once.
   int64_t sprites = MAX_SPRITES;
+  int64_t pages = MAX_PAGES;
+  int64_t runs = MAX_RUNS;
 
-  // Both limits lowered to at most maxPixels (--max-pixels).
+  // Every limit lowered to at most maxPixels (--max-pixels).
   static ResultLimits AtMost(int64_t maxPixels)
   {
-    return {std::min(maxPixels, MAX_IMAGE_PIXELS), std::min(maxPixels, MAX_SPRITES)};
+    return {std::min(maxPixels, MAX_IMAGE_PIXELS), std::min(maxPixels, MAX_SPRITES), std::min(maxPixels, MAX_PAGES),
+            std::min(maxPixels, MAX_RUNS)};
   }
 };
 
@@ -47,6 +64,27 @@ public:
   {
     return ResultTooLarge("a page side would reach " + std::to_string(reached) + " pixels, more than the " +
                            std::to_string(limit) + " this tool makes");
+  }
+  static ResultTooLarge Page(int64_t width, int64_t height, int64_t reached, int64_t limit)
+  {
+    return ResultTooLarge("the result would reach " + std::to_string(reached) + " pixels with a page of " +
+                           std::to_string(width) + " x " + std::to_string(height) + ", more than the " +
+                           std::to_string(limit) + " this tool makes");
+  }
+  static ResultTooLarge Pages(int64_t reached, int64_t limit)
+  {
+    return ResultTooLarge("the result would take " + std::to_string(reached) + " pages, more than the " +
+                           std::to_string(limit) + " this tool makes");
+  }
+  static ResultTooLarge Groups(int64_t reached, int64_t limit)
+  {
+    return ResultTooLarge("the cut would keep track of " + std::to_string(reached) +
+                           " groups at once, more than the " + std::to_string(limit) + " this tool takes");
+  }
+  static ResultTooLarge Runs(int64_t reached, int64_t limit)
+  {
+    return ResultTooLarge("the exact cut would keep track of " + std::to_string(reached) +
+                           " runs of pixels at once, more than the " + std::to_string(limit) + " this tool takes");
   }
   static ResultTooLarge Sprites(int64_t reached, int64_t limit)
   {
@@ -74,6 +112,13 @@ public:
     if (keep && ++_kept > _limits.sprites)
       throw ResultTooLarge::Sprites(_kept, _limits.sprites);
     return keep;
+  }
+  // Throws ResultTooLarge when a box of w x h pixels would pass the pixel
+  // limit with the boxes counted so far; counts nothing.
+  void Check(int64_t w, int64_t h) const
+  {
+    if (_boxPixels + w * h > _limits.pixels)
+      throw ResultTooLarge::Pixels(_boxPixels + w * h, _limits.pixels);
   }
   // No sprite counted yet.
   bool Empty() const { return _boxPixels == 0; }

@@ -310,8 +310,8 @@ int RunStages(const std::string& path, PixmapRef image, const AnimationFrames& f
                        options.animations, options.animationNames, options.fps});
   LayoutOptions layoutOptions = options.layout;
   layoutOptions.gap = options.pad;
-  const Layout layout = options.dedupe ? LayOutShared(SizesOf(sprites), original, layoutOptions)
-                                       : LayOut(SizesOf(sprites), layoutOptions);
+  const Layout layout = options.dedupe ? LayOutShared(SizesOf(sprites), original, layoutOptions, options.cut.limits)
+                                       : LayOut(SizesOf(sprites), layoutOptions, options.cut.limits);
   const int32_t pages = static_cast<int32_t>(layout.pages.size());
 
   // Formats that hold every page in one file do so when animations span
@@ -342,12 +342,17 @@ int RunStages(const std::string& path, PixmapRef image, const AnimationFrames& f
 
   const AtlasSource source{base,           FileNamePart(path), sheetWidth,     sheetHeight,
                            options.filter, options.premultiply, options.pivot};
+  // Each page's sprites and frames, found once for all pages.
+  const std::vector<std::vector<size_t>> spritesOnPage = SpritesByPage(layout);
+  const std::vector<std::vector<size_t>> framesOnPage =
+      perPage.empty() ? std::vector<std::vector<size_t>>() : FramesByPage(layout, plan);
   bool everyPage = true;
   for (int32_t page = 0; page < pages; ++page) {
     stage = Stage::Compose;
-    PixmapRef result = ComposeResult(layout, page, sprites, background);
+    const std::vector<size_t>& onPage = spritesOnPage[static_cast<size_t>(page)];
+    PixmapRef result = ComposeResult(layout, page, onPage, sprites, background);
     if (BleedsPadding(options, background))
-      BleedOutside(*result, PageFrames(layout, page));
+      BleedOutside(*result, PageFrames(layout, onPage));
     stage = Stage::Write;
     const std::string pageName = PageName(base, page);
     StartProgress("writing " + pageName + ".png");
@@ -362,7 +367,8 @@ int RunStages(const std::string& path, PixmapRef image, const AnimationFrames& f
       continue;
     result.reset();
     if (!perPage.empty())
-      written &= WriteAtlasFiles(files, pageName, DescribeAtlas(source, layout, page, 1, sprites, plan), perPage);
+      written &= WriteAtlasFiles(files, pageName, DescribeAtlas(source, layout, page, 1, sprites, plan, framesOnPage[static_cast<size_t>(page)]),
+                                perPage);
   }
   // One file naming every page, once they are all written.
   if (!perSheet.empty() && everyPage)

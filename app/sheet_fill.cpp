@@ -1,5 +1,6 @@
 #include "app/sheet_fill.h"
 
+#include <algorithm>
 #include <new>
 
 #include "image/pixel_memory.h"
@@ -25,6 +26,13 @@ SheetFill::SheetFill(PixmapRef sheet, uint32_t colour, int32_t alphaThreshold, i
       _view{0, 0, _sheet->width, _sheet->height},
       _visited(_sheet->width, _sheet->height)
 {
+}
+
+void SheetFill::ReserveRuns(std::vector<Run>& runs) const
+{
+  if (static_cast<int64_t>(runs.size()) >= _runLimit)
+    throw ResultTooLarge::Runs(static_cast<int64_t>(runs.size()) + 1, _runLimit);
+  runs.reserve(static_cast<size_t>(std::min<int64_t>(std::max<int64_t>(static_cast<int64_t>(runs.size()) * 2, 64), _runLimit)));
 }
 
 bool SheetFill::TrimView()

@@ -56,6 +56,7 @@
 
 #include "app/box.h"
 #include "app/content_rule.h"
+#include "app/result_limit.h"
 #include "app/sprite.h"
 #include "app/sprite_arena.h"
 #include "image/pixmap.h"
@@ -185,12 +186,18 @@ public:
   {
     return Fill<EightConnected, Mark, false>(x, y, nullptr);
   }
-  // The same, appending the group's runs to runs.
+  // The same, appending the group's runs to runs. Throws ResultTooLarge
+  // when runs would hold more than the run limit.
   template <bool EightConnected>
   Group FillGroup(int32_t x, int32_t y, std::vector<Run>& runs)
   {
     return Fill<EightConnected, true, true>(x, y, &runs);
   }
+
+  // The most runs FillGroup may gather in one vector (those kept from
+  // earlier fills included): a comb of single pixels has a run for every
+  // other pixel, 12 bytes for every 2 of the sheet's.
+  void LimitRuns(int64_t limit) { _runLimit = limit; }
 
   // Copies the box (unless copy is false), then paints it with the
   // background colour.
@@ -223,6 +230,8 @@ private:
   void QueueRuns(int32_t y, int32_t from, int32_t to);
   template <bool EightConnected, bool Mark, bool KeepRuns>
   Group Fill(int32_t x, int32_t y, std::vector<Run>* runs);
+  // Makes room for more runs, up to the run limit (ResultTooLarge past it).
+  void ReserveRuns(std::vector<Run>& runs) const;
 
   PixmapRef _sheet;
   ContentRule _rule;
@@ -233,6 +242,7 @@ private:
   int32_t _topCursor = 0, _bottomCursor = 0, _leftCursor = 0, _rightCursor = 0;
   VisitedBits _visited;
   std::vector<Pos> _pending; // starts of runs still to fill
+  int64_t _runLimit = INT64_MAX;
   SpriteArena _sprites;
 };
 
@@ -308,8 +318,13 @@ Group SheetFill::Fill(int32_t x, int32_t y, std::vector<Run>* runs)
     while (right + 1 < _view.x1 && IsFree<Mark>(right + 1, p.y))
       ++right;
     _visited.SetRun<Mark>(left, right, p.y);
-    if constexpr (KeepRuns)
+    if constexpr (KeepRuns) {
+      // Checked only when the runs must grow, so the limit costs nothing
+      // per run.
+      if (runs->size() == runs->capacity())
+        ReserveRuns(*runs);
       runs->push_back({p.y, left, right});
+    }
     group.area += right - left + 1;
     group.box.sx = std::min(group.box.sx, left);
     group.box.ex = std::max(group.box.ex, right);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Assembles the seed inputs of every harness below OUT_DIR, fresh each time:
 # the images in tests/data and in any further folders given, sorted by
-# format, and a few hand-made sheets for the cut harness. Nothing here is
-# committed; only regression files are.
+# format, and a few hand-made sheets for the cut and budget harnesses.
+# Nothing here is committed; only regression files are.
 #
 # Usage: fuzz/make_seeds.sh OUT_DIR [IMAGE_DIR...]
 set -euo pipefail
@@ -14,7 +14,7 @@ shift
 max_bytes=65536
 
 rm -rf "$out"
-mkdir -p "$out"/{read_image,tga,bmp,gif,webp,cut,deflate_libdeflate_join,png_direct,atlas}
+mkdir -p "$out"/{read_image,tga,bmp,gif,webp,cut,budget,deflate_libdeflate_join,png_direct,atlas}
 
 # copy_images HARNESS PATTERN DIR: files matching PATTERN (case-insensitive)
 # below DIR, named after their path so files of the same name stay apart.
@@ -59,6 +59,16 @@ cut_seed full_alpha '\x40\x40\x01\x07\x00\x00\xff\xff'
 printf '\x0b\x04abcabcabcabcxyzzy' > "$out/deflate_libdeflate_join/join_runs"
 printf '\x00\x4b\x4c\x4a\x4e\x04\x23\x00' > "$out/deflate_libdeflate_join/walk_fixed"
 
-for harness in read_image tga bmp gif webp cut deflate_libdeflate_join png_direct atlas; do
+# Budget inputs: an 8 x 8 checkerboard (one byte a pixel, odd for content)
+# after the header. Merged under a budget of 20 (32 groups, more than it
+# allows); cut into 2 x 2 grid cells packed on power-of-two pages with an
+# extrusion of 1 and a gap of 2; laid out in rows on pages of 4 x 4.
+checkers=$(for i in 0 1 2 3; do printf '\\x01\\x00%.0s' 1 2 3 4; printf '\\x00\\x01%.0s' 1 2 3 4; done)
+budget_seed() { printf "$2$checkers" > "$out/budget/$1"; }
+budget_seed checkers_merged '\x08\x08\x04\x00\x00\x00\x00\x02'
+budget_seed checkers_grid_packed '\x08\x08\x10\x11\x0e\x02\x00\x10'
+budget_seed checkers_rows_pages '\x08\x08\x00\x00\x01\x01\x11\x20'
+
+for harness in read_image tga bmp gif webp cut budget deflate_libdeflate_join png_direct atlas; do
   echo "$harness: $(find "$out/$harness" -type f | wc -l) seeds"
 done

@@ -8,13 +8,13 @@
 #
 # Usage: fuzz/run.sh SECONDS [IMAGE_DIR...]   (extra folders of seed images)
 # SPRITESTRIP_FUZZ_BUILD overrides the build directory (default build-fuzz);
-# SPRITESTRIP_FUZZ_HARNESSES names the harnesses to run (default all nine).
+# SPRITESTRIP_FUZZ_HARNESSES names the harnesses to run (default all ten).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds=${1:?usage: fuzz/run.sh SECONDS [IMAGE_DIR...]}
 shift
 build=${SPRITESTRIP_FUZZ_BUILD:-$root/build-fuzz}
-read -r -a harnesses <<<"${SPRITESTRIP_FUZZ_HARNESSES:-read_image tga bmp gif webp cut deflate_libdeflate_join png_direct atlas}"
+read -r -a harnesses <<<"${SPRITESTRIP_FUZZ_HARNESSES:-read_image tga bmp gif webp cut budget deflate_libdeflate_join png_direct atlas}"
 jobs=$(nproc)
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -1,0 +1,167 @@
+// Tiny sheets with options that would make the cut or the layout ask for far
+// more than the file is worth: thousands of groups to merge, a grid of
+// single pixels, pages swollen by extrusion, padding or power-of-two sides,
+// and a page for every sprite. Each is refused with one line naming the
+// sheet and the size it would reach, status 1, within a memory and CPU cap,
+// and the next sheet is processed as usual.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/fixture_bytes.h"
+#include "tests/test_support.h"
+
+namespace test {
+namespace {
+
+// A 1-bit grey PNG, each row from row(y) (width / 8 bytes, a set bit white).
+// Rows that repeat compress to almost nothing.
+std::string BitPng(uint32_t width, uint32_t height, const std::function<std::string(uint32_t)>& row)
+{
+  z_stream z{};
+  EXPECT_EQ(deflateInit(&z, Z_BEST_COMPRESSION), Z_OK);
+  std::string compressed;
+  char buffer[65536];
+  for (uint32_t y = 0; y <= height; ++y) {
+    const bool last = y == height;
+    const std::string line = last ? std::string() : std::string(1, '\0') + row(y);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(line.data()));
+    z.avail_in = static_cast<uInt>(line.size());
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buffer);
+      z.avail_out = sizeof buffer;
+      deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      compressed.append(buffer, sizeof buffer - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  const std::string header = Be32(width) + Be32(height) + std::string{1, 0, 0, 0, 0};
+  return std::string("\x89PNG\r\n\x1A\n", 8) + PngChunk("IHDR", header) + PngChunk("IDAT", compressed) +
+         PngChunk("IEND", "");
+}
+
+// Black and white pixels in turn: on white, every black pixel is a group.
+std::string Checkerboard(uint32_t side)
+{
+  return BitPng(side, side, [&](uint32_t y) { return std::string(side / 8, y % 2 ? '\x55' : '\xAA'); });
+}
+
+// A black pixel every step pixels across and down, on white.
+std::string Dots(uint32_t width, uint32_t height, uint32_t step)
+{
+  std::string dotted(width / 8, '\xFF');
+  for (uint32_t x = 0; x < width; x += step)
+    dotted[x / 8] = static_cast<char>(dotted[x / 8] & ~(0x80 >> x % 8));
+  return BitPng(width, height, [&](uint32_t y) { return y % step ? std::string(width / 8, '\xFF') : dotted; });
+}
+
+// Black rows, and between them rows of black and white pixels in turn: one
+// group with a run for every other pixel.
+std::string Comb(uint32_t side)
+{
+  return BitPng(side, side, [&](uint32_t y) { return std::string(side / 8, y % 2 ? '\x55' : '\0'); });
+}
+
+// Black columns one pixel wide, a white one between each two.
+std::string Stripes(uint32_t width, uint32_t height)
+{
+  return BitPng(width, height, [&](uint32_t) { return std::string(width / 8, '\x55'); });
+}
+
+// All black: one sprite as large as the sheet.
+std::string Black(uint32_t width, uint32_t height)
+{
+  return BitPng(width, height, [&](uint32_t) { return std::string((width + 7) / 8, '\0'); });
+}
+
+struct HostileCase {
+  const char* what;
+  std::function<std::string()> sheet;
+  std::vector<std::string> options;
+  const char* reason; // after "\"sheet.png\": ", before "; nothing written"
+  // Where the options refuse the next sheet's one pixel too, how its line
+  // starts after its name; else its result is written.
+  const char* nextReason = nullptr;
+};
+
+const HostileCase CASES[] = {
+    // 8,388,608 single pixels joined into one sprite, or as grid cells.
+    {"merge", [] { return Checkerboard(4096); }, {"--merge", "0"},
+     "the cut would keep track of 4194305 groups at once, more than the 4194304 this tool takes"},
+    {"exact merge", [] { return Checkerboard(4096); }, {"--exact", "--merge", "0"},
+     "the cut would keep track of 4194305 groups at once, more than the 4194304 this tool takes"},
+    {"merge dots", [] { return Dots(4096, 4100, 2); }, {"--merge", "5"},
+     "the cut would keep track of 4194305 groups at once, more than the 4194304 this tool takes"},
+    // Runs of single pixels: 16 million in one group, or 33 million in the
+    // columns filed at once.
+    {"exact comb", [] { return Comb(8192); }, {"--exact"},
+     "the exact cut would keep track of 8388609 runs of pixels at once, more than the 8388608 this tool takes"},
+    {"exact merge stripes", [] { return Stripes(8192, 8191); }, {"--exact", "--merge", "0"},
+     "the exact cut would keep track of 8388609 runs of pixels at once, more than the 8388608 this tool takes"},
+    {"grid", [] { return Checkerboard(4096); }, {"--grid", "1x1"},
+     "the sheet would give 4194305 sprites, more than the 4194304 this tool takes"},
+    {"grid count", [] { return Checkerboard(4096); }, {"--grid-count", "4096x4096"},
+     "the sheet would give 4194305 sprites, more than the 4194304 this tool takes",
+     "4096 columns do not fit in 8 pixels"},
+    // One sprite of 1 x 1 or four of them, swollen by the options.
+    {"extrude", [] { return Dots(8, 8, 8); }, {"--extrude", "16000"},
+     "the result would reach 1024064001 pixels with a page of 32001 x 32001, more than the 268435456 this tool makes",
+     "the result would reach"},
+    {"extrude to the limit", [] { return Dots(8, 8, 8); }, {"--extrude", "65535"},
+     "the result would reach 17179607041 pixels with a page of 131071 x 131071, more than the 268435456 this tool "
+     "makes",
+     "the result would reach"},
+    {"extrude, max pixels", [] { return Dots(8, 8, 8); }, {"--extrude", "100", "--max-pixels", "10000"},
+     "the result would reach 40401 pixels with a page of 201 x 201, more than the 10000 this tool makes",
+     "the result would reach"},
+    {"pad packed", [] { return Dots(16, 16, 8); }, {"--pad", "30000", "--layout", "packed"},
+     "the result would reach 900120004 pixels with a page of 30002 x 30002, more than the 268435456 this tool "
+     "makes"},
+    {"pad rows", [] { return Dots(16, 16, 8); }, {"--pad", "65535", "--layout", "rows"},
+     "the result would reach 4295098369 pixels with a page of 65537 x 65537, more than the 268435456 this tool "
+     "makes"},
+    {"power of two", [] { return Black(16385, 8193); }, {"--pot"},
+     "the result would reach 536870912 pixels with a page of 32768 x 16384, more than the 268435456 this tool "
+     "makes"},
+    // A page a sprite.
+    {"pages", [] { return Checkerboard(512); }, {"--max-size", "1x1"},
+     "the result would take 131072 pages, more than the 65536 this tool makes"},
+    {"packed pages", [] { return Checkerboard(1024); }, {"--layout", "packed", "--max-size", "3x3"},
+     "the result would take 131072 pages, more than the 65536 this tool makes"},
+};
+
+TEST(HostileOptions, ASheetOverTheBudgetIsRefusedByNameAndTheNextSheetGoesOn)
+{
+  TempDir dir;
+  // One black pixel.
+  WriteFileBytes(dir / "next.png", Dots(8, 8, 8));
+  for (const HostileCase& c : CASES) {
+    SCOPED_TRACE(c.what);
+    WriteFileBytes(dir / "sheet.png", c.sheet());
+    fs::remove(dir / "next_result.png");
+    RunOptions run;
+    run.prefix = ResourceLimits(2560 * 1024, 60);
+    std::vector<std::string> args = {"--out", dir.path().string(), "--quiet", "--background", "255,255,255"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back((dir / "sheet.png").string());
+    args.push_back((dir / "next.png").string());
+    const RunResult result = RunProgram(SPRITESTRIP_BINARY, args, run);
+    EXPECT_EQ(result.status, 1);
+    const std::string refused = "\"sheet.png\": " + std::string(c.reason) + "; nothing written\n";
+    ASSERT_EQ(result.err.substr(0, refused.size()), refused);
+    EXPECT_FALSE(fs::exists(dir / "sheet_result.png"));
+    EXPECT_EQ(fs::exists(dir / "next_result.png"), c.nextReason == nullptr);
+    const std::string nextLine = "\"next.png\": " + std::string(c.nextReason ? c.nextReason : "");
+    if (c.nextReason)
+      EXPECT_EQ(result.err.substr(refused.size(), nextLine.size()), nextLine);
+    else
+      EXPECT_EQ(result.err, refused);
+  }
+}
+
+} // namespace
+} // namespace test
