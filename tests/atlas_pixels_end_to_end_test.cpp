@@ -232,6 +232,56 @@ TEST_F(AtlasPixels, BleedGivesEveryTransparentPixelItsNearestVisibleColour)
   EXPECT_EQ(result, expected);
 }
 
+// Only a transparent result's padding bleeds: an opaque background stays
+// what it is between the frames.
+TEST_F(AtlasPixels, BleedFillsThePaddingOnlyOnATransparentBackground)
+{
+  const uint32_t A = 0xFF804020, B = 0xFF2040C0, _ = 0x00123456, M = MAGENTA;
+  Image sheet = MakeImage(5, 2, M);
+  sheet.argb = {A, _, M, B, B, //
+                A, A, M, _, B};
+  EncodePng(dir / "two.png", sheet);
+  // Each sprite bled on its own: its transparent pixel takes the upper of
+  // two equally near neighbours.
+  const Image first = [&] { Image i = MakeImage(2, 2, A); i.argb[1] = A & 0xFFFFFF; return i; }();
+  const Image second = [&] { Image i = MakeImage(2, 2, B); i.argb[2] = B & 0xFFFFFF; return i; }();
+  const struct {
+    std::vector<std::string> args;
+    bool bledPadding;
+  } cases[] = {
+      {{"--background", "255,0,255"}, false},
+      {{"--background", "255,0,255", "--transparent"}, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--bleed", "--pad", "2", "--json", "two.png"});
+    const RunResult run = RunTool(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Image result = DecodePng(dir / "two_result.png");
+    const auto atlas = nlohmann::json::parse(ReadFileBytes(dir / "two_result.json"));
+    ASSERT_EQ(atlas["frames"].size(), 2u);
+    Image expected = MakeImage(result.width, result.height, c.bledPadding ? 0x00000000 : M);
+    std::vector<bool> framed(expected.argb.size());
+    for (const auto& [name, f] : atlas["frames"].items()) {
+      const Image& sprite = f["sheetRect"]["x"] == 0 ? first : second;
+      for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) {
+          const size_t at = static_cast<size_t>(f["frame"]["y"].get<int>() + y) * result.width +
+                            f["frame"]["x"].get<int>() + x;
+          expected.argb[at] = sprite.at(x, y);
+          framed[at] = true;
+        }
+    }
+    if (c.bledPadding) {
+      const Image page = BruteBleed(expected);
+      for (size_t i = 0; i < framed.size(); ++i)
+        if (!framed[i])
+          expected.argb[i] = page.argb[i];
+    }
+    EXPECT_EQ(result, expected) << c.args.back();
+  }
+}
+
 // A 2-cell font with one cell repeated: its atlases with every pixel option.
 TEST_F(AtlasPixels, PivotPremultiplyAndDedupeInTheAtlasBytes)
 {
