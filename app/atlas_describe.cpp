@@ -29,7 +29,8 @@ Atlas DescribeAtlas(const AtlasSource& source, const Layout& layout, int32_t fir
       continue;
     placeOf[i] = atlas.frames.size();
     atlas.frames.push_back({planned.name, layout.frames[planned.sprite], sprite.SheetRect(), sprite.cell,
-                            page - firstPage, sprite.durationMs, {}, 0});
+                            page - firstPage, sprite.durationMs, {}, 0,
+                            !layout.rotated.empty() && layout.rotated[planned.sprite] != 0});
   }
   for (const PlannedAnimation& planned : plan.animations) {
     AtlasAnimation animation{planned.name, {}};

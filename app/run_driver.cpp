@@ -12,6 +12,7 @@
 #include "app/atlas_cut.h"
 #include "app/background_dialogue.h"
 #include "app/compose.h"
+#include "app/turn.h"
 #include "app/content_rule.h"
 #include "app/cut.h"
 #include "app/content_rule.h"
@@ -258,6 +259,11 @@ int RunStages(const std::string& path, PixmapRef image, const AnimationFrames& f
     written &= WritePreview(files, base, std::move(sheet), plan, sprites, options.previewScale, options.cut.limits.pixels);
 
   const AtlasSource source{base, FileNamePart(path), sheetWidth, sheetHeight, options.filter};
+  // Turned sprites are turned before composing, so the page is composed
+  // row by row like any other.
+  for (size_t i = 0; i < layout.rotated.size(); ++i)
+    if (layout.rotated[i] && sprites[i].pixels)
+      sprites[i].pixels = TurnedRgba(*sprites[i].pixels, options.turn);
   bool everyPage = true;
   for (int32_t page = 0; page < pages; ++page) {
     stage = Stage::Compose;
