@@ -27,7 +27,7 @@ struct FramePivot {
 
 struct AtlasFrame {
   std::string name;
-  PixelRect frame; // in its page's image
+  PixelRect frame; // in its page's image, as stored (w and h swapped when rotated)
   PixelRect sheet; // in the original sheet
   PixelRect cell;  // the grid cell it was trimmed from, in the sheet; w == 0 when untrimmed
   int32_t page = 0;       // its page in Atlas::pages
@@ -35,6 +35,7 @@ struct AtlasFrame {
   // The animation it plays in (empty: none) and its place there, from 0.
   std::string animation;
   int32_t step = 0;
+  bool rotated = false; // stored turned a quarter, the way the format says
   std::optional<FramePivot> pivot = std::nullopt; // written only when given
 };
 

@@ -49,7 +49,8 @@ Atlas DescribeAtlas(const AtlasSource& source, const Layout& layout, int32_t fir
     if (!plan.animations.empty())
       placeOf.emplace(i, atlas.frames.size());
     atlas.frames.push_back({planned.name, layout.frames[planned.sprite], sprite.SheetRect(), sprite.cell,
-                            layout.page[planned.sprite] - firstPage, sprite.durationMs, {}, 0, source.pivot});
+                            layout.page[planned.sprite] - firstPage, sprite.durationMs, {}, 0,
+                            !layout.rotated.empty() && layout.rotated[planned.sprite] != 0, source.pivot});
   }
   for (const PlannedAnimation& planned : plan.animations) {
     AtlasAnimation animation{planned.name, {}};

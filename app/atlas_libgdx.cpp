@@ -32,13 +32,16 @@ std::string Region(const AtlasFrame& f)
 {
   const bool animated = !f.animation.empty();
   std::string out = LibGdxName(animated ? f.animation : f.name) + "\n";
-  out += "  rotate: false\n";
+  // A rotated region is stored turned counter-clockwise; size is the
+  // sprite's own.
+  const int32_t w = f.rotated ? f.frame.h : f.frame.w, h = f.rotated ? f.frame.w : f.frame.h;
+  out += f.rotated ? "  rotate: true\n" : "  rotate: false\n";
   out += "  xy: " + Pair(f.frame.x, f.frame.y) + "\n";
-  out += "  size: " + Pair(f.frame.w, f.frame.h) + "\n";
+  out += "  size: " + Pair(w, h) + "\n";
   // A grid frame trimmed to its content: orig is its cell, offset the
   // blank pixels removed at the cell's left and bottom edges.
   const bool trimmed = f.cell.w > 0;
-  out += "  orig: " + (trimmed ? Pair(f.cell.w, f.cell.h) : Pair(f.frame.w, f.frame.h)) + "\n";
+  out += "  orig: " + (trimmed ? Pair(f.cell.w, f.cell.h) : Pair(w, h)) + "\n";
   out += "  offset: " +
          (trimmed ? Pair(f.sheet.x - f.cell.x, f.cell.y + f.cell.h - (f.sheet.y + f.sheet.h)) : Pair(0, 0)) + "\n";
   out += "  index: " + std::to_string(animated ? f.step : -1) + "\n";

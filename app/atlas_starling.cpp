@@ -61,6 +61,9 @@ std::string AtlasStarling(const Atlas& atlas)
     out += "  <SubTexture name=" + XmlAttribute(SubTextureName(f)) + " x=\"" + std::to_string(f.frame.x) + "\" y=\"" +
            std::to_string(f.frame.y) + "\" width=\"" + std::to_string(f.frame.w) + "\" height=\"" +
            std::to_string(f.frame.h) + "\"";
+    // x, y, width and height are the pixels as stored, turned clockwise.
+    if (f.rotated)
+      out += " rotated=\"true\"";
     // A grid frame trimmed to its content: its cell, placed relative to the
     // frame (so the offsets are negative or 0).
     if (f.cell.w > 0)

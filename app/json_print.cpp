@@ -27,11 +27,14 @@ AtlasJson FrameJson(const AtlasFrame& f)
   // Sprites are cut to their box, so each fills its own source rectangle;
   // a grid frame trimmed to its content has its cell as the source.
   const bool trimmed = f.cell.w > 0;
-  const PixelRect source = trimmed ? f.cell : PixelRect{f.sheet.x, f.sheet.y, f.frame.w, f.frame.h};
-  AtlasJson frame = {{"frame", Rect(f.frame)},
-                     {"rotated", false},
+  // A rotated frame is stored turned a quarter clockwise; "frame" gives the
+  // sprite's own width and height, so it covers h x w pixels of the image.
+  const int32_t w = f.rotated ? f.frame.h : f.frame.w, h = f.rotated ? f.frame.w : f.frame.h;
+  const PixelRect source = trimmed ? f.cell : PixelRect{f.sheet.x, f.sheet.y, w, h};
+  AtlasJson frame = {{"frame", Rect({f.frame.x, f.frame.y, w, h})},
+                     {"rotated", f.rotated},
                      {"trimmed", trimmed},
-                     {"spriteSourceSize", Rect({f.sheet.x - source.x, f.sheet.y - source.y, f.frame.w, f.frame.h})},
+                     {"spriteSourceSize", Rect({f.sheet.x - source.x, f.sheet.y - source.y, w, h})},
                      {"sourceSize", Size(source.w, source.h)},
                      {"sheetRect", Rect(f.sheet)}};
   if (f.pivot)

@@ -113,10 +113,14 @@ Layout LayOutShared(const std::vector<SpriteSize>& sizes, const std::vector<size
   layout.drawn = original;
   layout.frames.reserve(sizes.size());
   layout.page.reserve(sizes.size());
+  if (!inner.rotated.empty())
+    layout.rotated.reserve(sizes.size());
   for (size_t i = 0; i < sizes.size(); ++i) {
     const size_t place = placeOf[original[i]];
     layout.frames.push_back(inner.frames[place]);
     layout.page.push_back(inner.page[place]);
+    if (!inner.rotated.empty())
+      layout.rotated.push_back(inner.rotated[place]);
   }
   return layout;
 }

@@ -34,6 +34,8 @@ struct LayoutOptions {
   // Each sprite's edge pixels repeated this many times around it; the frames
   // stay on the sprites themselves.
   int32_t extrude = 0;
+  // Packed: a sprite may lie turned a quarter when that packs tighter.
+  bool rotate = false;
 };
 
 struct PageSize {
@@ -47,6 +49,9 @@ struct Layout {
   // sizes were given.
   std::vector<PixelRect> frames;
   std::vector<int32_t> page;
+  // With rotate: 1 where the sprite lies turned a quarter (its frame then
+  // has the sprite's width and height swapped); otherwise empty.
+  std::vector<uint8_t> rotated;
   // Edge pixels repeated around every frame (inside its page).
   int32_t extrude = 0;
   // With shared places: for each sprite, the sprite whose pixels fill its

@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 #include "app/layout.h"
+#include "app/layout_maxrects.h"
 
 namespace {
 
@@ -19,36 +21,58 @@ public:
   {
   }
 
-  // Places a w x h box where its top edge ends lowest (then on the
-  // narrowest segment); false when it fits nowhere.
-  bool Place(int64_t w, int64_t h, int64_t& outX, int64_t& outY)
+  // Places a w x h box (with turn, or h x w, setting turned) where its top
+  // edge ends lowest (then on the narrowest segment); false when it fits
+  // nowhere.
+  bool Place(int64_t w, int64_t h, bool turn, int64_t& outX, int64_t& outY, bool& turned)
   {
-    size_t best = SIZE_MAX;
-    int64_t bestTop = INT64_MAX, bestWidth = INT64_MAX, bestY = 0;
-    for (size_t i = 0; i < _segments.size() && _segments[i].x + w <= _width; ++i) {
-      int64_t y = 0;
-      for (size_t j = i; j < _segments.size() && _segments[j].x < _segments[i].x + w && y + h <= bestTop; ++j)
-        y = std::max(y, _segments[j].y);
-      const int64_t top = y + h;
-      if (top > _height || top > bestTop || (top == bestTop && _segments[i].w >= bestWidth))
-        continue;
-      best = i, bestTop = top, bestWidth = _segments[i].w, bestY = y;
+    Spot best;
+    Find(w, h, best);
+    turned = false;
+    if (turn && w != h) {
+      Spot other = best;
+      Find(h, w, other);
+      if (other.segment != best.segment || other.top != best.top) {
+        best = other;
+        turned = true;
+        std::swap(w, h);
+      }
     }
-    if (best == SIZE_MAX)
+    if (best.segment == SIZE_MAX)
       return false;
-    outX = _segments[best].x;
-    outY = bestY;
-    Raise(best, w, bestTop);
+    outX = _segments[best.segment].x;
+    outY = best.y;
+    Raise(best.segment, w, best.top);
     return true;
   }
 
-  // Whether no box of height h or more can ever be placed again.
+  // Whether no box with a side of h or more can ever be placed again.
   bool Full(int64_t h) const
   {
     for (const Segment& segment : _segments)
       if (segment.y + h <= _height)
         return false;
     return true;
+  }
+
+private:
+  struct Spot {
+    size_t segment = SIZE_MAX;
+    int64_t top = INT64_MAX, width = INT64_MAX, y = 0;
+  };
+
+  // Improves best with the lowest place for a w x h box.
+  void Find(int64_t w, int64_t h, Spot& best) const
+  {
+    for (size_t i = 0; i < _segments.size() && _segments[i].x + w <= _width; ++i) {
+      int64_t y = 0;
+      for (size_t j = i; j < _segments.size() && _segments[j].x < _segments[i].x + w && y + h <= best.top; ++j)
+        y = std::max(y, _segments[j].y);
+      const int64_t top = y + h;
+      if (top > _height || top > best.top || (top == best.top && _segments[i].w >= best.width))
+        continue;
+      best = {i, top, _segments[i].w, y};
+    }
   }
 
 private:
@@ -102,26 +126,54 @@ private:
 
 // How many sprites one try may place, summed over the tries.
 constexpr size_t MANY_SPRITES = 100000;
+// The free-rectangle search's budget, in box-against-free-rectangle tests
+// (tens of millions: a fraction of a second), counted, not timed, so the
+// layout stays the same from run to run. Its cost grows with the square of
+// the sprites (or the cube, best-first): the search ends when it is spent.
+constexpr int64_t FREE_RECT_BUDGET = 60000000;
+// Up to this many sprites, the free-rectangle packer places best-first.
+constexpr size_t BEST_FIRST_SPRITES = 128;
+// Pages of the free-rectangle search are at most this many times as long as
+// wide or as wide as long.
+constexpr int64_t LONGEST_SIDE_RATIO = 4;
 
 struct Packing {
   Layout layout;
   double area = 0; // of all pages
+
+  // Fewer pages first, then less area.
+  bool Beats(const Packing& o) const
+  {
+    return layout.pages.size() < o.layout.pages.size() ||
+           (layout.pages.size() == o.layout.pages.size() && area < o.area);
+  }
 };
+
+double AreaOf(const Layout& layout)
+{
+  double area = 0;
+  for (const PageSize& p : layout.pages)
+    area += static_cast<double>(p.width) * p.height;
+  return area;
+}
 
 // Packs boxes in the given order onto pages of width x height; each box
 // carries gap pixels right and below, which may hang over the page's edge.
-// Throws ResultTooLarge when the boxes need more than pageLimit pages.
+// With turn, a box lies turned where its top edge ends lower so. Throws
+// ResultTooLarge when the boxes need more than pageLimit pages.
 Packing Pack(const std::vector<SpriteSize>& sizes, const std::vector<size_t>& order, int64_t width, int64_t height,
-             int64_t gap, int64_t pageLimit)
+             int64_t gap, bool turn, int64_t pageLimit)
 {
   Packing packing;
   Layout& layout = packing.layout;
   layout.frames.resize(sizes.size());
   layout.page.resize(sizes.size());
+  if (turn)
+    layout.rotated.assign(sizes.size(), 0);
   int64_t narrowest = INT64_MAX, lowest = INT64_MAX;
   for (const SpriteSize& s : sizes) {
-    narrowest = std::min<int64_t>(narrowest, s.w + gap);
-    lowest = std::min<int64_t>(lowest, s.h + gap);
+    narrowest = std::min<int64_t>(narrowest, (turn ? std::min(s.w, s.h) : s.w) + gap);
+    lowest = std::min<int64_t>(lowest, (turn ? std::min(s.w, s.h) : s.h) + gap);
   }
   std::vector<Skyline> skylines;
   // The pages that may still take a box, linked in page order: a full page
@@ -131,11 +183,12 @@ Packing Pack(const std::vector<SpriteSize>& sizes, const std::vector<size_t>& or
   constexpr size_t END = SIZE_MAX;
   size_t firstOpen = END, lastOpen = END;
   for (size_t i : order) {
-    const int64_t w = sizes[i].w, h = sizes[i].h;
+    int64_t w = sizes[i].w, h = sizes[i].h;
     int64_t x = 0, y = 0;
     size_t page = END;
+    bool turned = false;
     for (size_t p = firstOpen, before = END; p != END; p = nextOpen[p]) {
-      if (skylines[p].Place(w + gap, h + gap, x, y)) {
+      if (skylines[p].Place(w + gap, h + gap, turn, x, y, turned)) {
         page = p;
         break;
       }
@@ -156,24 +209,122 @@ Packing Pack(const std::vector<SpriteSize>& sizes, const std::vector<size_t>& or
       (lastOpen == END ? firstOpen : nextOpen[lastOpen]) = page;
       lastOpen = page;
       layout.pages.push_back({});
-      skylines.back().Place(w + gap, h + gap, x, y);
+      skylines.back().Place(w + gap, h + gap, turn, x, y, turned);
+    }
+    if (turned) {
+      std::swap(w, h);
+      layout.rotated[i] = 1;
     }
     const int32_t right = PageSide(x + w), bottom = PageSide(y + h);
-    layout.frames[i] = {static_cast<int32_t>(x), static_cast<int32_t>(y), sizes[i].w, sizes[i].h};
+    layout.frames[i] = {static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(w),
+                        static_cast<int32_t>(h)};
     layout.page[i] = static_cast<int32_t>(page);
     PageSize& size = layout.pages[page];
     size = {std::max(size.width, right), std::max(size.height, bottom)};
   }
   if (layout.pages.empty())
     layout.pages.push_back({});
-  for (const PageSize& p : layout.pages)
-    packing.area += static_cast<double>(p.width) * p.height;
+  packing.area = AreaOf(layout);
   return packing;
 }
 
-} // namespace
+// One page from the free-rectangle packer's places.
+Packing OnePage(const std::vector<SpriteSize>& sizes, const std::vector<PlacedBox>& placed, bool turn)
+{
+  Packing packing;
+  Layout& layout = packing.layout;
+  layout.pages.push_back({});
+  layout.page.assign(sizes.size(), 0);
+  layout.frames.resize(sizes.size());
+  if (turn)
+    layout.rotated.assign(sizes.size(), 0);
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    const int32_t w = placed[i].turned ? sizes[i].h : sizes[i].w, h = placed[i].turned ? sizes[i].w : sizes[i].h;
+    layout.frames[i] = {PageSide(placed[i].x), PageSide(placed[i].y), w, h};
+    if (turn)
+      layout.rotated[i] = placed[i].turned ? 1 : 0;
+    PageSize& page = layout.pages[0];
+    page = {std::max(page.width, PageSide(placed[i].x + w)), std::max(page.height, PageSide(placed[i].y + h))};
+  }
+  packing.area = AreaOf(layout);
+  return packing;
+}
 
-Layout LayOutPacked(const std::vector<SpriteSize>& sizes, const LayoutOptions& options, int64_t pageLimit)
+// For few sprites on one page: the free-rectangle packer under each rule,
+// on pages of several widths, each at the least height it fits (searched by
+// halving below the best area so far). Replaces best when it beats it.
+void SearchFreeRects(const std::vector<SpriteSize>& sizes, const std::vector<std::vector<size_t>>& orders,
+                     const LayoutOptions& options, Packing& best)
+{
+  const size_t n = sizes.size();
+  const int64_t gap = options.gap;
+  double area = 0;
+  int64_t widest = 0, tallest = 0;
+  std::vector<SpriteSize> boxes;
+  boxes.reserve(n);
+  for (const SpriteSize& s : sizes) {
+    area += static_cast<double>(s.w) * s.h;
+    widest = std::max<int64_t>(widest, options.rotate ? std::min(s.w, s.h) : s.w);
+    tallest = std::max<int64_t>(tallest, options.rotate ? std::min(s.w, s.h) : s.h);
+    boxes.push_back({static_cast<int32_t>(s.w + gap), static_cast<int32_t>(s.h + gap)});
+  }
+  // Best-first looks at every box left for each place: for few sprites.
+  const bool bestFirst = n <= BEST_FIRST_SPRITES;
+  int64_t budget = FREE_RECT_BUDGET;
+  const double square = std::sqrt(area);
+  const int64_t maxWidth = options.maxWidth > 0 ? options.maxWidth : INT64_MAX / 4;
+  const int64_t maxHeight = options.maxHeight > 0 ? options.maxHeight : INT64_MAX / 4;
+  auto tryPage = [&](const std::vector<size_t>& order, FreeRectRule rule, int64_t width, int64_t height) {
+    const auto placed = PackFreeRects(boxes, order, width + gap, height + gap, rule, bestFirst, options.rotate, budget);
+    if (!placed)
+      return false;
+    Packing packing = OnePage(sizes, *placed, options.rotate);
+    const PageSize page = packing.layout.pages[0];
+    const bool longish = options.maxWidth == 0 && options.maxHeight == 0 &&
+                         (page.width > LONGEST_SIDE_RATIO * page.height || page.height > LONGEST_SIDE_RATIO * page.width);
+    if (!longish && packing.Beats(best))
+      best = std::move(packing);
+    return true;
+  };
+  // Widths from half to twice the square root of the sprites' area, in
+  // even steps of ratio, the near-square ones first: more for fewer sprites.
+  const double count = std::clamp(2e6 / (static_cast<double>(n) * static_cast<double>(n)), 3.0, 40.0);
+  const double ratio = std::pow(4.0, 1.0 / (count - 1));
+  std::vector<double> scales;
+  for (double up = 1.0, down = 1.0 / ratio; up <= 2.0 || down >= 0.5; up *= ratio, down /= ratio) {
+    if (up <= 2.0)
+      scales.push_back(up);
+    if (down >= 0.5)
+      scales.push_back(down);
+  }
+  std::vector<int64_t> widths;
+  for (const double scale : scales) {
+    const int64_t width = std::min(maxWidth, std::max(widest, static_cast<int64_t>(std::ceil(square * scale))));
+    if (std::find(widths.begin(), widths.end(), width) == widths.end())
+      widths.push_back(width);
+  }
+  for (const int64_t width : widths)
+    for (const FreeRectRule rule : {FreeRectRule::Area, FreeRectRule::ShortSide, FreeRectRule::Contact,
+                                    FreeRectRule::BottomLeft, FreeRectRule::LongSide})
+      for (size_t o = 0; o < (bestFirst ? 1 : orders.size()); ++o) {
+        if (budget < 0 || best.layout.pages.size() > 1)
+          return;
+        int64_t low = std::max(tallest, static_cast<int64_t>(std::ceil(area / static_cast<double>(width))));
+        // Only pages smaller than the best so far can win.
+        int64_t high = std::min<int64_t>(maxHeight, static_cast<int64_t>(best.area / static_cast<double>(width)));
+        if (low > high || !tryPage(orders[o], rule, width, high))
+          continue;
+        while (low < high && budget >= 0) {
+          const int64_t mid = low + (high - low) / 2;
+          if (tryPage(orders[o], rule, width, mid))
+            high = mid;
+          else
+            low = mid + 1;
+        }
+      }
+}
+
+Packing PackBest(const std::vector<SpriteSize>& sizes, const LayoutOptions& options, int64_t pageLimit)
 {
   const int64_t height = options.maxHeight > 0 ? options.maxHeight : INT64_MAX / 4;
   // Near-square candidates, the likeliest first; a width limit only caps
@@ -204,29 +355,49 @@ Layout LayOutPacked(const std::vector<SpriteSize>& sizes, const LayoutOptions& o
   });
 
   // Shelves are a packing too: the packer is never worse than the rows.
-  std::optional<Packing> best;
-  best.emplace();
-  best->layout = LayOutRows(sizes, options);
-  for (const PageSize& p : best->layout.pages)
-    best->area += static_cast<double>(p.width) * p.height;
+  Packing best;
+  best.layout = LayOutRows(sizes, options);
+  best.area = AreaOf(best.layout);
   // Each try costs a pass over the sprites: many sprites get fewer tries
   // (65,536 get one), which matters little, as large sets pack densely.
   size_t tries = std::clamp<size_t>(MANY_SPRITES / std::max<size_t>(sizes.size(), 1), 1, 2 * widths.size());
-  for (const std::vector<size_t>* order : {&byHeight, &byArea})
-    for (const int64_t width : widths) {
-      if (tries-- == 0)
-        break;
-      // A try needing more pages than the limit is no candidate.
-      Packing packing;
-      try {
-        packing = Pack(sizes, *order, width, height, options.gap, pageLimit);
-      } catch (const ResultTooLarge&) {
-        continue;
+  for (const bool turn : {false, true}) {
+    if (turn && !options.rotate)
+      break;
+    size_t left = tries;
+    for (const std::vector<size_t>* order : {&byHeight, &byArea})
+      for (const int64_t width : widths) {
+        if (left-- == 0)
+          break;
+        // A try needing more pages than the limit is no candidate.
+        Packing packing;
+        try {
+          packing = Pack(sizes, *order, width, height, options.gap, turn, pageLimit);
+        } catch (const ResultTooLarge&) {
+          continue;
+        }
+        if (packing.Beats(best))
+          best = std::move(packing);
       }
-      // Fewer pages first, then less area.
-      if (!best || packing.layout.pages.size() < best->layout.pages.size() ||
-          (packing.layout.pages.size() == best->layout.pages.size() && packing.area < best->area))
-        best = std::move(packing);
-    }
-  return std::move(best->layout);
+  }
+  if (best.layout.pages.size() == 1)
+    SearchFreeRects(sizes, {byArea, byHeight}, options, best);
+  return best;
+}
+
+} // namespace
+
+Layout LayOutPacked(const std::vector<SpriteSize>& sizes, const LayoutOptions& options, int64_t pageLimit)
+{
+  LayoutOptions upright = options;
+  upright.rotate = false;
+  Packing best = PackBest(sizes, upright, pageLimit);
+  // Turning is tried besides, never instead, so it can only pack tighter.
+  if (options.rotate) {
+    Packing turned = PackBest(sizes, options, pageLimit);
+    if (turned.Beats(best))
+      best = std::move(turned);
+    best.layout.rotated.resize(sizes.size());
+  }
+  return std::move(best.layout);
 }

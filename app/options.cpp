@@ -346,6 +346,15 @@ const std::vector<OptionEntry>& OptionTable()
        [](CLI::App& app, Options& o, const char* names) {
          app.add_flag(names, o.layout.pot)->disable_flag_override();
        }},
+      {"--rotate", "",
+       "in the packed layout, turn a sprite a quarter where that packs tighter;\n"
+       "the atlas says so (json-hash, json-array, aseprite and starling: stored\n"
+       "turned clockwise; libgdx: counter-clockwise). Needs --layout packed and\n"
+       "an atlas format; refused with godot and css, which cannot say it",
+       "spritestrip --layout packed --rotate --json hero.png",
+       [](CLI::App& app, Options& o, const char* names) {
+         app.add_flag(names, o.layout.rotate)->disable_flag_override();
+       }},
       {"--extrude", "N",
        "repeat each sprite's edge pixels N times around it (against bleeding\n"
        "when textures are filtered); frames still name the sprite alone",
@@ -540,6 +549,21 @@ std::string Conflict(const CLI::App& app, const Options& o)
   if (o.animations && o.cutOrder &&
       std::find(o.formats.begin(), o.formats.end(), "aseprite") != o.formats.end())
     return "--format aseprite tags animations as runs of frames: with --animations rows it needs --order reading";
+  if (o.layout.rotate) {
+    if (o.layout.kind != LayoutKind::Packed)
+      return "--rotate turns sprites in the packed layout: it needs --layout packed";
+    bool clockwise = o.json, counterClockwise = false;
+    for (const std::string& f : o.formats) {
+      if (f == "godot" || f == "css")
+        return "--format " + f + " cannot say a sprite is turned: it does not go with --rotate";
+      (f == "libgdx" ? counterClockwise : clockwise) = true;
+    }
+    if (!clockwise && !counterClockwise)
+      return "--rotate needs an atlas to say which sprites are turned: --json or --format";
+    if (clockwise && counterClockwise)
+      return "--format libgdx stores turned sprites counter-clockwise, the other formats clockwise: with --rotate "
+             "write libgdx in a run of its own";
+  }
   if (!o.preview && app.count("--preview-scale") > 0)
     return "--preview-scale needs --preview";
   if (o.jobs > 1 && o.background.rule == BackgroundChoice::Rule::Ask)
@@ -556,6 +580,8 @@ void FixUp(Options& o)
   // sheets side by side must never do: they are taken one at a time.
   if (o.fromAtlas && o.split)
     o.jobs = 1;
+  if (std::find(o.formats.begin(), o.formats.end(), "libgdx") != o.formats.end())
+    o.turn = QuarterTurn::CounterClockwise;
   if (o.jobs > 1 && o.png.threads == 0)
     o.png.threads = std::max(1, ResolveThreads(0) / o.jobs);
 }

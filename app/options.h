@@ -16,6 +16,7 @@
 #include "app/layout.h"
 #include "app/grid_cut.h"
 #include "app/frame_plan.h"
+#include "app/turn.h"
 
 struct Options {
   // How each sheet's background is chosen: asked for, unless given.
@@ -35,6 +36,9 @@ struct Options {
   PngWriteSettings png;
   // The layout, its page limits, powers of two and extrusion; its gap is pad.
   LayoutOptions layout;
+  // With layout.rotate: which way turned sprites are stored, as the atlas
+  // formats asked for read them.
+  QuarterTurn turn = QuarterTurn::Clockwise;
   // Atlas formats asked for by name (--json adds "json-hash").
   std::vector<std::string> formats;
   // The texture filter the atlas formats that carry one name.

@@ -14,6 +14,7 @@
 #include "app/bleed.h"
 #include "app/compose.h"
 #include "app/duplicates.h"
+#include "app/turn.h"
 #include "app/content_rule.h"
 #include "app/cut.h"
 #include "app/content_rule.h"
@@ -346,6 +347,11 @@ int RunStages(const std::string& path, PixmapRef image, const AnimationFrames& f
   const std::vector<std::vector<size_t>> spritesOnPage = SpritesByPage(layout);
   const std::vector<std::vector<size_t>> framesOnPage =
       perPage.empty() ? std::vector<std::vector<size_t>>() : FramesByPage(layout, plan);
+  // Turned sprites are turned before composing, so the page is composed
+  // row by row like any other.
+  for (size_t i = 0; i < layout.rotated.size(); ++i)
+    if (layout.rotated[i] && sprites[i].pixels)
+      sprites[i].pixels = TurnedRgba(*sprites[i].pixels, options.turn);
   bool everyPage = true;
   for (int32_t page = 0; page < pages; ++page) {
     stage = Stage::Compose;

@@ -7,6 +7,7 @@
 #include <map>
 #include <regex>
 
+#include "tests/json_reader.h"
 #include "tests/test_support.h"
 
 namespace test {
@@ -232,6 +233,63 @@ TEST_F(FromAtlas, AtlasesThatCannotBeUsedFailEverySheet)
     EXPECT_EQ(run.err, "\"a.png\": " + std::string(c.line) + "\n\"b.png\": " + c.line + "\n");
     EXPECT_FALSE(fs::exists(dir / "a_result.png"));
   }
+}
+
+} // namespace
+} // namespace test
+
+namespace test {
+namespace {
+
+// Long sprites pack tighter turned: written with --rotate in every readable
+// format and read back, each sprite is its old self pixel for pixel; and
+// the JSON read as PixiJS and Phaser read it (a rotated "frame" covers h x w
+// pixels, stored turned clockwise, turned back counter-clockwise) gives the
+// same pixels.
+TEST_F(FromAtlas, RotatedAtlasesGiveEverySpriteBack)
+{
+  Image sheet = MakeImage(60, 40, MAGENTA);
+  Paint(sheet, 1, 1, 30, 3, 1);
+  Paint(sheet, 1, 6, 3, 30, 2);
+  Paint(sheet, 8, 6, 25, 4, 3);
+  Paint(sheet, 8, 12, 4, 20, 4);
+  Paint(sheet, 36, 1, 20, 5, 5);
+  Paint(sheet, 40, 10, 6, 6, 6);
+  EncodePng(dir / "sheet.png", sheet);
+  ASSERT_EQ(Run({"--split", "sheet.png"}).status, 0);
+  const std::map<std::string, Image> sprites = SplitFiles(dir.path());
+  ASSERT_EQ(sprites.size(), 6u);
+  for (const auto& [format, file] : READABLE) {
+    SCOPED_TRACE(format);
+    const std::string packed = std::string("packed_") + format;
+    const RunResult write = Run({"--out", packed, "--layout", "packed", "--pad", "0", "--rotate", "--format", format,
+                                 "sheet.png"});
+    ASSERT_EQ(write.status, 0) << write.err;
+    const std::string text = ReadFileBytes(dir / packed / file);
+    EXPECT_TRUE(text.find("\"rotated\": true") != std::string::npos || text.find("rotate: true") != std::string::npos ||
+                text.find("rotated=\"true\"") != std::string::npos)
+        << text;
+    const RunResult read = TakeApart(packed + "/" + file, packed + "/sheet_result.png", std::string("back_") + format);
+    ASSERT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(SplitFiles(dir / ("back_" + std::string(format))), sprites);
+  }
+
+  const auto atlas = JsonReader(ReadFileBytes(dir / "packed_json-hash" / "sheet_result.json")).Parse();
+  ASSERT_TRUE(atlas);
+  const Image page = DecodePng(dir / "packed_json-hash" / "sheet_result.png");
+  int turned = 0;
+  for (const auto& [name, entry] : (*atlas)["frames"].members) {
+    const Json& f = entry["frame"];
+    const int x = f.Int("x"), y = f.Int("y"), w = f.Int("w"), h = f.Int("h");
+    const bool rotated = entry["rotated"].boolean;
+    turned += rotated;
+    Image sprite = MakeImage(w, h, 0);
+    for (int sy = 0; sy < h; ++sy)
+      for (int sx = 0; sx < w; ++sx)
+        sprite.argb[static_cast<size_t>(sy) * w + sx] = rotated ? page.at(x + h - 1 - sy, y + sx) : page.at(x + sx, y + sy);
+    EXPECT_EQ(sprite, sprites.at(name + ".png")) << name;
+  }
+  EXPECT_GT(turned, 0);
 }
 
 } // namespace
