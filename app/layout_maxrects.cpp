@@ -57,8 +57,8 @@ public:
       _free[i].w = 0; // dropped below
     }
     // Only the new pieces can be inside another free rectangle, or hold an
-    // old one that the box cut.
-    work += static_cast<int64_t>(_free.size() - count) * static_cast<int64_t>(_free.size());
+    // old one that the box cut: old ones are held against the new alone.
+    work += 2 * static_cast<int64_t>(_free.size() - count) * static_cast<int64_t>(_free.size());
     std::vector<Rect> kept;
     kept.reserve(_free.size());
     for (size_t i = 0; i < _free.size(); ++i) {
@@ -66,9 +66,9 @@ public:
       if (a.w == 0)
         continue;
       bool inside = false;
-      for (size_t j = 0; j < _free.size() && !inside; ++j) {
+      for (size_t j = i < count ? count : 0; j < _free.size() && !inside; ++j) {
         const Rect& b = _free[j];
-        if (j == i || b.w == 0 || (i < count && j < count))
+        if (j == i || b.w == 0)
           continue;
         inside = b.Contains(a) && (!a.Contains(b) || j < i);
       }

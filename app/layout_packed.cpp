@@ -131,6 +131,10 @@ constexpr size_t MANY_SPRITES = 100000;
 // layout stays the same from run to run. Its cost grows with the square of
 // the sprites (or the cube, best-first): the search ends when it is spent.
 constexpr int64_t FREE_RECT_BUDGET = 60000000;
+// More sprites than this are packed by the skyline alone: a free-rectangle
+// packing of them would spend the search's budget before it ends, and large
+// sets pack densely anyway.
+constexpr size_t FREE_RECT_SPRITES = 4096;
 // Up to this many sprites, the free-rectangle packer places best-first.
 constexpr size_t BEST_FIRST_SPRITES = 128;
 // Pages of the free-rectangle search are at most this many times as long as
@@ -380,7 +384,7 @@ Packing PackBest(const std::vector<SpriteSize>& sizes, const LayoutOptions& opti
           best = std::move(packing);
       }
   }
-  if (best.layout.pages.size() == 1)
+  if (best.layout.pages.size() == 1 && sizes.size() <= FREE_RECT_SPRITES)
     SearchFreeRects(sizes, {byArea, byHeight}, options, best);
   return best;
 }
