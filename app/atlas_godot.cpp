@@ -1,4 +1,4 @@
-#include <charconv>
+#include "app/shortest_double.h"
 #include <cstdio>
 
 #include "app/atlas.h"
@@ -31,9 +31,7 @@ std::string GodotString(const std::string& bytes)
 // A float as Godot writes it: the shortest digits, with ".0" when whole.
 std::string GodotFloat(double value)
 {
-  char digits[32];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  std::string text(digits, end);
+  std::string text = ShortestDouble(value);
   if (text.find_first_of(".e") == std::string::npos)
     text += ".0";
   return text;
