@@ -39,6 +39,8 @@ val CopyBytes(const uint8_t* bytes, size_t size)
 
 val SheetSize()
 {
+  if (!sheet)
+    return val::null();
   val answer = val::object();
   answer.set("width", sheet->width);
   answer.set("height", sheet->height);
@@ -267,6 +269,7 @@ EMSCRIPTEN_BINDINGS(spritestrip)
   emscripten::function("decodeOwn", &DecodeOwn);
   emscripten::function("setSheet", &SetSheet);
   emscripten::function("sheetRgba", &SheetRgba);
+  emscripten::function("sheetSize", &SheetSize);
   emscripten::function("colourAt", &ColourAt);
   emscripten::function("run", &Run);
   emscripten::function("formats", &FormatNames);
