@@ -45,6 +45,8 @@ worker.onmessage = ({ data }) => {
     case 'formats': return listFormats(data.formats);
     case 'progress':
       setProgress(data.done, data.total);
+      // Reading has no measure of its own: the bar only says work goes on.
+      if (data.stage === 'reading') $('progress').removeAttribute('value');
       status(`${STAGE_WORDS[data.stage]} ${Math.floor((100 * data.done) / Math.max(1, data.total))}%`);
       return;
     case 'opened': return opened(data);
@@ -102,7 +104,11 @@ function opened(data) {
   requestRun();
 }
 
-$('file').addEventListener('change', (event) => openFile(event.target.files[0]));
+$('file').addEventListener('change', (event) => {
+  openFile(event.target.files[0]);
+  // The same file chosen again is read again.
+  event.target.value = '';
+});
 window.addEventListener('dragover', (event) => {
   event.preventDefault();
   document.body.classList.add('dragging');

@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { mkdtemp, writeFile, readFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join, basename } from 'node:path';
+import { deflateSync } from 'node:zlib';
 import { unzipSync } from 'fflate';
 import { encode } from 'fast-png';
 import { serve, launch, openSheet, setOptions, download, runTool, pixels, sleep, ROOT, CORPUS } from './support.mjs';
@@ -41,12 +42,12 @@ const MORE_SETS = [
   { args: ['--merge', '3', '--format', 'json-array'], form: { mode: 'merge', merge: 3, 'format-json-array': true } },
   { args: ['--grid', '16x16', '--grid-gap', '1,1', '--trim', '--format', 'libgdx'],
     form: { mode: 'grid', grid: 'size', 'cell-width': 16, 'cell-height': 16, 'gap-x': 1, 'gap-y': 1, trim: true, 'format-libgdx': true } },
-  { args: ['--grid-count', '57x31', '--grid-offset', '0,0', '--keep-empty', '--format', 'starling'],
+  { args: ['--grid-count', '57x31', '--keep-empty', '--format', 'starling'],
     form: { mode: 'grid', grid: 'count', columns: 57, rows: 31, 'keep-empty': true, 'format-starling': true } },
   { args: ['--grid', '16x16', '--grid-offset', '17,17', '--grid-gap', '1,1', '--layout', 'rows', '--pad', '2', '--extrude', '1', '--format', 'css'],
     form: { mode: 'grid', grid: 'size', 'cell-width': 16, 'cell-height': 16, 'offset-x': 17, 'offset-y': 17, 'gap-x': 1, 'gap-y': 1,
       layout: 'rows', pad: 2, extrude: 1, 'format-css': true } },
-  { args: ['--grid', 'auto', '--animations', 'rows', '--animation-names', 'walls,floors', '--fps', '12', '--format', 'godot', '--format', 'aseprite', '--format', 'json-hash'],
+  { args: ['--grid', 'auto', '--animations', 'rows', '--animation-names', 'walls,floors', '--fps', '12', '--format', 'json-hash', '--format', 'aseprite', '--format', 'godot'],
     form: { mode: 'grid', grid: 'auto', animations: true, 'animation-names': 'walls,floors', fps: 12,
       'format-godot': true, 'format-aseprite': true, 'format-json-hash': true } },
 ];
@@ -79,12 +80,21 @@ const state = (page) => page.evaluate(() => ({
   found: document.getElementById('background-found').textContent,
 }));
 
+function crc32(bytes) {
+  let crc = ~0;
+  for (const byte of bytes) {
+    crc ^= byte;
+    for (let k = 0; k < 8; k++) crc = (crc >>> 1) ^ (0xedb88320 & -(crc & 1));
+  }
+  return ~crc >>> 0;
+}
+
 describe('the page', () => {
-  let server, browser, page, foreign, proxied, errors, downloads, origin;
+  let server, browser, page, foreign, proxied, errors, origin;
 
   before(async () => {
     ({ server, origin } = await serve());
-    ({ browser, page, foreign, proxied, errors, downloads } = await launch(origin));
+    ({ browser, page, foreign, proxied, errors } = await launch(origin));
   });
 
   after(async () => {
@@ -100,7 +110,7 @@ describe('the page', () => {
     assert.equal(shown.command, ['spritestrip', '--background', 'auto', ...set.args].join(' '), what);
     const tool = await runTool(sheet, set.args);
     assert.equal(shown.frames, tool.stdout.split('\n').filter((l) => l.startsWith('sx:')).length, `${what}: frames`);
-    assertSameFiles(filesOf(await download(page, downloads)), tool, what);
+    assertSameFiles(filesOf(await download(page)), tool, what);
   }
 
   it('gives the command line\'s frames, atlas bytes and pixels for the main option sets', async () => {
@@ -123,7 +133,7 @@ describe('the page', () => {
     for (const format of formats)
       await compare(EXAMPLE, { args: ['--format', format], form: { [`format-${format}`]: true } }, format);
     await setOptions(page, FORM_DEFAULTS);
-    const alone = await download(page, downloads);
+    const alone = await download(page);
     assert.equal(alone.name, 'roguelike_characters_magenta_result.png');
     assertSameFiles({ [alone.name]: alone.bytes }, await runTool(EXAMPLE, []), 'result alone');
   });
@@ -131,7 +141,7 @@ describe('the page', () => {
   it('finds the background, and takes a clicked pixel or a typed colour instead', async () => {
     const sheet = SHEETS[1];
     await openSheet(page, sheet);
-    await setOptions(page, FORM_DEFAULTS);
+    await setOptions(page, { ...FORM_DEFAULTS, 'format-json-hash': true });
     assert.match((await state(page)).found, /^background #222323/);
     // Click the sheet's pixel (3, 0) at the view's zoom.
     const runs = await page.evaluate(() => Number(document.body.dataset.runs));
@@ -143,7 +153,7 @@ describe('the page', () => {
     const tool = await runTool(sheet, ['--background', picked, '--format', 'json-hash']);
     assert.notEqual(picked, '#222323');
     assert.equal((await state(page)).frames, tool.stdout.split('\n').filter((l) => l.startsWith('sx:')).length);
-    assertSameFiles(filesOf(await download(page, downloads)), tool, `picked ${picked}`);
+    assertSameFiles(filesOf(await download(page)), tool, `picked ${picked}`);
     // A typed colour, as --background takes it.
     await setOptions(page, { background: '0,0,0' });
     assert.match((await state(page)).found, /^background #000000/);
@@ -169,14 +179,22 @@ describe('the page', () => {
   it('says in one line why a file is refused, and stays usable', async () => {
     const folder = await mkdtemp(join(tmpdir(), 'spritestrip-bad-'));
     const example = await readFile(EXAMPLE);
-    const ihdr = (w, h) => {
-      // A PNG whose header claims w x h pixels; its data never comes.
-      const bytes = Buffer.alloc(33);
-      Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 0x49, 0x48, 0x44, 0x52]).copy(bytes);
-      bytes.writeUInt32BE(w, 16);
-      bytes.writeUInt32BE(h, 20);
-      bytes.set([8, 6, 0, 0, 0], 24);
+    // A PNG whose header claims w x h pixels, with a little data.
+    const chunk = (type, data) => {
+      const bytes = Buffer.alloc(12 + data.length);
+      bytes.writeUInt32BE(data.length, 0);
+      bytes.write(type, 4, 'latin1');
+      data.copy(bytes, 8);
+      bytes.writeUInt32BE(crc32(bytes.subarray(4, 8 + data.length)), 8 + data.length);
       return bytes;
+    };
+    const ihdr = (w, h) => {
+      const header = Buffer.alloc(13);
+      header.writeUInt32BE(w, 0);
+      header.writeUInt32BE(h, 4);
+      header.set([8, 6, 0, 0, 0], 8);
+      return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header),
+        chunk('IDAT', deflateSync(Buffer.alloc(1000))), chunk('IEND', Buffer.alloc(0))]);
     };
     const cases = [
       ['notes.png', Buffer.from('these are notes, not an image\n'), 'not an image, or damaged'],
@@ -190,8 +208,7 @@ describe('the page', () => {
       await page.waitForFunction(() => !document.getElementById('message').hidden);
       assert.equal((await state(page)).message, `"${name}": ${words}`, name);
       // The tool refuses it in the same words.
-      const refused = await runTool(join(folder, name), []).then(() => '', (e) => e.stderr);
-      if (!words.startsWith('not an image')) assert.match(refused, new RegExp(words));
+      assert.match((await runTool(join(folder, name), [])).stderr, new RegExp(`${name}": ${words}; skipped`), name);
     }
     await openSheet(page, EXAMPLE);
     assert.equal((await state(page)).message, '');
@@ -220,13 +237,35 @@ describe('the page', () => {
       longest = Math.max(longest, Date.now() - asked);
       if (now.runs > runs && now.state !== 'running') break;
       answered++;
-      if (now.progress > 0 && now.progress < 1) progressSeen = true;
+      if (now.progress >= 0 && now.progress < 1) progressSeen = true;
       await sleep(50);
     }
     assert.ok(answered >= 5, `answers while working: ${answered}`);
-    assert.ok(progressSeen, 'the progress bar moved');
+    assert.ok(progressSeen, 'the progress bar showed');
     assert.equal((await state(page)).frames, (side / step) ** 2);
-    console.log(`8192 x 8192: ${answered} answers, the slowest in ${longest} ms`);
+    console.log(`# 8192 x 8192: ${answered} answers while working, the slowest in ${longest} ms`);
+  });
+
+  // The README's pictures: SPRITESTRIP_SCREENSHOTS=../docs npm test.
+  it('shows the sheet with numbered boxes, the result and a playing animation', async () => {
+    const folder = process.env.SPRITESTRIP_SCREENSHOTS || (await mkdtemp(join(tmpdir(), 'spritestrip-shots-')));
+    await openSheet(page, EXAMPLE);
+    await setOptions(page, { ...FORM_DEFAULTS, layout: 'packed', animations: true, 'format-json-hash': true, 'format-godot': true });
+    await page.click('#zoom-fit');
+    for (let i = 0; i < 3; i++) await page.click('#zoom-in');
+    await page.click('#animations-list li:nth-child(3) button');
+    await page.click('#frames-list li:nth-child(40)');
+    await sleep(300);
+    await page.screenshot({ path: join(folder, 'web_sheet.png') });
+    await page.click('[data-view=result]');
+    await page.click('#zoom-in');
+    await sleep(300);
+    await page.screenshot({ path: join(folder, 'web_result.png') });
+    await page.click('[data-view=sheet]');
+    for (const name of ['web_sheet.png', 'web_result.png']) {
+      const shot = pixels(await readFile(join(folder, name)));
+      assert.deepEqual([shot.width, shot.height], [1400, 900], name);
+    }
   });
 
   it('fetched nothing from anywhere else and raised no error', () => {

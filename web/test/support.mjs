@@ -2,7 +2,7 @@
 // Chromium that may reach nothing but that server, the command-line tool,
 // and PNG pixels read the way the tool reads them.
 import { createServer } from 'node:http';
-import { readFile, mkdtemp, readdir, stat } from 'node:fs/promises';
+import { readFile, mkdtemp, readdir } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, extname, resolve, dirname } from 'node:path';
@@ -73,9 +73,6 @@ export async function launch(origin) {
     defaultViewport: { width: 1400, height: 900 },
   });
   browser.on('disconnected', () => proxy.close());
-  const downloads = await mkdtemp(join(tmpdir(), 'spritestrip-downloads-'));
-  const session = await browser.target().createCDPSession();
-  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
   const page = await browser.newPage();
   // What the page and its worker ask for, as the browser reports it.
   const foreign = [];
@@ -90,7 +87,7 @@ export async function launch(origin) {
   page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
   await page.goto(origin, { waitUntil: 'load' });
   await page.waitForSelector('#formats input');
-  return { browser, page, foreign, proxied, errors, downloads };
+  return { browser, page, foreign, proxied, errors };
 }
 
 export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
@@ -119,35 +116,37 @@ export async function setOptions(page, values) {
     { timeout: 120000 }, runs);
 }
 
-// Clicks Download and gives the file that arrives: { name, bytes }.
-export async function download(page, folder) {
-  const before = new Set(await readdir(folder));
-  await page.click('#download');
-  for (let i = 0; i < 600; i++) {
-    const names = (await readdir(folder)).filter((n) => !before.has(n) && !n.endsWith('.crdownload'));
-    if (names.length) {
-      const file = join(folder, names[0]);
-      let size = -1;
-      while (size !== (await stat(file)).size) {
-        size = (await stat(file)).size;
-        await sleep(50);
-      }
-      return { name: names[0], bytes: new Uint8Array(await readFile(file)) };
+// Clicks Download and gives the file it hands the browser: { name, bytes },
+// read from the link the page clicks (headless Chromium saves downloads
+// only where its profile lets it).
+export async function download(page) {
+  const file = await page.evaluate(async () => {
+    const click = HTMLAnchorElement.prototype.click;
+    let link = null;
+    HTMLAnchorElement.prototype.click = function () { link = { name: this.download, href: this.href }; };
+    try {
+      document.getElementById('download').click();
+    } finally {
+      HTMLAnchorElement.prototype.click = click;
     }
-    await sleep(100);
-  }
-  throw new Error('no download arrived');
+    const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return { name: link.name, data: btoa(text) };
+  });
+  return { name: file.name, bytes: new Uint8Array(Buffer.from(file.data, 'base64')) };
 }
 
-// The tool on sheet with args, writing into a new folder: its files and
-// standard output.
+// The tool on sheet with args, writing into a new folder: its files,
+// standard output and standard error.
 export async function runTool(sheet, args) {
   const out = await mkdtemp(join(tmpdir(), 'spritestrip-cli-'));
-  const { stdout } = await promisify(execFile)(TOOL, ['--background', 'auto', '--out', out, ...args, sheet],
-    { maxBuffer: 1 << 28 });
+  // A refused sheet ends the run with status 1: its line is what counts.
+  const { stdout, stderr } = await promisify(execFile)(TOOL, ['--background', 'auto', '--out', out, ...args, sheet],
+    { maxBuffer: 1 << 28 }).catch((failure) => failure);
   const files = {};
   for (const name of await readdir(out)) files[name] = new Uint8Array(await readFile(join(out, name)));
-  return { files, stdout };
+  return { files, stdout, stderr };
 }
 
 export function pixels(bytes) {
