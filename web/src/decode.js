@@ -125,16 +125,18 @@ function decodePng(core, bytes) {
 
 // Pixels of a decoded bitmap read back through WebGL, which keeps each
 // colour as stored; a 2D canvas would premultiply it.
+// Without WebGL: a 2D canvas, exact for opaque pixels (JPEG's all are).
+function opaquePixels(bitmap) {
+  const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+  context.drawImage(bitmap, 0, 0);
+  return new Uint8Array(context.getImageData(0, 0, bitmap.width, bitmap.height).data.buffer);
+}
+
 function unpremultipliedPixels(bitmap) {
   const { width, height } = bitmap;
   const canvas = new OffscreenCanvas(width, height);
   const gl = canvas.getContext('webgl2', { premultipliedAlpha: false, antialias: false });
-  if (!gl) {
-    // No WebGL: exact for opaque pixels, which JPEG's all are.
-    const context = canvas.getContext('2d');
-    context.drawImage(bitmap, 0, 0);
-    return new Uint8Array(context.getImageData(0, 0, width, height).data.buffer);
-  }
+  if (!gl) return opaquePixels(bitmap);
   const texture = gl.createTexture();
   gl.bindTexture(gl.TEXTURE_2D, texture);
   gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
@@ -158,9 +160,10 @@ async function decodeByBrowser(core, bytes) {
     throw new SheetRefused(NOT_AN_IMAGE);
   }
   if (bitmap.width * bitmap.height > MAX_IMAGE_PIXELS) throw tooLarge(bitmap.width, bitmap.height);
+  const { width, height } = bitmap;
   const pixels = unpremultipliedPixels(bitmap);
   bitmap.close();
-  setSheet(core, pixels, bitmap.width, bitmap.height);
+  setSheet(core, pixels, width, height);
 }
 
 // Reads bytes into the module's sheet; raises SheetRefused with the tool's

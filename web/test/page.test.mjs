@@ -126,6 +126,13 @@ describe('the page', () => {
     for (const set of MORE_SETS) await compare(sheet, set, set.args.join(' '));
   });
 
+  it('reads TGA, BMP and JPEG sheets with the tool\'s pixels', async () => {
+    for (const file of ['tga/allegro5/a4_font.tga', 'bmp/allegro5/alexlogo.bmp', 'jpeg/libjpeg-turbo/testorig.jpg']) {
+      await openSheet(page, join(CORPUS, file));
+      await compare(join(CORPUS, file), MAIN_SETS[0], file);
+    }
+  });
+
   it('downloads every atlas format, and the result alone as one PNG', async () => {
     await openSheet(page, EXAMPLE);
     const formats = await page.$$eval('#formats input', (boxes) => boxes.map((b) => b.value));
@@ -252,7 +259,7 @@ describe('the page', () => {
     await openSheet(page, EXAMPLE);
     await setOptions(page, { ...FORM_DEFAULTS, layout: 'packed', animations: true, 'format-json-hash': true, 'format-godot': true });
     await page.click('#zoom-fit');
-    for (let i = 0; i < 3; i++) await page.click('#zoom-in');
+    for (let i = 0; i < 4; i++) await page.click('#zoom-in');
     await page.click('#animations-list li:nth-child(3) button');
     await page.click('#frames-list li:nth-child(40)');
     await sleep(300);
