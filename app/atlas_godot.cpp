@@ -1,10 +1,10 @@
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <utility>
 
 #include "app/atlas.h"
+#include "app/shortest_double.h"
 #include "app/utf8_text.h"
 
 namespace {
@@ -34,9 +34,7 @@ std::string GodotString(const std::string& bytes)
 // A float as Godot writes it: the shortest digits, with ".0" when whole.
 std::string GodotFloat(double value)
 {
-  char digits[32];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  std::string text(digits, end);
+  std::string text = ShortestDouble(value);
   if (text.find_first_of(".e") == std::string::npos)
     text += ".0";
   return text;

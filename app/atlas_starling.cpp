@@ -1,7 +1,7 @@
-#include <charconv>
 #include <cstdio>
 
 #include "app/atlas.h"
+#include "app/shortest_double.h"
 #include "app/utf8_text.h"
 
 namespace {
@@ -45,8 +45,7 @@ std::string SubTextureName(const AtlasFrame& f)
 // A number of pixels, shortest digits: "8", "7.5".
 std::string Pixels(double value)
 {
-  char digits[32];
-  return std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  return ShortestDouble(value);
 }
 
 } // namespace

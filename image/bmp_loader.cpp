@@ -355,7 +355,9 @@ PixmapRef ReadStoredRows(IoStream& stream, const BmpHeader& h, const BmpLayout& 
   // 2 GB each takes no memory for one.
   std::unique_ptr<uint8_t[]> row;
   if (layout.rows > 0)
-    row = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(layout.rowBytes));
+    // Left uninitialised, as every byte is read into it before use (libc++
+    // 14, the web page's, has no make_unique_for_overwrite).
+    row.reset(new uint8_t[static_cast<size_t>(layout.rowBytes)]);
   auto read = [&](auto storage, auto target) {
     ReadRows<storage(), target()>(stream, layout, key, row.get(), *pixmap);
   };
