@@ -19,9 +19,10 @@
 // sheet, stay near a gigabyte; a checkerboard of single pixels stops there.
 inline constexpr int64_t MAX_SPRITES = int64_t{1} << 22;
 
-// The most pages one sheet's result may take. Each page is a file (and an
-// atlas beside it): a page a sprite, asked for with a tiny --max-size, would
-// otherwise turn a few hundred bytes of checkerboard into millions of files.
+// The most pages one sheet's result may take, and the most files --split
+// writes for it. Each page is a file (and an atlas beside it): a page or a
+// file a sprite would otherwise turn a few hundred bytes of checkerboard
+// into millions of files.
 inline constexpr int64_t MAX_PAGES = int64_t{1} << 16;
 
 // The most runs of pixels (12 bytes each) --exact keeps at once: a sheet's
@@ -69,6 +70,11 @@ public:
   {
     return ResultTooLarge("the result would reach " + std::to_string(reached) + " pixels with a page of " +
                            std::to_string(width) + " x " + std::to_string(height) + ", more than the " +
+                           std::to_string(limit) + " this tool makes");
+  }
+  static ResultTooLarge SplitFiles(int64_t reached, int64_t limit)
+  {
+    return ResultTooLarge("--split would write " + std::to_string(reached) + " files, more than the " +
                            std::to_string(limit) + " this tool makes");
   }
   static ResultTooLarge Pages(int64_t reached, int64_t limit)

@@ -300,6 +300,8 @@ int RunStages(const std::string& path, PixmapRef image, const AnimationFrames& f
     CheckPaletteColours(sprites, background, BleedsPadding(options, background));
 
   stage = Stage::LayOut;
+  if (options.split && static_cast<int64_t>(sprites.size()) > options.cut.limits.pages)
+    throw ResultTooLarge::SplitFiles(static_cast<int64_t>(sprites.size()), options.cut.limits.pages);
   const std::string base = BaseNamePart(path);
   const std::vector<const AtlasFormat*> formats = AtlasFormatsOf(options);
   // Frames are numbered and named only for the files that show them: the

@@ -132,6 +132,9 @@ const HostileCase CASES[] = {
      "the result would take 131072 pages, more than the 65536 this tool makes"},
     {"packed pages", [] { return Checkerboard(1024); }, {"--layout", "packed", "--max-size", "3x3"},
      "the result would take 131072 pages, more than the 65536 this tool makes"},
+    // A file a sprite.
+    {"split", [] { return Checkerboard(512); }, {"--split"},
+     "--split would write 131072 files, more than the 65536 this tool makes"},
 };
 
 TEST(HostileOptions, ASheetOverTheBudgetIsRefusedByNameAndTheNextSheetGoesOn)
