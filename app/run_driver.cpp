@@ -17,7 +17,6 @@
 #include "app/turn.h"
 #include "app/content_rule.h"
 #include "app/cut.h"
-#include "app/content_rule.h"
 #include "app/frame_plan.h"
 #include "app/grid_cut.h"
 #include "app/grid_detect.h"

@@ -22,26 +22,7 @@ namespace {
 // Rows that repeat compress to almost nothing.
 std::string BitPng(uint32_t width, uint32_t height, const std::function<std::string(uint32_t)>& row)
 {
-  z_stream z{};
-  EXPECT_EQ(deflateInit(&z, Z_BEST_COMPRESSION), Z_OK);
-  std::string compressed;
-  char buffer[65536];
-  for (uint32_t y = 0; y <= height; ++y) {
-    const bool last = y == height;
-    const std::string line = last ? std::string() : std::string(1, '\0') + row(y);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(line.data()));
-    z.avail_in = static_cast<uInt>(line.size());
-    do {
-      z.next_out = reinterpret_cast<Bytef*>(buffer);
-      z.avail_out = sizeof buffer;
-      deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-      compressed.append(buffer, sizeof buffer - z.avail_out);
-    } while (z.avail_out == 0);
-  }
-  deflateEnd(&z);
-  const std::string header = Be32(width) + Be32(height) + std::string{1, 0, 0, 0, 0};
-  return std::string("\x89PNG\r\n\x1A\n", 8) + PngChunk("IHDR", header) + PngChunk("IDAT", compressed) +
-         PngChunk("IEND", "");
+  return StreamedPng(width, height, 1, 0, row);
 }
 
 // Black and white pixels in turn: on white, every black pixel is a group.

@@ -29,25 +29,7 @@ namespace {
 std::string ZeroPng(uint32_t side, uint8_t colourType)
 {
   const uint32_t channels = colourType == 6 ? 4 : 1;
-  const std::string row(1 + side * channels, '\0'); // filter byte, then samples
-  z_stream z{};
-  EXPECT_EQ(deflateInit(&z, Z_BEST_COMPRESSION), Z_OK);
-  std::string compressed;
-  char buffer[65536];
-  for (uint32_t y = 0; y <= side; ++y) {
-    const bool last = y == side;
-    z.next_in = last ? nullptr : reinterpret_cast<Bytef*>(const_cast<char*>(row.data()));
-    z.avail_in = last ? 0 : static_cast<uInt>(row.size());
-    do {
-      z.next_out = reinterpret_cast<Bytef*>(buffer);
-      z.avail_out = sizeof buffer;
-      deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-      compressed.append(buffer, sizeof buffer - z.avail_out);
-    } while (z.avail_out == 0);
-  }
-  deflateEnd(&z);
-  const std::string header = Be32(side) + Be32(side) + std::string{8, static_cast<char>(colourType), 0, 0, 0};
-  return std::string("\x89PNG\r\n\x1A\n", 8) + PngChunk("IHDR", header) + PngChunk("IDAT", compressed) + PngChunk("IEND", "");
+  return StreamedPng(side, side, 8, colourType, [&](uint32_t) { return std::string(side * channels, '\0'); });
 }
 
 struct MemoryCase {
