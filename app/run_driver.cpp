@@ -214,8 +214,13 @@ int RunStages(const std::string& path, PixmapRef image, const AnimationFrames& f
   stage = Stage::Cut;
   const uint32_t colour = ChooseBackground(options.background, *image, FileNamePart(path), options.quiet);
   const int32_t sheetWidth = image->width, sheetHeight = image->height;
-  // The cut erases the sheet: the preview needs a copy of it.
-  PixmapRef sheet = options.preview ? image->Convert(FORMAT_RGBA8888) : PixmapRef();
+  // The cut erases an RGBA sheet in place: the preview needs a copy of it.
+  // Any other format is converted into a new sheet for the cut, so the
+  // preview keeps the decoded image, and converts it only once the cut's
+  // sheet is gone.
+  PixmapRef sheet;
+  if (options.preview)
+    sheet = image->format == FORMAT_RGBA8888 ? image->Copy() : image;
 
   std::vector<Sprite> sprites;
   StripTally strip(options.pad, options.cut.limits.pixels);
