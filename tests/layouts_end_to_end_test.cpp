@@ -150,9 +150,6 @@ TEST_F(Layouts, PreviewOutlinesAndNumbersEveryBoxInsideItAtAScaleThatShowsIt)
   for (int y = 8; y < 10; ++y)
     for (int x = 5; x < 7; ++x)
       sheet.argb[static_cast<size_t>(y) * 12 + x] = 0xFF123456;
-  EncodePng(dir / "sheet.png", sheet);
-  const RunResult run = RunTool({"--preview", "sheet.png"});
-  ASSERT_EQ(run.status, 0) << run.err;
 
   // The 2 x 2 box is drawn 4 times as large, 8 x 8 pixels at (20, 32).
   Image expected = MakeImage(48, 64, 0);
@@ -172,7 +169,14 @@ TEST_F(Layouts, PreviewOutlinesAndNumbersEveryBoxInsideItAtAScaleThatShowsIt)
   for (int y = 0; y < 7; ++y)
     for (int x = 0; x < 5; ++x)
       expected.argb[static_cast<size_t>(32 + y) * 48 + 20 + x] = zero[y][x] == '#' ? 0xFFFFFFFF : 0xFF000000;
-  EXPECT_EQ(DecodePng(dir / "sheet_preview.png"), expected);
+  // The cut takes an RGBA sheet apart in place, and converts any other into
+  // a sheet of its own: both previews show the sheet as it was.
+  for (const PngLayout layout : {PngLayout::Rgba, PngLayout::Rgb}) {
+    EncodePng(dir / "sheet.png", sheet, layout);
+    const RunResult run = RunTool({"--preview", "sheet.png"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(DecodePng(dir / "sheet_preview.png"), expected);
+  }
 }
 
 TEST_F(Layouts, PreviewScaleAndWhereNumbersFit)
