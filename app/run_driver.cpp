@@ -341,11 +341,15 @@ int RunStages(const std::string& path, PixmapRef image, const AnimationFrames& f
                "); --layout packed or --max-width lays it out in rows");
 
   stage = Stage::Write;
+  PngWriteSettings png = options.png;
+  png.sheetPixels =
+      SheetPngPixels(layout, sprites, options.split, sheet ? int64_t{sheet->width} * sheet->height : 0);
   bool written = true;
   if (options.split)
-    written &= WriteSplitFiles(files, plan, sprites, options.png);
+    written &= WriteSplitFiles(files, plan, sprites, png);
   if (sheet)
-    written &= WritePreview(files, base, std::move(sheet), plan, sprites, options.previewScale, options.cut.limits.pixels);
+    written &= WritePreview(files, base, std::move(sheet), plan, sprites, options.previewScale,
+                            options.cut.limits.pixels, png.sheetPixels);
 
   const AtlasSource source{base,           FileNamePart(path), sheetWidth,     sheetHeight,
                            options.filter, options.premultiply, options.pivot};
@@ -368,7 +372,7 @@ int RunStages(const std::string& path, PixmapRef image, const AnimationFrames& f
     stage = Stage::Write;
     const std::string pageName = PageName(base, page);
     StartProgress("writing " + pageName + ".png");
-    const bool pageWritten = WriteResultPng(files, pageName + ".png", *result, options.png);
+    const bool pageWritten = WriteResultPng(files, pageName + ".png", *result, png);
     if (pageWritten)
       FinishProgress();
     else

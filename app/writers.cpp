@@ -47,7 +47,7 @@ bool WriteAtlasFiles(SheetFiles& files, const std::string& pageName, const Atlas
 }
 
 bool WritePreview(SheetFiles& files, const std::string& base, PixmapRef sheet, const FramePlan& plan,
-                  const std::vector<Sprite>& sprites, int32_t scale, int64_t limit)
+                  const std::vector<Sprite>& sprites, int32_t scale, int64_t limit, int64_t sheetPixels)
 {
   if (sheet->format != FORMAT_RGBA8888)
     sheet = sheet->Convert(FORMAT_RGBA8888);
@@ -57,6 +57,19 @@ bool WritePreview(SheetFiles& files, const std::string& base, PixmapRef sheet, c
     rects.push_back(sprites[frame.sprite].SheetRect());
   const int32_t chosen = PreviewScale(scale, sheet->width, sheet->height, rects, limit);
   const PixmapRef preview = DrawPreview(std::move(sheet), rects, chosen);
+  PngWriteSettings png;
+  png.sheetPixels = sheetPixels;
   return files.Write(
-      base + "_preview.png", [&](IoStream& s) { return WritePng(*preview, s, PngWriteSettings{}); }, true);
+      base + "_preview.png", [&](IoStream& s) { return WritePng(*preview, s, png); }, true);
+}
+
+int64_t SheetPngPixels(const Layout& layout, const std::vector<Sprite>& sprites, bool split, int64_t previewPixels)
+{
+  int64_t pixels = previewPixels;
+  for (const PageSize& page : layout.pages)
+    pixels += int64_t{page.width} * page.height;
+  if (split)
+    for (const Sprite& sprite : sprites)
+      pixels += int64_t{sprite.w} * sprite.h;
+  return pixels;
 }

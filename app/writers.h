@@ -30,6 +30,11 @@ bool WriteAtlasFiles(SheetFiles& files, const std::string& pageName, const Atlas
 
 // NAME_preview.png: the sheet at scale (0: chosen as PreviewScale does, for
 // at most limit pixels) with every frame's box outlined and numbered in the
-// plan's order.
+// plan's order, compressed as DEFAULT does within the sheet's sheetPixels.
 bool WritePreview(SheetFiles& files, const std::string& base, PixmapRef sheet, const FramePlan& plan,
-                  const std::vector<Sprite>& sprites, int32_t scale, int64_t limit);
+                  const std::vector<Sprite>& sprites, int32_t scale, int64_t limit, int64_t sheetPixels);
+
+// The pixels of every PNG the sheet writes: its pages, with split its
+// sprites, and with a preview about the sheet's own (the PNG writer's
+// sheetPixels).
+int64_t SheetPngPixels(const Layout& layout, const std::vector<Sprite>& sprites, bool split, int64_t previewPixels);

@@ -1,6 +1,9 @@
 #include "image/png_writer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -17,15 +20,82 @@ namespace {
 
 constexpr int32_t BEST_LEVEL = 9;
 
+// The CPU a sheet's PNGs may take together in the worst case, and what each
+// zlib level takes per pixel there, measured on two colours in noise as
+// RGBA and as one-byte palette indexes (a 100 KB PNG can hold 7,000 rows of
+// 16,384 such pixels). zlib's levels keep its streaming engine, whose
+// memory does not grow with the image.
+constexpr int64_t EFFORT_BUDGET_NS = 30'000'000'000;
+struct Engine {
+  int32_t level;
+  int64_t worstNsPerPixel;
+};
+// The strongest first; the last is taken whatever the size.
+constexpr Engine DEFAULT_ENGINES[] = {{BEST_LEVEL, 3600}, {7, 350}, {5, 80}, {1, 25}};
+// BEST in full: six zlib passes at level 9 and libdeflate's level 12.
+constexpr int64_t BEST_NS_PER_PIXEL = 6 * 3600 + 3200;
+// Beyond that, the filters are tried on about this many pixels in
+// FILTER_SAMPLE_BANDS bands of rows spread over the image, each at least
+// FILTER_SAMPLE_ROWS rows tall: a band compressed alone cannot reach back
+// past its first row, so bands of one row each would favour the filters
+// that need no row above.
+constexpr int64_t FILTER_SAMPLE_PIXELS = 1 << 18;
+constexpr int32_t FILTER_SAMPLE_BANDS = 4;
+constexpr int32_t FILTER_SAMPLE_ROWS = 4;
+
+bool Affordable(int64_t pixels, int64_t nsPerPixel)
+{
+  return pixels <= EFFORT_BUDGET_NS / nsPerPixel;
+}
+
+int32_t DefaultLevel(int64_t sheetPixels)
+{
+  for (const Engine& engine : DEFAULT_ENGINES)
+    if (Affordable(sheetPixels, engine.worstNsPerPixel))
+      return engine.level;
+  return DEFAULT_ENGINES[std::size(DEFAULT_ENGINES) - 1].level;
+}
+
 // The filters BEST tries, libpng's choice first: on equal sizes it stays.
 constexpr PngFilter BEST_FILTERS[] = {PngFilter::ADAPTIVE, PngFilter::NONE,    PngFilter::SUB,
                                       PngFilter::UP,       PngFilter::AVERAGE, PngFilter::PAETH};
 
+// The filter whose bands of rows, spread evenly down the image, zlib
+// compresses smallest; std::nullopt when zlib fails.
+std::optional<PngFilter> FilterOnSample(const Pixmap& pixmap, int32_t threads)
+{
+  const auto bandRows = static_cast<int32_t>(std::clamp<int64_t>(
+      FILTER_SAMPLE_PIXELS / FILTER_SAMPLE_BANDS / pixmap.width, std::min(FILTER_SAMPLE_ROWS, pixmap.height), pixmap.height));
+  const int32_t bands = std::min(FILTER_SAMPLE_BANDS, pixmap.height / bandRows);
+  std::optional<PngFilter> bestFilter;
+  int64_t bestSize = 0;
+  for (PngFilter filter : BEST_FILTERS) {
+    int64_t size = 0;
+    for (int32_t band = 0; band < bands; ++band) {
+      const auto y = static_cast<int32_t>(int64_t{band} * pixmap.height / bands);
+      const PixmapRef rows = Pixmap::CreateStatic(pixmap.PixelPtr(0, y), pixmap.width, bandRows, pixmap.pitch,
+                                                  pixmap.format);
+      const ZlibPieces trial = DeflateRangesZlib(*rows, filter, BEST_LEVEL, threads);
+      if (trial.empty())
+        return std::nullopt;
+      size += PiecesSize(trial);
+    }
+    if (!bestFilter || size < bestSize)
+      bestFilter = filter, bestSize = size;
+  }
+  return bestFilter;
+}
+
 // Every filter strategy through zlib on all threads; then the winning
 // filter once more through libdeflate's slowest level, which cannot be split
-// into ranges and runs on one thread.
-ZlibPieces Smallest(const Pixmap& pixmap, int32_t threads)
+// into ranges and runs on one thread. Past the effort budget, the filter is
+// chosen on a sample and the image compressed as DEFAULT would.
+ZlibPieces Smallest(const Pixmap& pixmap, int32_t threads, int64_t sheetPixels)
 {
+  if (StepsDown(PngCompression::BEST, sheetPixels)) {
+    const std::optional<PngFilter> filter = FilterOnSample(pixmap, threads);
+    return filter ? DeflateRangesZlib(pixmap, *filter, DefaultLevel(sheetPixels), threads) : ZlibPieces();
+  }
   ZlibPieces best;
   PngFilter bestFilter = PngFilter::ADAPTIVE;
   for (PngFilter filter : BEST_FILTERS) {
@@ -41,14 +111,16 @@ ZlibPieces Smallest(const Pixmap& pixmap, int32_t threads)
   return best;
 }
 
-// filter is the one FAST and DEFAULT use; BEST tries them all.
+// filter is the one FAST and DEFAULT use; BEST tries them all. DEFAULT at
+// level 9 steps down past the effort budget; other levels are the caller's.
 ZlibPieces Compress(const Pixmap& pixmap, PngCompression compression, PngFilter filter, int32_t level,
-                    int32_t threads)
+                    int32_t threads, int64_t sheetPixels)
 {
   switch (compression) {
   case PngCompression::FAST: return DeflateRangesLibdeflate(pixmap, filter, FAST_LEVEL, threads);
-  case PngCompression::BEST: return Smallest(pixmap, threads);
-  default: return DeflateRangesZlib(pixmap, filter, level, threads);
+  case PngCompression::BEST: return Smallest(pixmap, threads, sheetPixels);
+  default:
+    return DeflateRangesZlib(pixmap, filter, level == BEST_LEVEL ? DefaultLevel(sheetPixels) : level, threads);
   }
 }
 
@@ -83,7 +155,7 @@ void WritePalette(PngChunkWriter& chunks, const IndexedPixels& indexed)
 }
 
 bool Encode(const Pixmap& pixmap, IoStream& stream, PngCompression compression, int32_t level, int32_t threads,
-            bool palette = false)
+            bool palette = false, int64_t sheetPixels = 0)
 {
   if (pixmap.width <= 0 || pixmap.height <= 0)
     return false;
@@ -95,7 +167,8 @@ bool Encode(const Pixmap& pixmap, IoStream& stream, PngCompression compression, 
   const PngFilter filter = indexed ? PngFilter::NONE : PngFilter::ADAPTIVE;
   // Everything is compressed before the first byte goes out, so a failure
   // leaves the stream untouched.
-  const ZlibPieces pieces = Compress(samples, compression, filter, level, threads);
+  const ZlibPieces pieces =
+      Compress(samples, compression, filter, level, threads, std::max(sheetPixels, int64_t{pixmap.width} * pixmap.height));
   if (pieces.empty())
     return false;
   PngChunkWriter chunks(stream);
@@ -112,7 +185,17 @@ bool Encode(const Pixmap& pixmap, IoStream& stream, PngCompression compression, 
 
 bool WritePng(const Pixmap& pixmap, IoStream& stream, const PngWriteSettings& settings)
 {
-  return Encode(pixmap, stream, settings.compression, BEST_LEVEL, settings.threads, settings.palette);
+  return Encode(pixmap, stream, settings.compression, BEST_LEVEL, settings.threads, settings.palette,
+                settings.sheetPixels);
+}
+
+bool StepsDown(PngCompression compression, int64_t sheetPixels)
+{
+  switch (compression) {
+  case PngCompression::FAST: return false;
+  case PngCompression::BEST: return !Affordable(sheetPixels, BEST_NS_PER_PIXEL);
+  default: return !Affordable(sheetPixels, DEFAULT_ENGINES[0].worstNsPerPixel);
+  }
 }
 
 bool WritePng(const Pixmap& pixmap, IoStream& stream, int32_t level)

@@ -18,15 +18,31 @@
 
 enum class PngCompression : int32_t {
   FAST,    // libdeflate at level 6 on all threads, in DEFAULT's ranges joined after the fact
-  DEFAULT, // zlib at level 9 on all threads: libpng's size within a few bytes
+  DEFAULT, // zlib at level 9 on all threads: libpng's size within a few bytes (see StepsDown)
   BEST,    // DEFAULT with the adaptive and each fixed filter, then libdeflate's slowest level; the smallest wins
+           // (see StepsDown)
 };
 
 struct PngWriteSettings {
   PngCompression compression = PngCompression::DEFAULT;
   int32_t threads = 0; // at most this many threads; 0: as many as the hardware runs at once
   bool palette = false; // a palette image where the pixels allow one
+  // The pixels of every PNG the sheet writes, which share one effort
+  // budget (see StepsDown); 0: this image's alone.
+  int64_t sheetPixels = 0;
 };
+
+// Whether DEFAULT and BEST step down to cheaper settings for sheetPixels.
+// On some pixels (two colours in noise) zlib's level 9 follows its longest
+// match chains at every byte and compresses about a million pixels a
+// second, so a file of a few kilobytes that asks for a result of a
+// gigabyte would take a quarter of an hour. The settings are chosen so that
+// even there a sheet's PNGs take some 30 seconds of CPU together: DEFAULT
+// keeps zlib's level 9 up to 8.3 million pixels (a 2,880 x 2,880 result),
+// then takes level 7 up to 86 million, level 5 up to 375 million and level
+// 1 beyond; BEST tries everything up to 1.2 million pixels, and beyond that
+// tries the filters on a sample of rows and compresses as DEFAULT would.
+bool StepsDown(PngCompression compression, int64_t sheetPixels);
 
 // Encodes pixmap into stream. False when the encoder fails (a width or
 // height of 0, or libpng's own memory), with nothing written; nothing is

@@ -62,17 +62,21 @@ TEST(PngWriteSettings, EverySettingDecodesToThePixelsWritten)
     const std::vector<uint32_t> expected = PixelsOf(*picture.pixmap);
     for (PngCompression compression : COMPRESSIONS) {
       for (int32_t threads : {1, 3}) {
-        if (compression == PngCompression::BEST && picture.pixmap->height > 100)
-          continue; // six times the work of DEFAULT: small pictures only
-        SCOPED_TRACE(std::string(picture.name) + ", compression " + std::to_string(static_cast<int>(compression)) +
-                     ", threads " + std::to_string(threads));
-        const std::string file = Write(*picture.pixmap, {compression, threads});
-        ExpectFraming(file);
-        int32_t width = 0, height = 0;
-        const std::vector<uint32_t> decoded = DecodeWithLibpng(file, width, height);
-        EXPECT_EQ(width, picture.pixmap->width);
-        EXPECT_EQ(height, picture.pixmap->height);
-        EXPECT_TRUE(decoded == expected);
+        // A sheet whose PNGs are large steps down to cheaper settings, and
+        // BEST chooses its filter on bands of rows.
+        for (int64_t sheetPixels : {int64_t{0}, int64_t{1} << 30}) {
+          if (compression == PngCompression::BEST && picture.pixmap->height > 100 && sheetPixels == 0)
+            continue; // six times the work of DEFAULT: small pictures only
+          SCOPED_TRACE(std::string(picture.name) + ", compression " + std::to_string(static_cast<int>(compression)) +
+                       ", threads " + std::to_string(threads) + ", sheet bytes " + std::to_string(sheetPixels));
+          const std::string file = Write(*picture.pixmap, {compression, threads, false, sheetPixels});
+          ExpectFraming(file);
+          int32_t width = 0, height = 0;
+          const std::vector<uint32_t> decoded = DecodeWithLibpng(file, width, height);
+          EXPECT_EQ(width, picture.pixmap->width);
+          EXPECT_EQ(height, picture.pixmap->height);
+          EXPECT_TRUE(decoded == expected);
+        }
       }
     }
   }
