@@ -44,7 +44,7 @@ struct Frame {
   size_t size = 0;
   int32_t durationMs = 0;
   bool hasAlpha = false;
-  bool blends = false;      // over the canvas; else it replaces the rectangle
+  bool blends = false;       // over the canvas; else it replaces the rectangle
   bool clearedAfter = false; // its rectangle is cleared once it was shown
 };
 

@@ -40,7 +40,7 @@ PixmapRef DecodeStill(const std::string& bytes, const WebPBitstreamFeatures& fea
   const PixelFormat format = features.has_alpha ? FORMAT_RGBA8888 : FORMAT_RGB888;
   PixmapRef pixmap = AllocatedPixels(Pixmap::Create(features.width, features.height, format, 4));
   if (!DecodeWebPInto(BytesOf(bytes), bytes.size(), features.has_alpha ? MODE_RGBA : MODE_RGB, pixmap->pixels,
-                  pixmap->pitch, pixmap->capacity))
+                      pixmap->pitch, pixmap->capacity))
     return nullptr;
   return pixmap;
 }
@@ -67,7 +67,7 @@ PixmapRef DecodeFirstFrame(const std::string& bytes, const WebPBitstreamFeatures
   PixmapRef canvas = AllocatedPixels(Pixmap::CreateZeroed(canvasWidth, canvasHeight, FORMAT_RGBA8888, 4));
   uint8_t* target = canvas->PixelPtr(first.x_offset, first.y_offset);
   if (!DecodeWebPInto(first.fragment.bytes, first.fragment.size, MODE_RGBA, target, canvas->pitch,
-                  canvas->capacity - (target - canvas->pixels)))
+                      canvas->capacity - (target - canvas->pixels)))
     return nullptr;
   return canvas;
 }

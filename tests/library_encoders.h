@@ -135,7 +135,7 @@ inline std::string EncodeExactWebP(const Image& image, WebPKind kind)
 struct WebPFrame {
   Image image;
   int x = 0, y = 0; // even: the container stores half of each
-  bool blends = true; // over the canvas, or replacing it
+  bool blends = true;        // over the canvas, or replacing it
   bool clearedAfter = false; // its rectangle cleared once shown
   WebPKind kind = WebPKind::Lossless;
   int durationMs = 100;
