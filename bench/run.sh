@@ -15,11 +15,13 @@
 #   5. --png auto against RGBA on the packed result of every sheet of the
 #      corpus (../shared/corpus/sheets beside the clone, or $SPRITESTRIP_CORPUS):
 #      the writer alone, bytes and times at the default and fast compressions.
+#   6. every frame of two animated WebP files read by the tool and by
+#      libwebp's animation decoder: times and peak resident memory.
 # A full run takes about fifteen minutes. Needs GNU time (Debian package time).
 # "bench/run.sh writer" runs the third alone, "bench/run.sh jobs" the fourth,
-# "bench/run.sh palette" the fifth.
+# "bench/run.sh palette" the fifth, "bench/run.sh webp" the sixth.
 #
-# Usage: bench/run.sh [writer|jobs|palette]
+# Usage: bench/run.sh [writer|jobs|palette|webp]
 set -euo pipefail
 only=${1:-}
 cd "$(dirname "$0")/.."
@@ -35,7 +37,7 @@ cmake --build "$build" -j2 >>"$log" 2>&1 || { cat "$log"; exit 1; }
 
 mkdir -p "$sheets" "$out"
 # The palette part works on the corpus alone.
-if [ "$only" != palette ] && { [ ! -s "$sheets/manifest.txt" ] || [ "$build/bench/bench_make_sheets" -nt "$sheets/manifest.txt" ]; }; then
+if [ "$only" != palette ] && [ "$only" != webp ] && { [ ! -s "$sheets/manifest.txt" ] || [ "$build/bench/bench_make_sheets" -nt "$sheets/manifest.txt" ]; }; then
   echo "generating sheets in $sheets ..." >&2
   "$build/bench/bench_make_sheets" "$sheets" 2>/dev/null
 fi
@@ -230,6 +232,20 @@ while IFS='|' read -r _ name _ colours rgbaBytes autoBytes _ _ _ _ _ _ _ _ _ _ s
   fi
   [ "$(echo $same)" = yes ] || missed+=("$name: a palette file does not decode to the image")
 done < <(echo "$rows" | tail -n +3)
+fi
+
+if [ -z "$only" ] || [ "$only" = webp ]; then
+echo
+echo "## Animated WebP frames"
+echo
+echo "Every frame read by the tool, which composites them itself, and by libwebp's animation decoder, each canvas"
+echo "copied into a zeroed sheet (how the tool read them before); medians of nine reads, peak memory of one."
+echo
+rows=$("$build/bench/bench_webp_frames" 9)
+echo "$rows"
+# Target: the tiny frames on the huge canvas cost the tool under 64 MiB.
+peak=$(echo "$rows" | awk -F'|' '$2 ~ /16384/ && $4 ~ /the tool/ { print $6 + 0 }')
+[ "$(calc %d "$peak < 64")" = 1 ] || missed+=("WebP: tiny frames on a 16384 x 8192 canvas took $peak MiB, 64 or more")
 fi
 
 echo

@@ -104,6 +104,73 @@ inline std::string EncodeWebP(const Image& image, WebPKind kind)
   return bytes;
 }
 
+// A still WebP whose colours under transparent pixels are kept as given,
+// so that blending them shows.
+inline std::string EncodeExactWebP(const Image& image, WebPKind kind)
+{
+  WebPConfig config;
+  EXPECT_TRUE(WebPConfigInit(&config));
+  config.lossless = kind == WebPKind::Lossless;
+  config.quality = 90;
+  config.exact = 1;
+  WebPPicture picture;
+  EXPECT_TRUE(WebPPictureInit(&picture));
+  picture.use_argb = 1;
+  picture.width = image.width;
+  picture.height = image.height;
+  const std::vector<uint8_t> rgba = RgbaBytes(image);
+  EXPECT_TRUE(WebPPictureImportRGBA(&picture, rgba.data(), image.width * 4));
+  WebPMemoryWriter writer;
+  WebPMemoryWriterInit(&writer);
+  picture.writer = WebPMemoryWrite;
+  picture.custom_ptr = &writer;
+  EXPECT_TRUE(WebPEncode(&config, &picture));
+  std::string bytes(reinterpret_cast<const char*>(writer.mem), writer.size);
+  WebPMemoryWriterClear(&writer);
+  WebPPictureFree(&picture);
+  return bytes;
+}
+
+// One frame of an animation, placed, blended and disposed as given.
+struct WebPFrame {
+  Image image;
+  int x = 0, y = 0; // even: the container stores half of each
+  bool blends = true;        // over the canvas, or replacing it
+  bool clearedAfter = false; // its rectangle cleared once shown
+  WebPKind kind = WebPKind::Lossless;
+  int durationMs = 100;
+};
+
+// An animation on a width x height canvas whose frames keep every setting
+// given, as libwebp's muxer stores them; the background colour, which
+// readers may ignore, is opaque white.
+inline std::string MuxAnimatedWebP(int width, int height, const std::vector<WebPFrame>& frames)
+{
+  WebPMux* mux = WebPMuxNew();
+  for (const WebPFrame& frame : frames) {
+    const std::string still = EncodeExactWebP(frame.image, frame.kind);
+    WebPMuxFrameInfo info{};
+    info.bitstream = {reinterpret_cast<const uint8_t*>(still.data()), still.size()};
+    info.x_offset = frame.x;
+    info.y_offset = frame.y;
+    info.duration = frame.durationMs;
+    info.id = WEBP_CHUNK_ANMF;
+    info.dispose_method = frame.clearedAfter ? WEBP_MUX_DISPOSE_BACKGROUND : WEBP_MUX_DISPOSE_NONE;
+    info.blend_method = frame.blends ? WEBP_MUX_BLEND : WEBP_MUX_NO_BLEND;
+    EXPECT_EQ(WebPMuxPushFrame(mux, &info, 1), WEBP_MUX_OK);
+  }
+  const WebPMuxAnimParams params{0xFFFFFFFF, 0};
+  EXPECT_EQ(WebPMuxSetAnimationParams(mux, &params), WEBP_MUX_OK);
+  EXPECT_EQ(WebPMuxSetCanvasSize(mux, width, height), WEBP_MUX_OK);
+  WebPData data;
+  WebPDataInit(&data);
+  EXPECT_EQ(WebPMuxAssemble(mux, &data), WEBP_MUX_OK);
+  std::string bytes(reinterpret_cast<const char*>(data.bytes), data.size);
+  WebPDataClear(&data);
+  WebPMuxDelete(mux);
+  return bytes;
+}
+
 // An animation of lossless frames, each shown for its duration in ms
 // (100 ms for those past the durations given).
 inline std::string EncodeAnimatedWebP(const std::vector<Image>& frames, const std::vector<int>& durationsMs = {})

@@ -17,6 +17,7 @@
 
 #include "image/pixel_memory.h"
 #include "tests/fixture_bytes.h"
+#include "tests/library_encoders.h"
 #include "tests/test_support.h"
 
 namespace test {
@@ -111,6 +112,14 @@ std::string TwoDotGif(uint16_t side)
   return gif + ";";
 }
 
+// An animated WebP of two red dots in opposite corners of a side x side
+// canvas, each a frame.
+std::string TwoDotWebP(int side)
+{
+  const Image dot = MakeImage(2, 2, 0xFFFF0000);
+  return MuxAnimatedWebP(side, side, {WebPFrame{dot, 0, 0}, WebPFrame{dot, side - 2, side - 2}});
+}
+
 struct SmallFileCase {
   const char* what;
   std::vector<std::pair<std::string, std::string>> files; // name and bytes, before "next.png"
@@ -146,6 +155,10 @@ TEST(OutOfMemory, SmallFilesClaimingLargeImagesCostWhatTheyHold)
     // 512 MiB sheet and the 256 MiB screen.
     {"a GIF of two dots on an 8192 x 8192 screen", {{"dots.gif", TwoDotGif(8192)}}, {}, 900 * 1024,
      "\"dots.gif\": 2 frames read, laid left to right\n", 0},
+    // The 512 MiB sheet and nothing of the canvas's size beside it: the
+    // frames are drawn straight into the sheet.
+    {"a WebP of two dots on an 8192 x 8192 canvas", {{"dots.webp", TwoDotWebP(8192)}}, {}, 700 * 1024,
+     "\"dots.webp\": 2 frames read, laid left to right\n", 0},
     // 64 MiB sheets, which --max-pixels makes the budget of all at once.
     {"eight 4096 x 4096 sheets at once", eightSheets, {"--jobs", "8", "--max-pixels", "16777216"}, 750 * 1024, "", 0},
   };

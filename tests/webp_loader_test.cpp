@@ -1,5 +1,8 @@
+#include <webp/demux.h>
+
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -118,6 +121,134 @@ TEST(WebPLoader, EveryFrameLeftToRightWithItsDuration)
   // Two frames of 32 pixels fit one at a time, not side by side.
   const ImagePixelLimit limit(63);
   EXPECT_THROW(test::LoadAllFrames(loader, test::EncodeAnimatedWebP({frames[0], frames[2]})), ImageTooLarge);
+}
+
+// What libwebp's own animation decoder shows of an animation, in RGBA:
+// each frame's canvas, and how long it shows.
+struct LibwebpFrames {
+  int width = 0, height = 0;
+  std::vector<std::vector<uint8_t>> canvases;
+  std::vector<int32_t> durationsMs;
+};
+
+LibwebpFrames DecodeWithLibwebp(const std::string& file)
+{
+  LibwebpFrames frames;
+  WebPAnimDecoderOptions options;
+  EXPECT_TRUE(WebPAnimDecoderOptionsInit(&options));
+  options.color_mode = MODE_RGBA;
+  const WebPData data{reinterpret_cast<const uint8_t*>(file.data()), file.size()};
+  WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+  EXPECT_TRUE(decoder);
+  if (!decoder)
+    return frames;
+  WebPAnimInfo info;
+  EXPECT_TRUE(WebPAnimDecoderGetInfo(decoder, &info));
+  frames.width = static_cast<int>(info.canvas_width);
+  frames.height = static_cast<int>(info.canvas_height);
+  const size_t bytes = static_cast<size_t>(frames.width) * static_cast<size_t>(frames.height) * 4;
+  int before = 0;
+  while (WebPAnimDecoderHasMoreFrames(decoder)) {
+    uint8_t* canvas = nullptr;
+    int timestamp = 0;
+    EXPECT_TRUE(WebPAnimDecoderGetNext(decoder, &canvas, &timestamp));
+    frames.canvases.emplace_back(canvas, canvas + bytes);
+    frames.durationsMs.push_back(timestamp - before);
+    before = timestamp;
+  }
+  WebPAnimDecoderDelete(decoder);
+  return frames;
+}
+
+// width x height pixels of many alphas, none and full among them, and of
+// colours that change from pixel to pixel; seed makes each image its own.
+Image Translucent(int width, int height, uint32_t seed)
+{
+  static const uint32_t alphas[] = {0, 255, 1, 128, 77, 255, 200, 3, 254, 0, 255, 40, 160};
+  Image image = test::MakeImage(width, height, 0);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const auto i = static_cast<uint32_t>(y * width + x) + seed * 5;
+      image.argb[static_cast<size_t>(y * width + x)] =
+        alphas[i % 13] << 24 | ((i * 37 + seed * 90) & 0xFF) << 16 | ((i * 11 + 60) & 0xFF) << 8 | ((i * 101) & 0xFF);
+    }
+  return image;
+}
+
+// Frames placed so that each overlaps the one before it on one side, on both
+// or all around; and among them frames covering the whole canvas, opaque or
+// not, and lossy ones, whose alpha comes in a chunk of its own.
+struct FrameSet {
+  const char* name;
+  std::vector<test::WebPFrame> frames; // blending and disposal set per case
+};
+
+std::vector<FrameSet> FrameSets()
+{
+  using test::WebPFrame;
+  const WebPKind lossy = WebPKind::Lossy;
+  return {
+    {"translucent rectangles",
+     {WebPFrame{Translucent(8, 6, 1), 0, 0}, WebPFrame{Translucent(10, 8, 2), 4, 2},
+      WebPFrame{Translucent(16, 6, 3), 2, 4}, WebPFrame{Translucent(4, 14, 4), 6, 0}}},
+    {"whole-canvas and lossy frames",
+     {WebPFrame{Translucent(8, 6, 5), 2, 2}, WebPFrame{test::MakeImage(20, 14, 0xFF4080C0), 0, 0},
+      WebPFrame{Translucent(16, 6, 6), 2, 4, true, false, lossy}, WebPFrame{Translucent(20, 14, 7), 0, 0}}},
+  };
+}
+
+// Where our sheet of frames and libwebp's canvases first differ, or "".
+std::string FirstDifference(const Pixmap& sheet, const LibwebpFrames& reference)
+{
+  const int width = reference.width;
+  for (size_t i = 0; i < reference.canvases.size(); ++i)
+    for (int y = 0; y < reference.height; ++y) {
+      const uint8_t* ours = sheet.PixelPtr(static_cast<int32_t>(i) * width, y);
+      const uint8_t* theirs = reference.canvases[i].data() + static_cast<size_t>(y * width) * 4;
+      for (int x = 0; x < width; ++x)
+        if (std::memcmp(ours + x * 4, theirs + x * 4, 4) != 0)
+          return "frame " + std::to_string(i) + ", pixel " + std::to_string(x) + ", " + std::to_string(y);
+    }
+  return "";
+}
+
+// Each frame is blended or replaces, and is kept or cleared, in every
+// combination of the four over four frames: our frames equal libwebp's
+// animation decoder's byte for byte, its rounding of blended colours and
+// its frames that start from a cleared canvas included.
+TEST(WebPLoader, FramesCompositeAsLibwebpsAnimationDecoder)
+{
+  PixmapLoaderWebP loader;
+  int blendedPixels = 0;
+  for (const FrameSet& set : FrameSets())
+    for (int modes = 0; modes < 256; ++modes) {
+      std::vector<test::WebPFrame> frames = set.frames;
+      std::string name = set.name + std::string(", ");
+      for (size_t i = 0; i < frames.size(); ++i) {
+        const int mode = modes >> (2 * i) & 3;
+        frames[i].blends = (mode & 1) == 0;
+        frames[i].clearedAfter = (mode & 2) != 0;
+        frames[i].durationMs = 10 * static_cast<int>(i) + mode;
+        name += frames[i].blends ? (frames[i].clearedAfter ? "B" : "b") : (frames[i].clearedAfter ? "R" : "r");
+      }
+      SCOPED_TRACE(name);
+      const std::string file = test::MuxAnimatedWebP(20, 14, frames);
+      const LibwebpFrames reference = DecodeWithLibwebp(file);
+      ASSERT_EQ(reference.canvases.size(), frames.size());
+      const test::AllFrames all = test::LoadAllFrames(loader, file);
+      ASSERT_TRUE(all.sheet);
+      ASSERT_EQ(all.sheet->format, FORMAT_RGBA8888);
+      ASSERT_EQ(all.sheet->width, 20 * 4);
+      ASSERT_EQ(all.sheet->height, 14);
+      EXPECT_EQ(all.frames.frameWidth, 20);
+      EXPECT_EQ(all.frames.durationsMs, reference.durationsMs);
+      ASSERT_EQ(FirstDifference(*all.sheet, reference), "");
+      for (const std::vector<uint8_t>& canvas : reference.canvases)
+        for (size_t i = 3; i < canvas.size(); i += 4)
+          blendedPixels += canvas[i] != 0 && canvas[i] != 255;
+    }
+  // The cases blend pixels that are neither transparent nor opaque.
+  EXPECT_GT(blendedPixels, 1000);
 }
 
 TEST(WebPLoader, WhatItDoesNotRead)
