@@ -244,8 +244,10 @@ namespace {
 // Long sprites pack tighter turned: written with --rotate in every readable
 // format and read back, each sprite is its old self pixel for pixel; and
 // the JSON read as PixiJS and Phaser read it (a rotated "frame" covers h x w
-// pixels, stored turned clockwise, turned back counter-clockwise) gives the
-// same pixels.
+// pixels, stored turned clockwise, turned back counter-clockwise: the
+// sprite's top left corner is the stored rectangle's top right, its bottom
+// left the rectangle's top left, as Phaser's Frame.updateUVsInverted maps
+// them) gives the same pixels.
 TEST_F(FromAtlas, RotatedAtlasesGiveEverySpriteBack)
 {
   Image sheet = MakeImage(60, 40, MAGENTA);
