@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/group_boxes.h"
+#include "app/result_limit.h"
+#include "app/sheet_fill.h"
 
 namespace {
 
@@ -38,65 +40,37 @@ struct SheetGroups {
   std::vector<uint8_t> columnHas, rowHas; // whether each column (row) holds content
 };
 
-// The boxes of the sheet's 4-connected groups, found from runs of content
-// pixels joined to the runs they touch in the row above.
-SheetGroups FindGroups(const Pixmap& sheet, const ContentRule& rule)
+// The boxes of the sheet's 4-connected groups, each filled once with the
+// cut's own fill, which keeps a flag a pixel and no record of runs (a comb
+// of single pixels has a run for every other pixel); std::nullopt past
+// MAX_SPRITES groups, as many as a sheet may give.
+std::optional<SheetGroups> FindGroups(const Pixmap& sheet, const ContentRule& rule)
 {
+  // The fill only reads the sheet: nothing is erased.
+  SheetFill fill(Pixmap::CreateStatic(sheet.pixels, sheet.width, sheet.height, sheet.pitch, sheet.format), rule);
   SheetGroups found;
-  found.columnHas.assign(static_cast<size_t>(sheet.width), 0);
-  found.rowHas.assign(static_cast<size_t>(sheet.height), 0);
-  struct Run {
-    int32_t first, last, id;
-  };
-  std::vector<int32_t> parent;
-  std::vector<Box> boxes;
-  const auto root = [&parent](int32_t i) {
-    while (parent[static_cast<size_t>(i)] != i)
-      i = parent[static_cast<size_t>(i)] = parent[static_cast<size_t>(parent[static_cast<size_t>(i)])];
-    return i;
-  };
-  std::vector<Run> above, here;
-  for (int32_t y = 0; y < sheet.height; ++y) {
-    const uint8_t* row = sheet.PixelPtr(0, y);
-    here.clear();
-    for (int32_t x = 0; x < sheet.width;) {
-      if (!rule.IsContent(row + int64_t{x} * 4)) {
-        ++x;
-        continue;
-      }
-      const int32_t first = x;
-      while (x < sheet.width && rule.IsContent(row + int64_t{x} * 4))
-        found.columnHas[static_cast<size_t>(x++)] = 1;
-      const auto id = static_cast<int32_t>(parent.size());
-      parent.push_back(id);
-      boxes.push_back({first, y, x - 1, y});
-      here.push_back({first, x - 1, id});
+  // A group's columns (rows) are one stretch, as it is connected: every
+  // box marks its stretch here, +1 where it starts and -1 after its end.
+  std::vector<int32_t> columnMarks(static_cast<size_t>(sheet.width) + 1, 0);
+  std::vector<int32_t> rowMarks(static_cast<size_t>(sheet.height) + 1, 0);
+  for (int32_t y = 0; y < sheet.height; ++y)
+    for (int32_t x = fill.NextUnvisited(0, y); x < sheet.width; x = fill.NextUnvisited(x + 1, y)) {
+      if (static_cast<int64_t>(found.boxes.size()) == MAX_SPRITES)
+        return std::nullopt;
+      const Box box = fill.FillGroup<false>(x, y).box;
+      found.boxes.push_back(box);
+      ++columnMarks[static_cast<size_t>(box.sx)], --columnMarks[static_cast<size_t>(box.ex) + 1];
+      ++rowMarks[static_cast<size_t>(box.sy)], --rowMarks[static_cast<size_t>(box.ey) + 1];
     }
-    found.rowHas[static_cast<size_t>(y)] = !here.empty();
-    size_t from = 0;
-    for (const Run& run : here) {
-      while (from < above.size() && above[from].last < run.first)
-        ++from;
-      for (size_t k = from; k < above.size() && above[k].first <= run.last; ++k) {
-        const int32_t a = root(run.id), b = root(above[k].id);
-        if (a != b)
-          parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
-      }
-    }
-    std::swap(above, here);
-  }
-  // Roots come before their members, so one pass gathers every box.
-  for (size_t i = 0; i < boxes.size(); ++i) {
-    const auto r = static_cast<size_t>(root(static_cast<int32_t>(i)));
-    if (r == i)
-      continue;
-    Box& box = boxes[r];
-    box = {std::min(box.sx, boxes[i].sx), std::min(box.sy, boxes[i].sy), std::max(box.ex, boxes[i].ex),
-           std::max(box.ey, boxes[i].ey)};
-  }
-  for (size_t i = 0; i < boxes.size(); ++i)
-    if (parent[i] == static_cast<int32_t>(i))
-      found.boxes.push_back(boxes[i]);
+  const auto covered = [](const std::vector<int32_t>& marks) {
+    std::vector<uint8_t> has(marks.size() - 1);
+    int32_t open = 0;
+    for (size_t i = 0; i < has.size(); ++i)
+      has[i] = (open += marks[i]) > 0;
+    return has;
+  };
+  found.columnHas = covered(columnMarks);
+  found.rowHas = covered(rowMarks);
   return found;
 }
 
@@ -409,9 +383,10 @@ bool OneBandPerCell(const std::vector<Box>& boxes, const AxisGrid& cells, bool a
 
 bool DetectGrid(const Pixmap& sheet, const ContentRule& rule, GridOptions& grid)
 {
-  const SheetGroups groups = FindGroups(sheet, rule);
-  if (groups.boxes.empty())
+  const std::optional<SheetGroups> found = FindGroups(sheet, rule);
+  if (!found || found->boxes.empty())
     return false;
+  const SheetGroups& groups = *found;
   // Touching tiles may join into groups no grid line can avoid; a few such
   // strays are forgiven.
   const int64_t budget = static_cast<int64_t>(groups.boxes.size()) / 10;

@@ -20,8 +20,13 @@ VisitedBits::~VisitedBits()
 }
 
 SheetFill::SheetFill(PixmapRef sheet, uint32_t colour, int32_t alphaThreshold, int32_t tolerance)
+    : SheetFill(std::move(sheet), ContentRule(colour, alphaThreshold, tolerance))
+{
+}
+
+SheetFill::SheetFill(PixmapRef sheet, const ContentRule& rule)
     : _sheet(std::move(sheet)),
-      _rule(colour, alphaThreshold, tolerance),
+      _rule(rule),
       _background(_rule.background()),
       _view{0, 0, _sheet->width, _sheet->height},
       _visited(_sheet->width, _sheet->height)

@@ -157,6 +157,7 @@ class SheetFill {
 public:
   // The sheet must be RGBA8888; it is erased in place.
   SheetFill(PixmapRef sheet, uint32_t colour, int32_t alphaThreshold, int32_t tolerance);
+  SheetFill(PixmapRef sheet, const ContentRule& rule);
 
   // The part of the sheet that holds every content pixel, [x0, x1) x [y0, y1).
   struct View {

@@ -67,6 +67,9 @@ struct HostileCase {
   // Where the options refuse the next sheet's one pixel too, how its line
   // starts after its name; else its result is written.
   const char* nextReason = nullptr;
+  // What the sheet's lines say before the refusal, and the next sheet's.
+  const char* before = "";
+  const char* after = "";
 };
 
 const HostileCase CASES[] = {
@@ -85,6 +88,10 @@ const HostileCase CASES[] = {
      "the exact cut would keep track of 8388609 runs of pixels at once, more than the 8388608 this tool takes"},
     {"grid", [] { return Checkerboard(4096); }, {"--grid", "1x1"},
      "the sheet would give 4194305 sprites, more than the 4194304 this tool takes"},
+    // Finding a grid looked at every run of pixels, 20 bytes each: 6.5 GB.
+    {"grid auto", [] { return Checkerboard(16384); }, {"--grid", "auto"},
+     "the sheet would give 4194305 sprites, more than the 4194304 this tool takes", nullptr,
+     "\"sheet.png\": no grid found; cut as groups\n", "\"next.png\": no grid found; cut as groups\n"},
     {"grid count", [] { return Checkerboard(4096); }, {"--grid-count", "4096x4096"},
      "the sheet would give 4194305 sprites, more than the 4194304 this tool takes",
      "4096 columns do not fit in 8 pixels"},
@@ -135,7 +142,7 @@ TEST(HostileOptions, ASheetOverTheBudgetIsRefusedByNameAndTheNextSheetGoesOn)
     args.push_back((dir / "next.png").string());
     const RunResult result = RunProgram(SPRITESTRIP_BINARY, args, run);
     EXPECT_EQ(result.status, 1);
-    const std::string refused = "\"sheet.png\": " + std::string(c.reason) + "; nothing written\n";
+    const std::string refused = c.before + ("\"sheet.png\": " + std::string(c.reason) + "; nothing written\n");
     ASSERT_EQ(result.err.substr(0, refused.size()), refused);
     EXPECT_FALSE(fs::exists(dir / "sheet_result.png"));
     EXPECT_EQ(fs::exists(dir / "next_result.png"), c.nextReason == nullptr);
@@ -143,7 +150,7 @@ TEST(HostileOptions, ASheetOverTheBudgetIsRefusedByNameAndTheNextSheetGoesOn)
     if (c.nextReason)
       EXPECT_EQ(result.err.substr(refused.size(), nextLine.size()), nextLine);
     else
-      EXPECT_EQ(result.err, refused);
+      EXPECT_EQ(result.err, refused + c.after);
   }
 }
 
