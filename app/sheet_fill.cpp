@@ -24,7 +24,8 @@ SheetFill::SheetFill(PixmapRef sheet, uint32_t colour, int32_t alphaThreshold, i
       _rule(colour, alphaThreshold, tolerance),
       _background(_rule.background()),
       _view{0, 0, _sheet->width, _sheet->height},
-      _visited(_sheet->width, _sheet->height)
+      _visited(_sheet->width, _sheet->height),
+      _pending(_sheet->width, _sheet->height)
 {
 }
 
