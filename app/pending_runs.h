@@ -5,11 +5,12 @@
 // A fill takes a run whole (sets its flags) the moment it finds it, so each
 // run of a group enters the list once. How many wait at once depends on the
 // order. Last in, first out, a comb (full rows between rows of single
-// pixels) would leave all but one tooth of each row of teeth waiting, a
-// quarter of the sheet's pixels; first in, first out, only the wave of the
-// search waits, on the comb one row. A group whose paths branch often and
-// meet nowhere (a tree drawn as nested Hs, all of whose leaves lie equally
-// far from its root) makes the wave that wide instead.
+// pixels) would leave all but one tooth of each row of teeth waiting, a run
+// for every four pixels of the sheet; first in, first out, only the wave of
+// the search waits, on the comb one row. A group whose paths branch often
+// and meet nowhere (a tree drawn as nested Hs, all of whose leaves lie
+// equally far from its root) makes the wave wide instead: on a 16384 x 16384
+// sheet some 50 MiB of runs wait at once, a word for every twenty pixels.
 //
 // Worst case, whatever the order: one entry for each run of the group. Runs
 // in one row lie a pixel apart at least, so a row W pixels wide holds at

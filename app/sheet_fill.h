@@ -66,7 +66,7 @@
 #include <emmintrin.h>
 #endif
 
-// One position in a fill's queue, in sheet coordinates.
+// One pixel's position, in sheet coordinates.
 struct Pos {
   int32_t x;
   int32_t y;
@@ -243,7 +243,9 @@ private:
   // before the cursor is known to be background.
   int32_t _topCursor = 0, _bottomCursor = 0, _leftCursor = 0, _rightCursor = 0;
   VisitedBits _visited;
-  PendingRuns _pending; // runs taken whose neighbours are still to look at
+  // Runs taken whose neighbours are still to look at: each run of a group
+  // once, in a word or two, so at most 2 bytes a sheet pixel.
+  PendingRuns _pending;
   int64_t _runLimit = INT64_MAX;
   SpriteArena _sprites;
 };
