@@ -27,7 +27,7 @@ inline constexpr int64_t MAX_PAGES = int64_t{1} << 16;
 
 // The most runs of pixels (12 bytes each) --exact keeps at once: a sheet's
 // groups need as many as they have rows each, but a comb of single pixels
-// has a run for every other pixel, and the fill's queue grows with them.
+// has a run for every other pixel.
 // 2^23 runs take 100 MB; a band of a thousand sprites a few hundred rows
 // high needs a few hundred thousand.
 inline constexpr int64_t MAX_RUNS = int64_t{1} << 23;

@@ -29,7 +29,8 @@ SheetFill::SheetFill(PixmapRef sheet, const ContentRule& rule)
       _rule(rule),
       _background(_rule.background()),
       _view{0, 0, _sheet->width, _sheet->height},
-      _visited(_sheet->width, _sheet->height)
+      _visited(_sheet->width, _sheet->height),
+      _pending(_sheet->width, _sheet->height)
 {
 }
 

@@ -56,6 +56,7 @@
 
 #include "app/box.h"
 #include "app/content_rule.h"
+#include "app/pending_runs.h"
 #include "app/result_limit.h"
 #include "app/sprite.h"
 #include "app/sprite_arena.h"
@@ -65,15 +66,10 @@
 #include <emmintrin.h>
 #endif
 
-// One position in a fill's queue, in sheet coordinates.
+// One pixel's position, in sheet coordinates.
 struct Pos {
   int32_t x;
   int32_t y;
-};
-
-// One row's stretch of a group's pixels, inclusive.
-struct Run {
-  int32_t y, left, right;
 };
 
 // A group a fill took: its box, the number of its pixels and its first
@@ -226,9 +222,15 @@ private:
   {
     return _visited.Test(x, y) != Mark && IsContent(x, y);
   }
-  // Queues the start of every run of free pixels in row y from x = from to to.
-  template <bool Mark>
-  void QueueRuns(int32_t y, int32_t from, int32_t to);
+  // Takes the run of free pixels around (x, y), which must be free, into
+  // the group (and runs) and the list of runs to look beyond; returns its
+  // right end.
+  template <bool Mark, bool KeepRuns>
+  int32_t TakeRun(int32_t x, int32_t y, Group& group, std::vector<Run>* runs);
+  // Takes every run of free pixels in row y that has a pixel from x = from
+  // to to.
+  template <bool Mark, bool KeepRuns>
+  void TakeRunsAcross(int32_t y, int32_t from, int32_t to, Group& group, std::vector<Run>* runs);
   template <bool EightConnected, bool Mark, bool KeepRuns>
   Group Fill(int32_t x, int32_t y, std::vector<Run>* runs);
   // Makes room for more runs, up to the run limit (ResultTooLarge past it).
@@ -242,7 +244,9 @@ private:
   // before the cursor is known to be background.
   int32_t _topCursor = 0, _bottomCursor = 0, _leftCursor = 0, _rightCursor = 0;
   VisitedBits _visited;
-  std::vector<Pos> _pending; // starts of runs still to fill
+  // Runs taken whose neighbours are still to look at: each run of a group
+  // once, in a word or two, so at most 2 bytes a sheet pixel.
+  PendingRuns _pending;
   int64_t _runLimit = INT64_MAX;
   SpriteArena _sprites;
 };
@@ -275,8 +279,36 @@ inline int32_t SheetFill::NextUnvisited(int32_t x, int32_t y) const
   return _view.x1;
 }
 
-template <bool Mark>
-void SheetFill::QueueRuns(int32_t y, int32_t from, int32_t to)
+template <bool Mark, bool KeepRuns>
+int32_t SheetFill::TakeRun(int32_t x, int32_t y, Group& group, std::vector<Run>* runs)
+{
+  int32_t left = x, right = x;
+  while (left > _view.x0 && IsFree<Mark>(left - 1, y))
+    --left;
+  while (right + 1 < _view.x1 && IsFree<Mark>(right + 1, y))
+    ++right;
+  // Flagged now, the run is no longer free: no other run finds it again.
+  _visited.SetRun<Mark>(left, right, y);
+  if constexpr (KeepRuns) {
+    // Checked only when the runs must grow, so the limit costs nothing
+    // per run.
+    if (runs->size() == runs->capacity())
+      ReserveRuns(*runs);
+    runs->push_back({y, left, right});
+  }
+  group.area += right - left + 1;
+  group.box.sx = std::min(group.box.sx, left);
+  group.box.ex = std::max(group.box.ex, right);
+  if (y < group.first.y || (y == group.first.y && left < group.first.x))
+    group.first = {left, y};
+  group.box.sy = std::min(group.box.sy, y);
+  group.box.ey = std::max(group.box.ey, y);
+  _pending.Push(y, left, right);
+  return right;
+}
+
+template <bool Mark, bool KeepRuns>
+void SheetFill::TakeRunsAcross(int32_t y, int32_t from, int32_t to, Group& group, std::vector<Run>* runs)
 {
   if (y < _view.y0 || y >= _view.y1)
     return;
@@ -284,60 +316,32 @@ void SheetFill::QueueRuns(int32_t y, int32_t from, int32_t to)
   // pixels are passed over a byte of flags at a time.
   constexpr uint8_t ALL_FLAGGED = Mark ? 0xFF : 0x00;
   const size_t rowStart = _visited.Index(0, y);
-  bool inRun = false;
   for (int32_t x = from; x <= to;) {
     const size_t i = rowStart + static_cast<size_t>(x);
-    if ((i & 7) == 0 && to - x >= 7 && _visited.Byte(i) == ALL_FLAGGED) {
-      inRun = false;
+    if ((i & 7) == 0 && to - x >= 7 && _visited.Byte(i) == ALL_FLAGGED)
       x += 8;
-      continue;
-    }
-    const bool free = IsFree<Mark>(x, y);
-    if (free && !inRun)
-      _pending.push_back({x, y});
-    inRun = free;
-    ++x;
+    else if (IsFree<Mark>(x, y))
+      x = TakeRun<Mark, KeepRuns>(x, y, group, runs) + 2; // the pixel after a run is not free
+    else
+      ++x;
   }
 }
 
-// A scanline fill: each popped position grows into the whole run of free
-// pixels around it in its row, and the rows above and below are searched
-// for the runs that touch it.
+// A scanline fill: each run is taken whole where it is found, and once
+// its turn comes, the rows above and below are searched for the runs that
+// touch it.
 template <bool EightConnected, bool Mark, bool KeepRuns>
 Group SheetFill::Fill(int32_t x, int32_t y, std::vector<Run>* runs)
 {
   Group group{{x, y, x, y}, 0, {x, y}};
-  _pending.push_back({x, y});
-  while (!_pending.empty()) {
-    const Pos p = _pending.back();
-    _pending.pop_back();
-    if (_visited.Test(p.x, p.y) == Mark)
-      continue; // reached through another run meanwhile
-    int32_t left = p.x, right = p.x;
-    while (left > _view.x0 && IsFree<Mark>(left - 1, p.y))
-      --left;
-    while (right + 1 < _view.x1 && IsFree<Mark>(right + 1, p.y))
-      ++right;
-    _visited.SetRun<Mark>(left, right, p.y);
-    if constexpr (KeepRuns) {
-      // Checked only when the runs must grow, so the limit costs nothing
-      // per run.
-      if (runs->size() == runs->capacity())
-        ReserveRuns(*runs);
-      runs->push_back({p.y, left, right});
-    }
-    group.area += right - left + 1;
-    group.box.sx = std::min(group.box.sx, left);
-    group.box.ex = std::max(group.box.ex, right);
-    if (p.y < group.first.y || (p.y == group.first.y && left < group.first.x))
-      group.first = {left, p.y};
-    group.box.sy = std::min(group.box.sy, p.y);
-    group.box.ey = std::max(group.box.ey, p.y);
+  TakeRun<Mark, KeepRuns>(x, y, group, runs);
+  while (!_pending.Empty()) {
+    const Run run = _pending.Pop();
     // With corners connecting, the runs one pixel beyond either end touch too.
-    const int32_t from = EightConnected ? std::max(left - 1, _view.x0) : left;
-    const int32_t to = EightConnected ? std::min(right + 1, _view.x1 - 1) : right;
-    QueueRuns<Mark>(p.y - 1, from, to);
-    QueueRuns<Mark>(p.y + 1, from, to);
+    const int32_t from = EightConnected ? std::max(run.left - 1, _view.x0) : run.left;
+    const int32_t to = EightConnected ? std::min(run.right + 1, _view.x1 - 1) : run.right;
+    TakeRunsAcross<Mark, KeepRuns>(run.y - 1, from, to, group, runs);
+    TakeRunsAcross<Mark, KeepRuns>(run.y + 1, from, to, group, runs);
   }
   return group;
 }

@@ -131,6 +131,8 @@ TEST_F(EndToEnd, HandMadeSheetsMatchTheModel)
       {"holes and nested boxes", {"aaaaa", "a...a", "a.b.a", "a...a", "aaaaa", "....c"}},
       {"content at every edge", {"a..b", "....", "c..d"}},
       {"one sprite filling the sheet", {"ab", "cd"}},
+      {"runs of more than 7 pixels joined only at their ends",
+       {"aaaaaaaaaaaa.", "...........a.", ".aaaaaaaaaaa.", ".a...........", ".aaaaaaaaaaaa", "............a"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -154,5 +154,24 @@ TEST(HostileOptions, ASheetOverTheBudgetIsRefusedByNameAndTheNextSheetGoesOn)
   }
 }
 
+// The largest comb is one group of 67 million runs, the sheet's one sprite.
+// Its fill may hold a row of runs waiting, not a quarter of the sheet's
+// pixels: the cut needs little beyond the 1 GiB sheet, which the sprite
+// keeps in place.
+TEST(HostileOptions, TheLargestCombIsCutInLittleMoreThanItsSheet)
+{
+  TempDir dir;
+  WriteFileBytes(dir / "comb.png", Comb(16384));
+  RunOptions run;
+  run.prefix = ResourceLimits(1600 * 1024, 60);
+  const RunResult result =
+      RunProgram(SPRITESTRIP_BINARY,
+                 {"--out", dir.path().string(), "--quiet", "--background", "255,255,255", (dir / "comb.png").string()},
+                 run);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(ReadFileBytes(dir / "comb_result.png").substr(16, 8), Be32(16384) + Be32(16384));
+}
+
 } // namespace
 } // namespace test
