@@ -14,15 +14,23 @@ constexpr int MEMORY_LEVEL = 8;
 // zlib counts lengths in uInt: larger blocks go in several calls.
 constexpr int64_t MAX_CALL_BYTES = int64_t{1} << 30;
 constexpr uInt OUTPUT_BLOCK = 64 << 10;
+// zlib's level 9: shorter chains past a match this long, lazy matching up
+// to and a match good enough at the longest length.
+constexpr int LEVEL_9_GOOD_LENGTH = 32;
+constexpr int LEVEL_9_LAZY_LENGTH = 258;
+constexpr int LEVEL_9_NICE_LENGTH = 258;
 
 // A raw deflate stream owned for one range. Memory zlib cannot get raises
 // std::bad_alloc; any other complaint of zlib's fails the stream, after
 // which nothing more is done and Ok() says false.
 class RangeDeflater {
 public:
-  RangeDeflater(int32_t level, int strategy)
+  RangeDeflater(int32_t level, int strategy, int32_t maxChain)
   {
     Check(deflateInit2(&_z, level, Z_DEFLATED, -DEFLATE_WINDOW_BITS, MEMORY_LEVEL, strategy));
+    // Level 9's own settings but for the chain.
+    if (maxChain > 0)
+      Check(deflateTune(&_z, LEVEL_9_GOOD_LENGTH, LEVEL_9_LAZY_LENGTH, LEVEL_9_NICE_LENGTH, maxChain));
   }
   ~RangeDeflater() { deflateEnd(&_z); }
   RangeDeflater(const RangeDeflater&) = delete;
@@ -84,11 +92,11 @@ private:
   bool _ok = true;
 };
 
-bool DeflateRange(const Pixmap& pixmap, PngFilter filterType, int32_t level, int strategy, Range range,
-                  bool last, DeflatedRange& result, const std::function<void(int64_t)>& advance)
+bool DeflateRange(const Pixmap& pixmap, PngFilter filterType, int32_t level, int strategy, int32_t maxChain,
+                  Range range, bool last, DeflatedRange& result, const std::function<void(int64_t)>& advance)
 {
   FilteredBytes filtered(pixmap, filterType);
-  RangeDeflater deflater(level, strategy);
+  RangeDeflater deflater(level, strategy, maxChain);
   std::vector<uint8_t> dictionary;
   filtered.Read(std::max<int64_t>(0, range.begin - WINDOW_BYTES), range.begin,
                 [&](const uint8_t* data, int64_t size) { dictionary.insert(dictionary.end(), data, data + size); });
@@ -107,13 +115,13 @@ bool DeflateRange(const Pixmap& pixmap, PngFilter filterType, int32_t level, int
 } // namespace
 
 ZlibPieces DeflateRangesZlib(const Pixmap& pixmap, PngFilter filter, int32_t level, int32_t threads,
-                              int64_t minBytes)
+                              int64_t minBytes, int32_t maxChain)
 {
   level = std::clamp(level, 0, 9);
   // libpng's choice: filtered data favours literals and short matches less.
   const int strategy = filter == PngFilter::NONE ? Z_DEFAULT_STRATEGY : Z_FILTERED;
   return CompressInRanges(pixmap, threads, minBytes, level, strategy,
                           [&](Range range, bool last, DeflatedRange& result, const auto& advance) {
-                            return DeflateRange(pixmap, filter, level, strategy, range, last, result, advance);
+                            return DeflateRange(pixmap, filter, level, strategy, maxChain, range, last, result, advance);
                           });
 }

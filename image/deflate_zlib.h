@@ -13,6 +13,8 @@
 
 // pixmap's rows filtered with filter and deflated at zlib level (clamped to
 // 0-9) on up to threads threads (0: all the hardware has), in ranges of at
-// least minBytes. Empty when memory runs out or zlib fails.
+// least minBytes. maxChain above 0 takes level 9's settings but for how
+// many earlier strings zlib tries at each byte (level 9's own 4096). Empty
+// when memory runs out or zlib fails.
 ZlibPieces DeflateRangesZlib(const Pixmap& pixmap, PngFilter filter, int32_t level, int32_t threads,
-                              int64_t minBytes = MIN_RANGE_BYTES);
+                              int64_t minBytes = MIN_RANGE_BYTES, int32_t maxChain = 0);

@@ -21,19 +21,26 @@ namespace {
 constexpr int32_t BEST_LEVEL = 9;
 
 // The CPU a sheet's PNGs may take together in the worst case, and what each
-// zlib level takes per pixel there, measured on two colours in noise as
-// RGBA and as one-byte palette indexes (a 100 KB PNG can hold 7,000 rows of
-// 16,384 such pixels). zlib's levels keep its streaming engine, whose
-// memory does not grow with the image.
+// setting takes per pixel there, measured on two colours in noise as RGBA
+// and as one-byte palette indexes (a 100 KB PNG can hold 7,000 rows of
+// 16,384 such pixels). Level 9 with a shorter chain keeps almost all of its
+// compression on real results (0.1 % larger at 256 on the benchmark
+// strips, 1.1 % on the one of a photograph) at a fraction of its worst
+// time; zlib keeps its streaming engine, whose memory does not grow with
+// the image.
 constexpr int64_t EFFORT_BUDGET_NS = 30'000'000'000;
 struct Engine {
   int32_t level;
+  int32_t maxChain; // 0: the level's own
   int64_t worstNsPerPixel;
 };
 // The strongest first; the last is taken whatever the size.
-constexpr Engine DEFAULT_ENGINES[] = {{BEST_LEVEL, 3600}, {7, 350}, {5, 80}, {1, 25}};
-// BEST in full: six zlib passes at level 9 and libdeflate's level 12.
-constexpr int64_t BEST_NS_PER_PIXEL = 6 * 3600 + 3200;
+constexpr Engine DEFAULT_ENGINES[] = {{BEST_LEVEL, 0, 3600}, {BEST_LEVEL, 256, 400}, {BEST_LEVEL, 64, 180},
+                                      {BEST_LEVEL, 16, 90},  {1, 0, 30}};
+// libdeflate's level 12, and BEST in full: six zlib passes at level 9 and
+// that.
+constexpr int64_t SMALLEST_NS_PER_PIXEL = 3200;
+constexpr int64_t BEST_NS_PER_PIXEL = 6 * 3600 + SMALLEST_NS_PER_PIXEL;
 // Beyond that, the filters are tried on about this many pixels in
 // FILTER_SAMPLE_BANDS bands of rows spread over the image, each at least
 // FILTER_SAMPLE_ROWS rows tall: a band compressed alone cannot reach back
@@ -48,12 +55,18 @@ bool Affordable(int64_t pixels, int64_t nsPerPixel)
   return pixels <= EFFORT_BUDGET_NS / nsPerPixel;
 }
 
-int32_t DefaultLevel(int64_t sheetPixels)
+const Engine& DefaultEngine(int64_t sheetPixels)
 {
   for (const Engine& engine : DEFAULT_ENGINES)
     if (Affordable(sheetPixels, engine.worstNsPerPixel))
-      return engine.level;
-  return DEFAULT_ENGINES[std::size(DEFAULT_ENGINES) - 1].level;
+      return engine;
+  return DEFAULT_ENGINES[std::size(DEFAULT_ENGINES) - 1];
+}
+
+ZlibPieces DeflateDefault(const Pixmap& pixmap, PngFilter filter, int32_t threads, int64_t sheetPixels)
+{
+  const Engine& engine = DefaultEngine(sheetPixels);
+  return DeflateRangesZlib(pixmap, filter, engine.level, threads, MIN_RANGE_BYTES, engine.maxChain);
 }
 
 // The filters BEST tries, libpng's choice first: on equal sizes it stays.
@@ -89,21 +102,29 @@ std::optional<PngFilter> FilterOnSample(const Pixmap& pixmap, int32_t threads)
 // Every filter strategy through zlib on all threads; then the winning
 // filter once more through libdeflate's slowest level, which cannot be split
 // into ranges and runs on one thread. Past the effort budget, the filter is
-// chosen on a sample and the image compressed as DEFAULT would.
+// chosen on a sample and the image compressed as DEFAULT would, and then
+// through libdeflate only while the budget holds both.
 ZlibPieces Smallest(const Pixmap& pixmap, int32_t threads, int64_t sheetPixels)
 {
-  if (StepsDown(PngCompression::BEST, sheetPixels)) {
-    const std::optional<PngFilter> filter = FilterOnSample(pixmap, threads);
-    return filter ? DeflateRangesZlib(pixmap, *filter, DefaultLevel(sheetPixels), threads) : ZlibPieces();
-  }
   ZlibPieces best;
   PngFilter bestFilter = PngFilter::ADAPTIVE;
-  for (PngFilter filter : BEST_FILTERS) {
-    ZlibPieces trial = DeflateRangesZlib(pixmap, filter, BEST_LEVEL, threads);
-    if (trial.empty())
+  if (StepsDown(PngCompression::BEST, sheetPixels)) {
+    const std::optional<PngFilter> filter = FilterOnSample(pixmap, threads);
+    if (!filter)
       return {};
-    if (best.empty() || PiecesSize(trial) < PiecesSize(best))
-      best = std::move(trial), bestFilter = filter;
+    bestFilter = *filter;
+    best = DeflateDefault(pixmap, bestFilter, threads, sheetPixels);
+    if (best.empty() ||
+        !Affordable(sheetPixels, DefaultEngine(sheetPixels).worstNsPerPixel + SMALLEST_NS_PER_PIXEL))
+      return best;
+  } else {
+    for (PngFilter filter : BEST_FILTERS) {
+      ZlibPieces trial = DeflateRangesZlib(pixmap, filter, BEST_LEVEL, threads);
+      if (trial.empty())
+        return {};
+      if (best.empty() || PiecesSize(trial) < PiecesSize(best))
+        best = std::move(trial), bestFilter = filter;
+    }
   }
   ZlibPieces whole = DeflateWholeLibdeflate(pixmap, bestFilter, SMALLEST_LEVEL, threads);
   if (!whole.empty() && PiecesSize(whole) < PiecesSize(best))
@@ -120,7 +141,9 @@ ZlibPieces Compress(const Pixmap& pixmap, PngCompression compression, PngFilter 
   case PngCompression::FAST: return DeflateRangesLibdeflate(pixmap, filter, FAST_LEVEL, threads);
   case PngCompression::BEST: return Smallest(pixmap, threads, sheetPixels);
   default:
-    return DeflateRangesZlib(pixmap, filter, level == BEST_LEVEL ? DefaultLevel(sheetPixels) : level, threads);
+    if (level == BEST_LEVEL)
+      return DeflateDefault(pixmap, filter, threads, sheetPixels);
+    return DeflateRangesZlib(pixmap, filter, level, threads);
   }
 }
 

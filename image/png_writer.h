@@ -39,9 +39,11 @@ struct PngWriteSettings {
 // gigabyte would take a quarter of an hour. The settings are chosen so that
 // even there a sheet's PNGs take some 30 seconds of CPU together: DEFAULT
 // keeps zlib's level 9 up to 8.3 million pixels (a 2,880 x 2,880 result),
-// then takes level 7 up to 86 million, level 5 up to 375 million and level
-// 1 beyond; BEST tries everything up to 1.2 million pixels, and beyond that
-// tries the filters on a sample of rows and compresses as DEFAULT would.
+// then level 9 trying at most 256 earlier strings at each byte up to 75
+// million, 64 up to 166 million, 16 up to 333 million, and level 1 beyond;
+// BEST tries everything up to 1.2 million pixels; beyond that it tries the
+// filters on a sample of rows and compresses as DEFAULT would, and also
+// with libdeflate's slowest level up to 4.4 million pixels.
 bool StepsDown(PngCompression compression, int64_t sheetPixels);
 
 // Encodes pixmap into stream. False when the encoder fails (a width or
