@@ -104,6 +104,20 @@ inline std::string EncodeWebP(const Image& image, WebPKind kind)
   return bytes;
 }
 
+// picture encoded with config into a file's bytes; frees picture.
+inline std::string EncodeWebPPicture(const WebPConfig& config, WebPPicture& picture)
+{
+  WebPMemoryWriter writer;
+  WebPMemoryWriterInit(&writer);
+  picture.writer = WebPMemoryWrite;
+  picture.custom_ptr = &writer;
+  EXPECT_TRUE(WebPEncode(&config, &picture));
+  std::string bytes(reinterpret_cast<const char*>(writer.mem), writer.size);
+  WebPMemoryWriterClear(&writer);
+  WebPPictureFree(&picture);
+  return bytes;
+}
+
 // A still WebP whose colours under transparent pixels are kept as given,
 // so that blending them shows.
 inline std::string EncodeExactWebP(const Image& image, WebPKind kind)
@@ -120,15 +134,7 @@ inline std::string EncodeExactWebP(const Image& image, WebPKind kind)
   picture.height = image.height;
   const std::vector<uint8_t> rgba = RgbaBytes(image);
   EXPECT_TRUE(WebPPictureImportRGBA(&picture, rgba.data(), image.width * 4));
-  WebPMemoryWriter writer;
-  WebPMemoryWriterInit(&writer);
-  picture.writer = WebPMemoryWrite;
-  picture.custom_ptr = &writer;
-  EXPECT_TRUE(WebPEncode(&config, &picture));
-  std::string bytes(reinterpret_cast<const char*>(writer.mem), writer.size);
-  WebPMemoryWriterClear(&writer);
-  WebPPictureFree(&picture);
-  return bytes;
+  return EncodeWebPPicture(config, picture);
 }
 
 // One frame of an animation, placed, blended and disposed as given.

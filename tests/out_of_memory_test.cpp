@@ -217,15 +217,7 @@ std::string GradientWebP()
   for (int y = 0; y < side; ++y)
     for (int x = 0; x < side; ++x)
       picture.argb[static_cast<size_t>(y) * picture.argb_stride + x] = Gradient(x, y);
-  WebPMemoryWriter writer;
-  WebPMemoryWriterInit(&writer);
-  picture.writer = WebPMemoryWrite;
-  picture.custom_ptr = &writer;
-  EXPECT_TRUE(WebPEncode(&config, &picture));
-  std::string bytes(reinterpret_cast<const char*>(writer.mem), writer.size);
-  WebPMemoryWriterClear(&writer);
-  WebPPictureFree(&picture);
-  return bytes;
+  return EncodeWebPPicture(config, picture);
 }
 
 // Progressive and without subsampling: libjpeg keeps the coefficients of all
