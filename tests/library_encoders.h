@@ -104,6 +104,19 @@ inline std::string EncodeWebP(const Image& image, WebPKind kind)
   return bytes;
 }
 
+// image's pixels in a picture of libwebp's own (WebPPictureFree frees it).
+inline WebPPicture PictureOf(const Image& image)
+{
+  WebPPicture picture;
+  EXPECT_TRUE(WebPPictureInit(&picture));
+  picture.use_argb = 1;
+  picture.width = image.width;
+  picture.height = image.height;
+  const std::vector<uint8_t> rgba = RgbaBytes(image);
+  EXPECT_TRUE(WebPPictureImportRGBA(&picture, rgba.data(), image.width * 4));
+  return picture;
+}
+
 // picture encoded with config into a file's bytes; frees picture.
 inline std::string EncodeWebPPicture(const WebPConfig& config, WebPPicture& picture)
 {
@@ -127,13 +140,7 @@ inline std::string EncodeExactWebP(const Image& image, WebPKind kind)
   config.lossless = kind == WebPKind::Lossless;
   config.quality = 90;
   config.exact = 1;
-  WebPPicture picture;
-  EXPECT_TRUE(WebPPictureInit(&picture));
-  picture.use_argb = 1;
-  picture.width = image.width;
-  picture.height = image.height;
-  const std::vector<uint8_t> rgba = RgbaBytes(image);
-  EXPECT_TRUE(WebPPictureImportRGBA(&picture, rgba.data(), image.width * 4));
+  WebPPicture picture = PictureOf(image);
   return EncodeWebPPicture(config, picture);
 }
 
@@ -190,13 +197,7 @@ inline std::string EncodeAnimatedWebP(const std::vector<Image>& frames, const st
   int timestamp = 0;
   for (size_t i = 0; i < frames.size(); ++i) {
     const Image& frame = frames[i];
-    WebPPicture picture;
-    EXPECT_TRUE(WebPPictureInit(&picture));
-    picture.use_argb = 1;
-    picture.width = frame.width;
-    picture.height = frame.height;
-    const std::vector<uint8_t> rgba = RgbaBytes(frame);
-    EXPECT_TRUE(WebPPictureImportRGBA(&picture, rgba.data(), frame.width * 4));
+    WebPPicture picture = PictureOf(frame);
     EXPECT_TRUE(WebPAnimEncoderAdd(encoder, &picture, timestamp, &config));
     WebPPictureFree(&picture);
     timestamp += i < durationsMs.size() ? durationsMs[i] : 100;
