@@ -23,11 +23,11 @@ constexpr int32_t BEST_LEVEL = 9;
 // The CPU a sheet's PNGs may take together in the worst case, and what each
 // setting takes per pixel there, measured on two colours in noise as RGBA
 // and as one-byte palette indexes (a 100 KB PNG can hold 7,000 rows of
-// 16,384 such pixels). Level 9 with a shorter chain keeps almost all of its
-// compression on real results (0.1 % larger at 256 on the benchmark
-// strips, 1.1 % on the one of a photograph) at a fraction of its worst
-// time; zlib keeps its streaming engine, whose memory does not grow with
-// the image.
+// 16,384 such pixels). Level 9 with a shorter chain keeps most of its
+// compression on real results at a fraction of its worst time (a chain of
+// 1024 makes the benchmark's photograph strip 1.4 % larger, 256 makes it
+// 21 % larger); zlib keeps its streaming engine, whose memory does not
+// grow with the image.
 constexpr int64_t EFFORT_BUDGET_NS = 30'000'000'000;
 struct Engine {
   int32_t level;
@@ -35,8 +35,8 @@ struct Engine {
   int64_t worstNsPerPixel;
 };
 // The strongest first; the last is taken whatever the size.
-constexpr Engine DEFAULT_ENGINES[] = {{BEST_LEVEL, 0, 3600}, {BEST_LEVEL, 256, 400}, {BEST_LEVEL, 64, 180},
-                                      {BEST_LEVEL, 16, 90},  {1, 0, 30}};
+constexpr Engine DEFAULT_ENGINES[] = {{BEST_LEVEL, 0, 3600}, {BEST_LEVEL, 1024, 1000}, {BEST_LEVEL, 256, 400},
+                                      {BEST_LEVEL, 64, 180}, {BEST_LEVEL, 16, 90},    {1, 0, 30}};
 // libdeflate's level 12, and BEST in full: six zlib passes at level 9 and
 // that.
 constexpr int64_t SMALLEST_NS_PER_PIXEL = 3200;

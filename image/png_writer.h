@@ -39,8 +39,9 @@ struct PngWriteSettings {
 // gigabyte would take a quarter of an hour. The settings are chosen so that
 // even there a sheet's PNGs take some 30 seconds of CPU together: DEFAULT
 // keeps zlib's level 9 up to 8.3 million pixels (a 2,880 x 2,880 result),
-// then level 9 trying at most 256 earlier strings at each byte up to 75
-// million, 64 up to 166 million, 16 up to 333 million, and level 1 beyond;
+// then level 9 trying at most 1024 earlier strings at each byte (instead
+// of 4096) up to 30 million, 256 up to 75 million, 64 up to 166 million,
+// 16 up to 333 million, and level 1 beyond;
 // BEST tries everything up to 1.2 million pixels; beyond that it tries the
 // filters on a sample of rows and compresses as DEFAULT would, and also
 // with libdeflate's slowest level up to 4.4 million pixels.
