@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "app/atlas.h"
@@ -25,6 +26,7 @@
 #include "app/output_files.h"
 #include "app/premultiply.h"
 #include "app/sheet_jobs.h"
+#include "image/deflated_pixels.h"
 #include "app/writers.h"
 #include "console/dialogue.h"
 #include "console/path_names.h"
@@ -214,13 +216,18 @@ int RunStages(const std::string& path, PixmapRef image, const AnimationFrames& f
   stage = Stage::Cut;
   const uint32_t colour = ChooseBackground(options.background, *image, FileNamePart(path), options.quiet);
   const int32_t sheetWidth = image->width, sheetHeight = image->height;
-  // The cut erases an RGBA sheet in place: the preview needs a copy of it.
-  // Any other format is converted into a new sheet for the cut, so the
-  // preview keeps the decoded image, and converts it only once the cut's
-  // sheet is gone.
+  // The cut takes an RGBA sheet apart in place: the preview keeps a copy of
+  // it as it was, deflated, since a sheet that cost its file little costs
+  // its copy little more, where a plain copy would take as much as the
+  // sheet. Any other format is converted into a sheet of its own for the
+  // cut, so the preview keeps the decoded image.
   PixmapRef sheet;
-  if (options.preview)
-    sheet = image->format == FORMAT_RGBA8888 ? image->Copy() : image;
+  std::optional<DeflatedPixels> deflatedSheet;
+  if (options.preview && image->format == FORMAT_RGBA8888)
+    deflatedSheet = DeflatedPixels::Of(*image);
+  else if (options.preview)
+    sheet = image;
+  const bool preview = options.preview;
 
   std::vector<Sprite> sprites;
   StripTally strip(options.pad, options.cut.limits.pixels);
@@ -311,7 +318,7 @@ int RunStages(const std::string& path, PixmapRef image, const AnimationFrames& f
   // Frames are numbered and named only for the files that show them: the
   // strip alone needs neither.
   FramePlan plan;
-  if (options.split || sheet || !formats.empty())
+  if (options.split || preview || !formats.empty())
     plan = PlanFrames(base, sprites,
                       {options.cutOrder || options.fromAtlas.has_value(), HasGrid(grid), options.name ? &*options.name : nullptr,
                        options.animations, options.animationNames, options.fps});
@@ -343,12 +350,13 @@ int RunStages(const std::string& path, PixmapRef image, const AnimationFrames& f
   stage = Stage::Write;
   PngWriteSettings png = options.png;
   png.sheetPixels =
-      SheetPngPixels(layout, sprites, options.split, sheet ? int64_t{sheet->width} * sheet->height : 0);
+      SheetPngPixels(layout, sprites, options.split, preview ? int64_t{sheetWidth} * sheetHeight : 0);
   bool written = true;
   if (options.split)
     written &= WriteSplitFiles(files, plan, sprites, png);
-  if (sheet)
-    written &= WritePreview(files, base, std::move(sheet), plan, sprites, options.previewScale,
+  if (preview)
+    written &= WritePreview(files, base, sheet ? std::move(sheet) : deflatedSheet->Inflate(), plan, sprites,
+                            options.previewScale,
                             options.cut.limits.pixels, png.sheetPixels);
 
   const AtlasSource source{base,           FileNamePart(path), sheetWidth,     sheetHeight,
