@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 
 namespace {
 
@@ -172,12 +173,15 @@ private:
 
 } // namespace
 
-std::optional<std::vector<PlacedBox>> PackFreeRects(const std::vector<SpriteSize>& boxes,
-                                                    const std::vector<size_t>& order, int64_t width, int64_t height,
-                                                    FreeRectRule rule, bool bestFirst, bool turn, int64_t& budget)
+FreeRectPacking PackFreeRects(const std::vector<SpriteSize>& boxes, const std::vector<size_t>& order, int64_t width,
+                              int64_t height, FreeRectRule rule, bool bestFirst, bool turn, int64_t& budget,
+                              GiveUpAt giveUp)
 {
+  FreeRectPacking result;
+  int64_t right = 0, bottom = 0;
   FreeRects page(width, height);
-  std::vector<PlacedBox> placed(boxes.size());
+  std::vector<PlacedBox>& placed = result.placed;
+  placed.resize(boxes.size());
   std::vector<size_t> left = order;
   // Best-first, each box's best place so far. The contact score changes
   // as boxes are placed, so under that rule every place is looked at anew.
@@ -205,7 +209,7 @@ std::optional<std::vector<PlacedBox>> PackFreeRects(const std::vector<SpriteSize
       // Free space only shrinks: a box with no place now never gets one.
       if (c.score == INT64_MAX) {
         budget -= page.work;
-        return std::nullopt;
+        return result;
       }
       if (k == 0 || c.Beats(best))
         best = c, pick = k;
@@ -214,12 +218,19 @@ std::optional<std::vector<PlacedBox>> PackFreeRects(const std::vector<SpriteSize
     budget -= page.work;
     page.work = 0;
     if (budget < 0)
-      return std::nullopt;
+      return result;
     page.Place(best.place);
+    right = std::max(right, best.place.x + best.place.w - giveUp.trim);
+    bottom = std::max(bottom, best.place.y + best.place.h - giveUp.trim);
+    if (right * bottom >= giveUp.area) {
+      result.outcome = FreeRectOutcome::Larger;
+      return result;
+    }
     placed[left[pick]] = {best.place.x, best.place.y, best.turned};
     left.erase(left.begin() + static_cast<ptrdiff_t>(pick));
     if (keep)
       cached.erase(cached.begin() + static_cast<ptrdiff_t>(pick));
   }
-  return placed;
+  result.outcome = FreeRectOutcome::Placed;
+  return result;
 }

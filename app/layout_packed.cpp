@@ -140,8 +140,9 @@ constexpr size_t BEST_FIRST_SPRITES = 128;
 // Up to this many sprites, more of the free-rectangle packer's tries are
 // made, on pages of this many widths, in both directions.
 constexpr size_t FEW_SPRITES = 128;
-constexpr double FEW_SPRITES_WIDTHS = 25;
-constexpr int64_t SKYLINE_WIDTHS = 1024;
+constexpr double FEW_SPRITES_WIDTHS = 13;
+constexpr int64_t SKYLINE_WIDTHS = 256;
+constexpr int64_t FEW_SPRITES_BUDGET = 2000000;
 // Pages of the free-rectangle search are at most this many times as long as
 // wide or as wide as long.
 constexpr int64_t LONGEST_SIDE_RATIO = 4;
@@ -312,18 +313,25 @@ public:
   int64_t BelowBest(int64_t width) const { return static_cast<int64_t>(_best.area / static_cast<double>(width)); }
 
   int64_t budget = FREE_RECT_BUDGET;
+  // Whether a try ends once its page could no longer beat the best.
+  bool giveUpLarger = false;
   int64_t widest = 0, maxWidth = 0;
   double square = 0;
 
 private:
+  // Whether the boxes fit (or might: a try given up as larger than the
+  // best so far counts as fitting).
   bool Try(const std::vector<size_t>& order, FreeRectRule rule, bool bestFirst, int64_t width, int64_t height)
   {
     const int64_t gap = _options.gap;
-    const auto placed =
-        PackFreeRects(_boxes, order, width + gap, height + gap, rule, bestFirst, _options.rotate, budget);
-    if (!placed)
-      return false;
-    Packing packing = OnePage(_sizes, *placed, _options.rotate);
+    GiveUpAt giveUp;
+    if (giveUpLarger)
+      giveUp = {static_cast<int64_t>(_best.area), gap};
+    const FreeRectPacking placed =
+        PackFreeRects(_boxes, order, width + gap, height + gap, rule, bestFirst, _options.rotate, budget, giveUp);
+    if (placed.outcome != FreeRectOutcome::Placed)
+      return placed.outcome == FreeRectOutcome::Larger;
+    Packing packing = OnePage(_sizes, placed.placed, _options.rotate);
     const PageSize page = packing.layout.pages[0];
     const bool longish = _options.maxWidth == 0 && _options.maxHeight == 0 &&
                          (page.width > LONGEST_SIDE_RATIO * page.height || page.height > LONGEST_SIDE_RATIO * page.width);
@@ -393,14 +401,18 @@ void SearchFewSprites(const std::vector<SpriteSize>& sizes, const std::vector<st
                       const LayoutOptions& options, Packing& best)
 {
   FreeRectTries tries(sizes, options, best);
-  for (const int64_t width : WidthsNearSquare(tries, FEW_SPRITES_WIDTHS))
-    for (const FreeRectRule rule : FREE_RECT_RULES)
-      for (size_t o = 0; o <= orders.size(); ++o) {
-        if (tries.budget < 0)
-          return;
-        const bool bestFirst = o == orders.size();
-        tries.Least(orders[bestFirst ? 0 : o], rule, bestFirst, width, LONGEST_SIDE_RATIO * width);
-      }
+  tries.budget = FEW_SPRITES_BUDGET;
+  tries.giveUpLarger = true;
+  const std::vector<int64_t> widths = WidthsNearSquare(tries, FEW_SPRITES_WIDTHS);
+  // In order first, as those tries cost a box's places each, not all boxes'.
+  for (const bool bestFirst : {false, true})
+    for (const int64_t width : widths)
+      for (const FreeRectRule rule : FREE_RECT_RULES)
+        for (size_t o = 0; o < (bestFirst ? 1 : orders.size()); ++o) {
+          if (tries.budget < 0)
+            return;
+          tries.Least(orders[o], rule, bestFirst, width, LONGEST_SIDE_RATIO * width);
+        }
 }
 
 // For few sprites: the skyline at every width from half to twice the
@@ -497,8 +509,11 @@ Packing PackBest(const std::vector<SpriteSize>& sizes, const LayoutOptions& opti
     size_t left = tries;
     for (const std::vector<size_t>* order : {&byHeight, &byArea})
       for (const int64_t width : widths) {
-        if (left-- == 0)
+        // Counted down without passing zero: a size_t below zero would
+        // let the next order try every width.
+        if (left == 0)
           break;
+        --left;
         // A try needing more pages than the limit is no candidate.
         Packing packing;
         try {
