@@ -119,29 +119,31 @@ private:
     const Rect& f = _free[i];
     if (w > f.w || h > f.h)
       return;
-    Choice c;
-    c.place = {f.x, f.y, w, h};
-    c.turned = turned;
-    c.from = _number[i];
+    int64_t score = 0, tie = 0;
     switch (rule) {
     case FreeRectRule::ShortSide:
-      c.score = std::min(f.w - w, f.h - h), c.tie = std::max(f.w - w, f.h - h);
+      score = std::min(f.w - w, f.h - h), tie = std::max(f.w - w, f.h - h);
       break;
     case FreeRectRule::LongSide:
-      c.score = std::max(f.w - w, f.h - h), c.tie = std::min(f.w - w, f.h - h);
+      score = std::max(f.w - w, f.h - h), tie = std::min(f.w - w, f.h - h);
       break;
     case FreeRectRule::BottomLeft:
-      c.score = f.y + h, c.tie = f.x;
+      score = f.y + h, tie = f.x;
       break;
     case FreeRectRule::Area:
-      c.score = f.w * f.h - w * h, c.tie = std::min(f.w - w, f.h - h);
+      score = f.w * f.h - w * h, tie = std::min(f.w - w, f.h - h);
       break;
     case FreeRectRule::Contact:
-      c.score = -Contact(c.place), c.tie = f.y + h;
+      score = -Contact({f.x, f.y, w, h}), tie = f.y + h;
       break;
     }
-    if (c.Beats(best))
-      best = c;
+    // The whole choice is written only when it wins.
+    if (score < best.score || (score == best.score && tie < best.tie)) {
+      best.score = score, best.tie = tie;
+      best.place = {f.x, f.y, w, h};
+      best.turned = turned;
+      best.from = _number[i];
+    }
   }
 
   int64_t Contact(const Rect& r) const
