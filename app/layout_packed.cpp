@@ -500,9 +500,10 @@ Packing PackBest(const std::vector<SpriteSize>& sizes, const LayoutOptions& opti
   Packing best;
   best.layout = LayOutRows(sizes, options);
   best.area = AreaOf(best.layout);
-  // Each try costs a pass over the sprites: many sprites get fewer tries
-  // (65,536 get one), which matters little, as large sets pack densely.
-  size_t tries = std::clamp<size_t>(MANY_SPRITES / std::max<size_t>(sizes.size(), 1), 1, 2 * widths.size());
+  // Each try costs a pass over the sprites: many sprites get fewer tries,
+  // but every width once in height order (the area order is slower and
+  // rarely better on many sprites; the widest page often wins there).
+  size_t tries = std::clamp<size_t>(MANY_SPRITES / std::max<size_t>(sizes.size(), 1), widths.size(), 2 * widths.size());
   for (const bool turn : {false, true}) {
     if (turn && !options.rotate)
       break;
