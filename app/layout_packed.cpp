@@ -393,28 +393,6 @@ void SearchFreeRects(const std::vector<SpriteSize>& sizes, const std::vector<std
       }
 }
 
-// For few sprites, after SearchFreeRects, with a budget of its own: each
-// rule best-first and in each order, on pages from the longest allowed
-// down. The packer's page is the placed boxes' bounds, often narrower than
-// the width tried, so a page taller than the least that fits can win.
-void SearchFewSprites(const std::vector<SpriteSize>& sizes, const std::vector<std::vector<size_t>>& orders,
-                      const LayoutOptions& options, Packing& best)
-{
-  FreeRectTries tries(sizes, options, best);
-  tries.budget = FEW_SPRITES_BUDGET;
-  tries.giveUpLarger = true;
-  const std::vector<int64_t> widths = WidthsNearSquare(tries, FEW_SPRITES_WIDTHS);
-  // In order first, as those tries cost a box's places each, not all boxes'.
-  for (const bool bestFirst : {false, true})
-    for (const int64_t width : widths)
-      for (const FreeRectRule rule : FREE_RECT_RULES)
-        for (size_t o = 0; o < (bestFirst ? 1 : orders.size()); ++o) {
-          if (tries.budget < 0)
-            return;
-          tries.Least(orders[o], rule, bestFirst, width, LONGEST_SIDE_RATIO * width);
-        }
-}
-
 // For few sprites: the skyline at every width from half to twice the
 // square root of the sprites' area (at most SKYLINE_WIDTHS of them), in
 // each order. A try is one pass over the sprites: cheap.
@@ -444,6 +422,47 @@ void SearchSkylines(const std::vector<SpriteSize>& sizes, const std::vector<std:
       if (!longish && packing.Beats(best))
         best = std::move(packing);
     }
+}
+
+// The free-rectangle packer with a budget of its own: each rule in each
+// order, then best-first, on pages from the longest allowed down. The
+// packer's page is the placed boxes' bounds, often narrower than the width
+// tried, so a page taller than the least that fits can win.
+void SearchFreeRectsFromLongest(const std::vector<SpriteSize>& sizes, const std::vector<std::vector<size_t>>& orders,
+                                const LayoutOptions& options, Packing& best)
+{
+  FreeRectTries tries(sizes, options, best);
+  tries.budget = FEW_SPRITES_BUDGET;
+  tries.giveUpLarger = true;
+  const std::vector<int64_t> widths = WidthsNearSquare(tries, FEW_SPRITES_WIDTHS);
+  // In order first, as those tries cost a box's places each, not all boxes'.
+  for (const bool bestFirst : {false, true})
+    for (const int64_t width : widths)
+      for (const FreeRectRule rule : FREE_RECT_RULES)
+        for (size_t o = 0; o < (bestFirst ? 1 : orders.size()); ++o) {
+          if (tries.budget < 0)
+            return;
+          tries.Least(orders[o], rule, bestFirst, width, LONGEST_SIDE_RATIO * width);
+        }
+}
+
+// For few sprites, after the searches every set gets: the skyline at many
+// widths and the free-rectangle packer from the longest page, in orders
+// largest first by area, height, longer side, width and perimeter, and as
+// given.
+void SearchFewSprites(const std::vector<SpriteSize>& sizes, const LayoutOptions& options, int64_t pageLimit,
+                      Packing& best)
+{
+  const std::vector<std::vector<size_t>> orders = {
+      SortedBy(sizes, [](SpriteSize s) { return int64_t{s.w} * s.h; }),
+      SortedBy(sizes, [](SpriteSize s) { return s.h; }),
+      SortedBy(sizes, [](SpriteSize s) { return std::max(s.w, s.h); }),
+      SortedBy(sizes, [](SpriteSize s) { return s.w; }),
+      SortedBy(sizes, [](SpriteSize s) { return s.w + s.h; }),
+      SortedBy(sizes, [](SpriteSize) { return 0; }),
+  };
+  SearchSkylines(sizes, orders, options, pageLimit, best);
+  SearchFreeRectsFromLongest(sizes, orders, options, best);
 }
 
 // The layout of sizes with width and height swapped, turned back.
@@ -529,32 +548,15 @@ Packing PackBest(const std::vector<SpriteSize>& sizes, const LayoutOptions& opti
   if (best.layout.pages.size() == 1 && sizes.size() <= FREE_RECT_SPRITES)
     SearchFreeRects(sizes, {byArea, byHeight}, options, best);
   if (best.layout.pages.size() == 1 && sizes.size() <= FEW_SPRITES) {
-    // Each rule fills pages along y first: packing the sizes turned on
-    // their side fills them along x instead.
-    const std::vector<SpriteSize> across = Transposed(sizes);
-    LayoutOptions acrossOptions = options;
-    std::swap(acrossOptions.maxWidth, acrossOptions.maxHeight);
-    for (const bool turned : {false, true}) {
-      const std::vector<SpriteSize>& these = turned ? across : sizes;
-      const std::vector<std::vector<size_t>> orders = {
-          SortedBy(these, [](SpriteSize s) { return int64_t{s.w} * s.h; }),
-          SortedBy(these, [](SpriteSize s) { return s.h; }),
-          SortedBy(these, [](SpriteSize s) { return std::max(s.w, s.h); }),
-          SortedBy(these, [](SpriteSize s) { return s.w; }),
-          SortedBy(these, [](SpriteSize s) { return s.w + s.h; }),
-          SortedBy(these, [](SpriteSize) { return 0; }),
-      };
-      if (!turned) {
-        SearchSkylines(sizes, orders, options, pageLimit, best);
-        SearchFewSprites(sizes, orders, options, best);
-        continue;
-      }
-      Packing inAcross = Transposed(best);
-      SearchSkylines(across, orders, acrossOptions, pageLimit, inAcross);
-      SearchFewSprites(across, orders, acrossOptions, inAcross);
-      if (inAcross.Beats(best))
-        best = Transposed(inAcross);
-    }
+    SearchFewSprites(sizes, options, pageLimit, best);
+    // Every packer here fills pages top down: on the sizes turned on
+    // their side, and the result turned back, it fills them left to right.
+    LayoutOptions sideways = options;
+    std::swap(sideways.maxWidth, sideways.maxHeight);
+    Packing turned = Transposed(best);
+    SearchFewSprites(Transposed(sizes), sideways, pageLimit, turned);
+    if (turned.Beats(best))
+      best = Transposed(turned);
   }
   return best;
 }
