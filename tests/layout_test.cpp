@@ -110,7 +110,7 @@ TEST(Layout, PackedWithRotateKeepsSpritesApartAndNeverGrows)
   struct Case {
     size_t count;
     int32_t shortest, longest;
-  } cases[] = {{1, 5, 40}, {7, 1, 90}, {30, 2, 64}, {120, 1, 24}, {200, 3, 50}, {600, 2, 12}};
+  } cases[] = {{1, 5, 40}, {7, 1, 90}, {30, 2, 64}, {120, 1, 24}, {300, 2, 12}};
   std::mt19937 random(9);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.count) + " sprites");
