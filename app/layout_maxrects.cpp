@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 
 namespace {
 
@@ -15,6 +16,7 @@ struct Choice {
   int64_t score = INT64_MAX, tie = INT64_MAX;
   Rect place{};
   bool turned = false;
+  uint64_t from = UINT64_MAX; // the free rectangle's number
   bool Beats(const Choice& o) const { return score < o.score || (score == o.score && tie < o.tie); }
 };
 
@@ -25,19 +27,31 @@ int64_t Overlap(int64_t a0, int64_t a1, int64_t b0, int64_t b1)
 
 class FreeRects {
 public:
-  FreeRects(int64_t width, int64_t height) : _width(width), _height(height), _free{{0, 0, width, height}} {}
-
-  Choice Find(int64_t w, int64_t h, FreeRectRule rule, bool turn)
+  FreeRects(int64_t width, int64_t height)
+      : _width(width), _height(height), _free{{0, 0, width, height}}, _number{0}, _alive{1}
   {
-    work += static_cast<int64_t>(_free.size()) * (rule == FreeRectRule::Contact ? 1 + static_cast<int64_t>(_used.size()) : 1);
+  }
+
+  // The best place for a w x h box among the free rectangles from the
+  // from-th on (they are kept in the order they were made).
+  Choice Find(int64_t w, int64_t h, FreeRectRule rule, bool turn, size_t from = 0)
+  {
+    const int64_t looked = static_cast<int64_t>(_free.size() - std::min(from, _free.size()));
+    work += looked * (rule == FreeRectRule::Contact ? 1 + static_cast<int64_t>(_used.size()) : 1);
     Choice best;
-    for (const Rect& f : _free) {
-      Consider(f, w, h, false, rule, best);
+    for (size_t i = from; i < _free.size(); ++i) {
+      Consider(i, w, h, false, rule, best);
       if (turn && w != h)
-        Consider(f, h, w, true, rule, best);
+        Consider(i, h, w, true, rule, best);
     }
     return best;
   }
+
+  // Whether the free rectangle a choice was made in is still there, whole.
+  bool Holds(const Choice& c) const { return c.from < _alive.size() && _alive[c.from]; }
+
+  // How many free rectangles there were before the last Place made new ones.
+  size_t Kept() const { return _kept; }
 
   void Place(const Rect& r)
   {
@@ -47,24 +61,29 @@ public:
       if (r.x >= f.x + f.w || r.x + r.w <= f.x || r.y >= f.y + f.h || r.y + r.h <= f.y)
         continue;
       if (r.x > f.x)
-        _free.push_back({f.x, f.y, r.x - f.x, f.h});
+        Add({f.x, f.y, r.x - f.x, f.h});
       if (r.x + r.w < f.x + f.w)
-        _free.push_back({r.x + r.w, f.y, f.x + f.w - r.x - r.w, f.h});
+        Add({r.x + r.w, f.y, f.x + f.w - r.x - r.w, f.h});
       if (r.y > f.y)
-        _free.push_back({f.x, f.y, f.w, r.y - f.y});
+        Add({f.x, f.y, f.w, r.y - f.y});
       if (r.y + r.h < f.y + f.h)
-        _free.push_back({f.x, r.y + r.h, f.w, f.y + f.h - r.y - r.h});
+        Add({f.x, r.y + r.h, f.w, f.y + f.h - r.y - r.h});
       _free[i].w = 0; // dropped below
     }
     // Only the new pieces can be inside another free rectangle, or hold an
     // old one that the box cut: old ones are held against the new alone.
     work += 2 * static_cast<int64_t>(_free.size() - count) * static_cast<int64_t>(_free.size());
     std::vector<Rect> kept;
+    std::vector<uint64_t> keptNumbers;
     kept.reserve(_free.size());
+    keptNumbers.reserve(_free.size());
+    _kept = 0;
     for (size_t i = 0; i < _free.size(); ++i) {
       const Rect& a = _free[i];
-      if (a.w == 0)
+      if (a.w == 0) {
+        _alive[_number[i]] = 0;
         continue;
+      }
       bool inside = false;
       for (size_t j = i < count ? count : 0; j < _free.size() && !inside; ++j) {
         const Rect& b = _free[j];
@@ -72,42 +91,59 @@ public:
           continue;
         inside = b.Contains(a) && (!a.Contains(b) || j < i);
       }
-      if (!inside)
-        kept.push_back(a);
+      if (inside) {
+        _alive[_number[i]] = 0;
+        continue;
+      }
+      kept.push_back(a);
+      keptNumbers.push_back(_number[i]);
+      _kept += i < count ? 1 : 0;
     }
     _free.swap(kept);
+    _number.swap(keptNumbers);
     _used.push_back(r);
   }
 
   int64_t work = 0;
 
 private:
-  void Consider(const Rect& f, int64_t w, int64_t h, bool turned, FreeRectRule rule, Choice& best) const
+  void Add(const Rect& f)
   {
+    _free.push_back(f);
+    _number.push_back(_alive.size());
+    _alive.push_back(1);
+  }
+
+  void Consider(size_t i, int64_t w, int64_t h, bool turned, FreeRectRule rule, Choice& best) const
+  {
+    const Rect& f = _free[i];
     if (w > f.w || h > f.h)
       return;
-    Choice c;
-    c.place = {f.x, f.y, w, h};
-    c.turned = turned;
+    int64_t score = 0, tie = 0;
     switch (rule) {
     case FreeRectRule::ShortSide:
-      c.score = std::min(f.w - w, f.h - h), c.tie = std::max(f.w - w, f.h - h);
+      score = std::min(f.w - w, f.h - h), tie = std::max(f.w - w, f.h - h);
       break;
     case FreeRectRule::LongSide:
-      c.score = std::max(f.w - w, f.h - h), c.tie = std::min(f.w - w, f.h - h);
+      score = std::max(f.w - w, f.h - h), tie = std::min(f.w - w, f.h - h);
       break;
     case FreeRectRule::BottomLeft:
-      c.score = f.y + h, c.tie = f.x;
+      score = f.y + h, tie = f.x;
       break;
     case FreeRectRule::Area:
-      c.score = f.w * f.h - w * h, c.tie = std::min(f.w - w, f.h - h);
+      score = f.w * f.h - w * h, tie = std::min(f.w - w, f.h - h);
       break;
     case FreeRectRule::Contact:
-      c.score = -Contact(c.place), c.tie = f.y + h;
+      score = -Contact({f.x, f.y, w, h}), tie = f.y + h;
       break;
     }
-    if (c.Beats(best))
-      best = c;
+    // The whole choice is written only when it wins.
+    if (score < best.score || (score == best.score && tie < best.tie)) {
+      best.score = score, best.tie = tie;
+      best.place = {f.x, f.y, w, h};
+      best.turned = turned;
+      best.from = _number[i];
+    }
   }
 
   int64_t Contact(const Rect& r) const
@@ -128,33 +164,75 @@ private:
 
   int64_t _width, _height;
   std::vector<Rect> _free;
+  // Each free rectangle's number, and by number whether it is still free:
+  // a box's best place stays best while its rectangle is there, so only
+  // the rectangles made since need looking at.
+  std::vector<uint64_t> _number;
+  std::vector<uint8_t> _alive;
+  size_t _kept = 1;
   std::vector<Rect> _used;
 };
 
 } // namespace
 
-std::optional<std::vector<PlacedBox>> PackFreeRects(const std::vector<SpriteSize>& boxes,
-                                                    const std::vector<size_t>& order, int64_t width, int64_t height,
-                                                    FreeRectRule rule, bool bestFirst, bool turn, int64_t& budget)
+FreeRectPacking PackFreeRects(const std::vector<SpriteSize>& boxes, const std::vector<size_t>& order, int64_t width,
+                              int64_t height, FreeRectRule rule, bool bestFirst, bool turn, int64_t& budget,
+                              GiveUpAt giveUp)
 {
+  FreeRectPacking result;
+  int64_t right = 0, bottom = 0;
   FreeRects page(width, height);
-  std::vector<PlacedBox> placed(boxes.size());
+  std::vector<PlacedBox>& placed = result.placed;
+  placed.resize(boxes.size());
   std::vector<size_t> left = order;
+  // Best-first, each box's best place so far. The contact score changes
+  // as boxes are placed, so under that rule every place is looked at anew.
+  std::vector<Choice> cached(bestFirst ? left.size() : 0);
+  const bool keep = bestFirst && rule != FreeRectRule::Contact;
+  bool first = true;
   while (!left.empty()) {
     size_t pick = 0;
-    Choice best = page.Find(boxes[left[0]].w, boxes[left[0]].h, rule, turn);
-    for (size_t k = 1; bestFirst && k < left.size(); ++k) {
-      const Choice c = page.Find(boxes[left[k]].w, boxes[left[k]].h, rule, turn);
-      if (c.Beats(best))
+    Choice best;
+    for (size_t k = 0; k < (bestFirst ? left.size() : 1); ++k) {
+      const SpriteSize box = boxes[left[k]];
+      Choice c;
+      if (!keep || first || !page.Holds(cached[k]))
+        c = page.Find(box.w, box.h, rule, turn);
+      else {
+        // The rectangles made by the last place come after every older one,
+        // so ties still go to the oldest, as a full look would have it.
+        c = cached[k];
+        const Choice fresh = page.Find(box.w, box.h, rule, turn, page.Kept());
+        if (fresh.Beats(c))
+          c = fresh;
+      }
+      if (keep)
+        cached[k] = c;
+      // Free space only shrinks: a box with no place now never gets one.
+      if (c.score == INT64_MAX) {
+        budget -= page.work;
+        return result;
+      }
+      if (k == 0 || c.Beats(best))
         best = c, pick = k;
     }
+    first = false;
     budget -= page.work;
     page.work = 0;
-    if (best.score == INT64_MAX || budget < 0)
-      return std::nullopt;
+    if (budget < 0)
+      return result;
     page.Place(best.place);
+    right = std::max(right, best.place.x + best.place.w - giveUp.trim);
+    bottom = std::max(bottom, best.place.y + best.place.h - giveUp.trim);
+    if (right * bottom >= giveUp.area) {
+      result.outcome = FreeRectOutcome::Larger;
+      return result;
+    }
     placed[left[pick]] = {best.place.x, best.place.y, best.turned};
     left.erase(left.begin() + static_cast<ptrdiff_t>(pick));
+    if (keep)
+      cached.erase(cached.begin() + static_cast<ptrdiff_t>(pick));
   }
-  return placed;
+  result.outcome = FreeRectOutcome::Placed;
+  return result;
 }

@@ -137,9 +137,25 @@ constexpr int64_t FREE_RECT_BUDGET = 60000000;
 constexpr size_t FREE_RECT_SPRITES = 4096;
 // Up to this many sprites, the free-rectangle packer places best-first.
 constexpr size_t BEST_FIRST_SPRITES = 128;
+// Up to this many sprites, more of the free-rectangle packer's tries are
+// made, on pages of this many widths, in both directions.
+constexpr size_t FEW_SPRITES = 128;
+constexpr double FEW_SPRITES_WIDTHS = 13;
+constexpr int64_t SKYLINE_WIDTHS = 256;
+constexpr int64_t FEW_SPRITES_BUDGET = 2000000;
 // Pages of the free-rectangle search are at most this many times as long as
 // wide or as wide as long.
 constexpr int64_t LONGEST_SIDE_RATIO = 4;
+
+// Largest first by key, equal keys in their order.
+template <typename Key>
+std::vector<size_t> SortedBy(const std::vector<SpriteSize>& sizes, Key key)
+{
+  std::vector<size_t> order(sizes.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(sizes[a]) > key(sizes[b]); });
+  return order;
+}
 
 struct Packing {
   Layout layout;
@@ -254,45 +270,91 @@ Packing OnePage(const std::vector<SpriteSize>& sizes, const std::vector<PlacedBo
   return packing;
 }
 
-// For few sprites on one page: the free-rectangle packer under each rule,
-// on pages of several widths, each at the least height it fits (searched by
-// halving below the best area so far). Replaces best when it beats it.
-void SearchFreeRects(const std::vector<SpriteSize>& sizes, const std::vector<std::vector<size_t>>& orders,
-                     const LayoutOptions& options, Packing& best)
-{
-  const size_t n = sizes.size();
-  const int64_t gap = options.gap;
-  double area = 0;
-  int64_t widest = 0, tallest = 0;
-  std::vector<SpriteSize> boxes;
-  boxes.reserve(n);
-  for (const SpriteSize& s : sizes) {
-    area += static_cast<double>(s.w) * s.h;
-    widest = std::max<int64_t>(widest, options.rotate ? std::min(s.w, s.h) : s.w);
-    tallest = std::max<int64_t>(tallest, options.rotate ? std::min(s.w, s.h) : s.h);
-    boxes.push_back({static_cast<int32_t>(s.w + gap), static_cast<int32_t>(s.h + gap)});
+// Free-rectangle packings of every sprite on one page, each try a page of
+// one width and height whose placed boxes' bounds become the candidate;
+// best takes every candidate that beats it. Each search spends budget.
+class FreeRectTries {
+public:
+  FreeRectTries(const std::vector<SpriteSize>& sizes, const LayoutOptions& options, Packing& best)
+      : _sizes(sizes), _options(options), _best(best)
+  {
+    const int64_t gap = options.gap;
+    _boxes.reserve(sizes.size());
+    for (const SpriteSize& s : sizes) {
+      _area += static_cast<double>(s.w) * s.h;
+      widest = std::max<int64_t>(widest, options.rotate ? std::min(s.w, s.h) : s.w);
+      _tallest = std::max<int64_t>(_tallest, options.rotate ? std::min(s.w, s.h) : s.h);
+      _boxes.push_back({static_cast<int32_t>(s.w + gap), static_cast<int32_t>(s.h + gap)});
+    }
+    square = std::sqrt(_area);
+    maxWidth = options.maxWidth > 0 ? options.maxWidth : INT64_MAX / 4;
+    _maxHeight = options.maxHeight > 0 ? options.maxHeight : INT64_MAX / 4;
   }
-  // Best-first looks at every box left for each place: for few sprites.
-  const bool bestFirst = n <= BEST_FIRST_SPRITES;
+
+  // The least height at which the boxes fit a page of width, found by
+  // halving between the least any page could have and high (each page
+  // tried a candidate); nothing is tried when that range is empty.
+  void Least(const std::vector<size_t>& order, FreeRectRule rule, bool bestFirst, int64_t width, int64_t high)
+  {
+    int64_t low = std::max(_tallest, static_cast<int64_t>(std::ceil(_area / static_cast<double>(width))));
+    high = std::min(high, _maxHeight);
+    if (low > high || !Try(order, rule, bestFirst, width, high))
+      return;
+    while (low < high && budget >= 0) {
+      const int64_t mid = low + (high - low) / 2;
+      if (Try(order, rule, bestFirst, width, mid))
+        high = mid;
+      else
+        low = mid + 1;
+    }
+  }
+
+  // Only pages smaller than the best so far can have width for a side.
+  int64_t BelowBest(int64_t width) const { return static_cast<int64_t>(_best.area / static_cast<double>(width)); }
+
   int64_t budget = FREE_RECT_BUDGET;
-  const double square = std::sqrt(area);
-  const int64_t maxWidth = options.maxWidth > 0 ? options.maxWidth : INT64_MAX / 4;
-  const int64_t maxHeight = options.maxHeight > 0 ? options.maxHeight : INT64_MAX / 4;
-  auto tryPage = [&](const std::vector<size_t>& order, FreeRectRule rule, int64_t width, int64_t height) {
-    const auto placed = PackFreeRects(boxes, order, width + gap, height + gap, rule, bestFirst, options.rotate, budget);
-    if (!placed)
-      return false;
-    Packing packing = OnePage(sizes, *placed, options.rotate);
+  // Whether a try ends once its page could no longer beat the best.
+  bool giveUpLarger = false;
+  int64_t widest = 0, maxWidth = 0;
+  double square = 0;
+
+private:
+  // Whether the boxes fit (or might: a try given up as larger than the
+  // best so far counts as fitting).
+  bool Try(const std::vector<size_t>& order, FreeRectRule rule, bool bestFirst, int64_t width, int64_t height)
+  {
+    const int64_t gap = _options.gap;
+    GiveUpAt giveUp;
+    if (giveUpLarger)
+      giveUp = {static_cast<int64_t>(_best.area), gap};
+    const FreeRectPacking placed =
+        PackFreeRects(_boxes, order, width + gap, height + gap, rule, bestFirst, _options.rotate, budget, giveUp);
+    if (placed.outcome != FreeRectOutcome::Placed)
+      return placed.outcome == FreeRectOutcome::Larger;
+    Packing packing = OnePage(_sizes, placed.placed, _options.rotate);
     const PageSize page = packing.layout.pages[0];
-    const bool longish = options.maxWidth == 0 && options.maxHeight == 0 &&
+    const bool longish = _options.maxWidth == 0 && _options.maxHeight == 0 &&
                          (page.width > LONGEST_SIDE_RATIO * page.height || page.height > LONGEST_SIDE_RATIO * page.width);
-    if (!longish && packing.Beats(best))
-      best = std::move(packing);
+    if (!longish && packing.Beats(_best))
+      _best = std::move(packing);
     return true;
-  };
-  // Widths from half to twice the square root of the sprites' area, in
-  // even steps of ratio, the near-square ones first: more for fewer sprites.
-  const double count = std::clamp(2e6 / (static_cast<double>(n) * static_cast<double>(n)), 3.0, 40.0);
+  }
+
+  const std::vector<SpriteSize>& _sizes;
+  const LayoutOptions& _options;
+  Packing& _best;
+  std::vector<SpriteSize> _boxes;
+  double _area = 0;
+  int64_t _tallest = 0, _maxHeight = 0;
+};
+
+constexpr FreeRectRule FREE_RECT_RULES[] = {FreeRectRule::Area, FreeRectRule::ShortSide, FreeRectRule::Contact,
+                                            FreeRectRule::BottomLeft, FreeRectRule::LongSide};
+
+// Widths from half to twice the square root of the sprites' area, count
+// of them in even steps of ratio, the near-square ones first.
+std::vector<int64_t> WidthsNearSquare(const FreeRectTries& tries, double count)
+{
   const double ratio = std::pow(4.0, 1.0 / (count - 1));
   std::vector<double> scales;
   for (double up = 1.0, down = 1.0 / ratio; up <= 2.0 || down >= 0.5; up *= ratio, down /= ratio) {
@@ -303,29 +365,124 @@ void SearchFreeRects(const std::vector<SpriteSize>& sizes, const std::vector<std
   }
   std::vector<int64_t> widths;
   for (const double scale : scales) {
-    const int64_t width = std::min(maxWidth, std::max(widest, static_cast<int64_t>(std::ceil(square * scale))));
+    const int64_t width =
+        std::min(tries.maxWidth, std::max(tries.widest, static_cast<int64_t>(std::ceil(tries.square * scale))));
     if (std::find(widths.begin(), widths.end(), width) == widths.end())
       widths.push_back(width);
   }
-  for (const int64_t width : widths)
-    for (const FreeRectRule rule : {FreeRectRule::Area, FreeRectRule::ShortSide, FreeRectRule::Contact,
-                                    FreeRectRule::BottomLeft, FreeRectRule::LongSide})
+  return widths;
+}
+
+// For sprites on one page: the free-rectangle packer under each rule, on
+// pages of several widths (more for fewer sprites), each at the least
+// height it fits below the best area so far. Best-first for few sprites,
+// otherwise in each of the orders.
+void SearchFreeRects(const std::vector<SpriteSize>& sizes, const std::vector<std::vector<size_t>>& orders,
+                     const LayoutOptions& options, Packing& best)
+{
+  const size_t n = sizes.size();
+  FreeRectTries tries(sizes, options, best);
+  const bool bestFirst = n <= BEST_FIRST_SPRITES;
+  const double count = std::clamp(2e6 / (static_cast<double>(n) * static_cast<double>(n)), 3.0, 40.0);
+  for (const int64_t width : WidthsNearSquare(tries, count))
+    for (const FreeRectRule rule : FREE_RECT_RULES)
       for (size_t o = 0; o < (bestFirst ? 1 : orders.size()); ++o) {
-        if (budget < 0 || best.layout.pages.size() > 1)
+        if (tries.budget < 0 || best.layout.pages.size() > 1)
           return;
-        int64_t low = std::max(tallest, static_cast<int64_t>(std::ceil(area / static_cast<double>(width))));
-        // Only pages smaller than the best so far can win.
-        int64_t high = std::min<int64_t>(maxHeight, static_cast<int64_t>(best.area / static_cast<double>(width)));
-        if (low > high || !tryPage(orders[o], rule, width, high))
-          continue;
-        while (low < high && budget >= 0) {
-          const int64_t mid = low + (high - low) / 2;
-          if (tryPage(orders[o], rule, width, mid))
-            high = mid;
-          else
-            low = mid + 1;
-        }
+        tries.Least(orders[o], rule, bestFirst, width, tries.BelowBest(width));
       }
+}
+
+// For few sprites: the skyline at every width from half to twice the
+// square root of the sprites' area (at most SKYLINE_WIDTHS of them), in
+// each order. A try is one pass over the sprites: cheap.
+void SearchSkylines(const std::vector<SpriteSize>& sizes, const std::vector<std::vector<size_t>>& orders,
+                    const LayoutOptions& options, int64_t pageLimit, Packing& best)
+{
+  const int64_t height = options.maxHeight > 0 ? options.maxHeight : INT64_MAX / 4;
+  const int64_t square = NearSquareWidth(sizes, options.gap);
+  int64_t widest = 0;
+  for (const SpriteSize& s : sizes)
+    widest = std::max<int64_t>(widest, s.w);
+  int64_t first = std::max(widest, square / 2), last = 2 * square;
+  if (options.maxWidth > 0)
+    last = std::min<int64_t>(last, options.maxWidth);
+  const int64_t step = std::max<int64_t>(1, (last - first) / SKYLINE_WIDTHS);
+  for (int64_t width = first; width <= last; width += step)
+    for (const std::vector<size_t>& order : orders) {
+      Packing packing;
+      try {
+        packing = Pack(sizes, order, width, height, options.gap, false, pageLimit);
+      } catch (const ResultTooLarge&) {
+        continue;
+      }
+      const PageSize page = packing.layout.pages[0];
+      const bool longish = options.maxWidth == 0 && options.maxHeight == 0 &&
+                           (page.width > LONGEST_SIDE_RATIO * page.height || page.height > LONGEST_SIDE_RATIO * page.width);
+      if (!longish && packing.Beats(best))
+        best = std::move(packing);
+    }
+}
+
+// The free-rectangle packer with a budget of its own: each rule in each
+// order, then best-first, on pages from the longest allowed down. The
+// packer's page is the placed boxes' bounds, often narrower than the width
+// tried, so a page taller than the least that fits can win.
+void SearchFreeRectsFromLongest(const std::vector<SpriteSize>& sizes, const std::vector<std::vector<size_t>>& orders,
+                                const LayoutOptions& options, Packing& best)
+{
+  FreeRectTries tries(sizes, options, best);
+  tries.budget = FEW_SPRITES_BUDGET;
+  tries.giveUpLarger = true;
+  const std::vector<int64_t> widths = WidthsNearSquare(tries, FEW_SPRITES_WIDTHS);
+  // In order first, as those tries cost a box's places each, not all boxes'.
+  for (const bool bestFirst : {false, true})
+    for (const int64_t width : widths)
+      for (const FreeRectRule rule : FREE_RECT_RULES)
+        for (size_t o = 0; o < (bestFirst ? 1 : orders.size()); ++o) {
+          if (tries.budget < 0)
+            return;
+          tries.Least(orders[o], rule, bestFirst, width, LONGEST_SIDE_RATIO * width);
+        }
+}
+
+// For few sprites, after the searches every set gets: the skyline at many
+// widths and the free-rectangle packer from the longest page, in orders
+// largest first by area, height, longer side, width and perimeter, and as
+// given.
+void SearchFewSprites(const std::vector<SpriteSize>& sizes, const LayoutOptions& options, int64_t pageLimit,
+                      Packing& best)
+{
+  const std::vector<std::vector<size_t>> orders = {
+      SortedBy(sizes, [](SpriteSize s) { return int64_t{s.w} * s.h; }),
+      SortedBy(sizes, [](SpriteSize s) { return s.h; }),
+      SortedBy(sizes, [](SpriteSize s) { return std::max(s.w, s.h); }),
+      SortedBy(sizes, [](SpriteSize s) { return s.w; }),
+      SortedBy(sizes, [](SpriteSize s) { return s.w + s.h; }),
+      SortedBy(sizes, [](SpriteSize) { return 0; }),
+  };
+  SearchSkylines(sizes, orders, options, pageLimit, best);
+  SearchFreeRectsFromLongest(sizes, orders, options, best);
+}
+
+// The layout of sizes with width and height swapped, turned back.
+Packing Transposed(const Packing& packing)
+{
+  Packing out = packing;
+  for (PageSize& p : out.layout.pages)
+    std::swap(p.width, p.height);
+  for (PixelRect& f : out.layout.frames)
+    f = {f.y, f.x, f.h, f.w};
+  return out;
+}
+
+std::vector<SpriteSize> Transposed(const std::vector<SpriteSize>& sizes)
+{
+  std::vector<SpriteSize> out;
+  out.reserve(sizes.size());
+  for (const SpriteSize& s : sizes)
+    out.push_back({s.h, s.w});
+  return out;
 }
 
 Packing PackBest(const std::vector<SpriteSize>& sizes, const LayoutOptions& options, int64_t pageLimit)
@@ -362,17 +519,21 @@ Packing PackBest(const std::vector<SpriteSize>& sizes, const LayoutOptions& opti
   Packing best;
   best.layout = LayOutRows(sizes, options);
   best.area = AreaOf(best.layout);
-  // Each try costs a pass over the sprites: many sprites get fewer tries
-  // (65,536 get one), which matters little, as large sets pack densely.
-  size_t tries = std::clamp<size_t>(MANY_SPRITES / std::max<size_t>(sizes.size(), 1), 1, 2 * widths.size());
+  // Each try costs a pass over the sprites: many sprites get fewer tries,
+  // but every width once in height order (the area order is slower and
+  // rarely better on many sprites; the widest page often wins there).
+  size_t tries = std::clamp<size_t>(MANY_SPRITES / std::max<size_t>(sizes.size(), 1), widths.size(), 2 * widths.size());
   for (const bool turn : {false, true}) {
     if (turn && !options.rotate)
       break;
     size_t left = tries;
     for (const std::vector<size_t>* order : {&byHeight, &byArea})
       for (const int64_t width : widths) {
-        if (left-- == 0)
+        // Counted down without passing zero: a size_t below zero would
+        // let the next order try every width.
+        if (left == 0)
           break;
+        --left;
         // A try needing more pages than the limit is no candidate.
         Packing packing;
         try {
@@ -386,6 +547,17 @@ Packing PackBest(const std::vector<SpriteSize>& sizes, const LayoutOptions& opti
   }
   if (best.layout.pages.size() == 1 && sizes.size() <= FREE_RECT_SPRITES)
     SearchFreeRects(sizes, {byArea, byHeight}, options, best);
+  if (best.layout.pages.size() == 1 && sizes.size() <= FEW_SPRITES) {
+    SearchFewSprites(sizes, options, pageLimit, best);
+    // Every packer here fills pages top down: on the sizes turned on
+    // their side, and the result turned back, it fills them left to right.
+    LayoutOptions sideways = options;
+    std::swap(sideways.maxWidth, sideways.maxHeight);
+    Packing turned = Transposed(best);
+    SearchFewSprites(Transposed(sizes), sideways, pageLimit, turned);
+    if (turned.Beats(best))
+      best = Transposed(turned);
+  }
   return best;
 }
 

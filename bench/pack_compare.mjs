@@ -9,12 +9,19 @@
 // sprites' area, each with the least height (searched by halving) at which
 // every sprite fits in one bin; the page is the placed sprites' bounding
 // box, and the best fill over every bin and rule is the packer's.
-// Packers too slow for a set are left out of it ("—").
+// Packers too slow for a set are left out of it ("—"): maxrects-packer
+// above 4,096 sprites (it takes half a minute to fill one bin with 4,096,
+// and a set tries some 60 bins), free-tex-packer-core above 600, and its
+// contact-point rule above 250 (45 s to fill one bin with 575 sprites, and
+// a set tries some 140 bins under each rule).
+// Sets of the same sizes (a sheet on two backgrounds) are packed once.
 //
 // Usage: node bench/pack_compare.mjs TOOL BENCH_PACK_SIZES [SHEET...]
 //   (run "npm ci" in bench/ first; TOOL is the built spritestrip)
+//   NPM_FILLS=FILE keeps the npm packers' fills in FILE, by set, for the
+//   next run (they are pinned, so only the tool's column changes).
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -85,7 +92,7 @@ const packers = {
     return page ? fillOf(sizes, page.w, page.h) : 0;
   },
   "maxrects-packer"(sizes) {
-    if (sizes.length > 20000) return null;
+    if (sizes.length > 4096) return null;
     let best = 0;
     for (const logic of [PACKING_LOGIC.MAX_AREA, PACKING_LOGIC.MAX_EDGE])
       for (const square of [false, true])
@@ -98,10 +105,10 @@ const packers = {
     return best;
   },
   "free-tex-packer-core"(sizes) {
-    if (sizes.length > 2000) return null;
+    if (sizes.length > 600) return null;
     let best = 0;
     for (const method of Object.values(FreeTexBin.methods))
-      best = Math.max(best, searchBins(sizes, (W, H) => {
+      if (method !== FreeTexBin.methods.ContactPointRule || sizes.length <= 250) best = Math.max(best, searchBins(sizes, (W, H) => {
         const bin = new FreeTexBin(W, H, false);
         const data = sizes.map((s) => ({ frame: { x: 0, y: 0, w: s.w, h: s.h } }));
         const placed = bin.pack(data.slice(), method);
@@ -151,8 +158,13 @@ const fmt = (f) => (f === null ? "—" : f.toFixed(3));
 console.log(`| set | sprites | ${names.join(" | ")} | best npm | packed | packed --rotate | packed s |`);
 console.log(`| --- | ---: | ${names.map(() => "---:").join(" | ")} | ---: | ---: | ---: | ---: |`);
 let behind = 0;
+const cacheFile = process.env.NPM_FILLS;
+const cache = cacheFile && existsSync(cacheFile) ? JSON.parse(readFileSync(cacheFile, "utf8")) : {};
 for (const set of sets) {
-  const fills = names.map((n) => packers[n](set.sizes));
+  const key = set.sizes.map((s) => `${s.w}x${s.h}`).join(",");
+  cache[key] ??= names.map((n) => packers[n](set.sizes));
+  if (cacheFile) writeFileSync(cacheFile, JSON.stringify(cache));
+  const fills = cache[key];
   const best = Math.max(...fills.filter((f) => f !== null));
   const mine = ours(set.sizes), turned = ours(set.sizes, ["--rotate"]);
   if (mine.fill + 1e-9 < best) ++behind;

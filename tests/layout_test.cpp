@@ -103,6 +103,47 @@ TEST(Layout, PackedFillsAtLeastAsWellAsRows)
   }
 }
 
+// Turned sprites take their turned size: no two overlap, each lies in its
+// page, and turning never costs page area.
+TEST(Layout, PackedWithRotateKeepsSpritesApartAndNeverGrows)
+{
+  struct Case {
+    size_t count;
+    int32_t shortest, longest;
+  } cases[] = {{1, 5, 40}, {7, 1, 90}, {30, 2, 64}, {120, 1, 24}, {300, 2, 12}};
+  std::mt19937 random(9);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.count) + " sprites");
+    std::vector<SpriteSize> sizes(c.count);
+    for (SpriteSize& s : sizes) {
+      const auto side = [&] { return c.shortest + static_cast<int32_t>(random() % (c.longest - c.shortest + 1)); };
+      s = {side(), side()};
+    }
+    const LayoutOptions upright{0, LayoutKind::Packed};
+    LayoutOptions turning = upright;
+    turning.rotate = true;
+    const Layout layout = LayOut(sizes, turning);
+    ASSERT_EQ(layout.rotated.size(), sizes.size());
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      const PixelRect& f = layout.frames[i];
+      const bool turned = layout.rotated[i] != 0;
+      EXPECT_EQ(f.w, turned ? sizes[i].h : sizes[i].w) << "sprite " << i;
+      EXPECT_EQ(f.h, turned ? sizes[i].w : sizes[i].h) << "sprite " << i;
+      const PageSize page = layout.pages.at(static_cast<size_t>(layout.page[i]));
+      EXPECT_TRUE(f.x >= 0 && f.y >= 0 && f.x + f.w <= page.width && f.y + f.h <= page.height) << "sprite " << i;
+      for (size_t j = 0; j < i; ++j)
+        EXPECT_FALSE(layout.page[i] == layout.page[j] && Overlap(f, layout.frames[j])) << i << " and " << j;
+    }
+    auto area = [](const Layout& l) {
+      int64_t sum = 0;
+      for (const PageSize& p : l.pages)
+        sum += int64_t{p.width} * p.height;
+      return sum;
+    };
+    EXPECT_LE(area(layout), area(LayOut(sizes, upright)));
+  }
+}
+
 struct ExactCase {
   const char* what;
   LayoutOptions options;
