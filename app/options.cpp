@@ -321,8 +321,9 @@ const std::vector<OptionEntry>& OptionTable()
        })},
       {"--layout", "KIND",
        "strip (default: one row, tallest first), rows (shelves, tallest first,\n"
-       "a new row at the width limit) or packed (a skyline packer; without a\n"
-       "width limit it picks a near-square width)",
+       "a new row at the width limit) or packed (the tightest of a skyline and\n"
+       "a free-rectangle packer over many widths and orders; without a width\n"
+       "limit it picks a near-square width)",
        "spritestrip --layout packed --background auto hero.png",
        Valued([](Options& o, const std::string& v) {
          const auto kind = LayoutKindNamed(v);
