@@ -1,5 +1,6 @@
 // The cut, the strip layout and the composed result on a small sheet, as
-// the driver runs them on every decoded image.
+// the driver runs them on every decoded image, and the grid --grid auto
+// finds on it.
 //
 // Input layout: width and height (each taken modulo 65, so sides of 0 to 64:
 // a BMP may be 0 pixels wide), the pixel format (1 to 6), a byte whose low
@@ -13,6 +14,7 @@
 
 #include "app/compose.h"
 #include "app/cut.h"
+#include "app/grid_detect.h"
 #include "app/layout.h"
 #include "app/trim.h"
 #include "fuzz/fuzz_target.h"
@@ -110,6 +112,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   std::vector<Sprite> sprites = CutSprites(colour, std::move(sheet), CutMode(data[3]));
   fuzz::Require(sprites.empty() == uniform);
   CheckPixelsAreTheSheets(colour, *original, sprites);
+  // A grid found on the sheet (--grid auto) has a first cell on it.
+  const CutOptions mode = CutMode(data[3]);
+  GridOptions grid;
+  if (DetectGrid(*original, ContentRule(colour, mode.alphaThreshold, mode.tolerance), grid))
+    fuzz::Require(grid.cellWidth >= 1 && grid.cellHeight >= 1 && grid.offsetX >= 0 && grid.offsetY >= 0 &&
+                  grid.offsetX + grid.cellWidth <= width && grid.offsetY + grid.cellHeight <= height &&
+                  grid.gapX >= 0 && grid.gapY >= 0);
   int64_t stripWidth = 0;
   int32_t stripHeight = 0;
   for (const Sprite& sprite : sprites) {
