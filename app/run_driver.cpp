@@ -26,13 +26,13 @@
 #include "app/output_files.h"
 #include "app/premultiply.h"
 #include "app/sheet_jobs.h"
-#include "image/deflated_pixels.h"
 #include "app/writers.h"
 #include "console/dialogue.h"
 #include "console/path_names.h"
 #include "console/progress.h"
 #include "console/standard_error.h"
 #include "console/text_ops.h"
+#include "image/deflated_pixels.h"
 #include "image/image_reader.h"
 #include "image/png_palette.h"
 #include "image/shared_budget.h"
@@ -227,7 +227,6 @@ int RunStages(const std::string& path, PixmapRef image, const AnimationFrames& f
     deflatedSheet = DeflatedPixels::Of(*image);
   else if (options.preview)
     sheet = image;
-  const bool preview = options.preview;
 
   std::vector<Sprite> sprites;
   StripTally strip(options.pad, options.cut.limits.pixels);
@@ -318,7 +317,7 @@ int RunStages(const std::string& path, PixmapRef image, const AnimationFrames& f
   // Frames are numbered and named only for the files that show them: the
   // strip alone needs neither.
   FramePlan plan;
-  if (options.split || preview || !formats.empty())
+  if (options.split || options.preview || !formats.empty())
     plan = PlanFrames(base, sprites,
                       {options.cutOrder || options.fromAtlas.has_value(), HasGrid(grid), options.name ? &*options.name : nullptr,
                        options.animations, options.animationNames, options.fps});
@@ -350,14 +349,13 @@ int RunStages(const std::string& path, PixmapRef image, const AnimationFrames& f
   stage = Stage::Write;
   PngWriteSettings png = options.png;
   png.sheetPixels =
-      SheetPngPixels(layout, sprites, options.split, preview ? int64_t{sheetWidth} * sheetHeight : 0);
+      SheetPngPixels(layout, sprites, options.split, options.preview ? int64_t{sheetWidth} * sheetHeight : 0);
   bool written = true;
   if (options.split)
     written &= WriteSplitFiles(files, plan, sprites, png);
-  if (preview)
+  if (options.preview)
     written &= WritePreview(files, base, sheet ? std::move(sheet) : deflatedSheet->Inflate(), plan, sprites,
-                            options.previewScale,
-                            options.cut.limits.pixels, png.sheetPixels);
+                            options.previewScale, options.cut.limits.pixels, png.sheetPixels);
 
   const AtlasSource source{base,           FileNamePart(path), sheetWidth,     sheetHeight,
                            options.filter, options.premultiply, options.pivot};

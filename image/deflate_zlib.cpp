@@ -122,6 +122,7 @@ ZlibPieces DeflateRangesZlib(const Pixmap& pixmap, PngFilter filter, int32_t lev
   const int strategy = filter == PngFilter::NONE ? Z_DEFAULT_STRATEGY : Z_FILTERED;
   return CompressInRanges(pixmap, threads, minBytes, level, strategy,
                           [&](Range range, bool last, DeflatedRange& result, const auto& advance) {
-                            return DeflateRange(pixmap, filter, level, strategy, maxChain, range, last, result, advance);
+                            return DeflateRange(pixmap, filter, level, strategy, maxChain, range, last, result,
+                                                advance);
                           });
 }

@@ -35,7 +35,8 @@ DeflatedPixels DeflatedPixels::Of(const Pixmap& pixmap)
   copy._height = pixmap.height;
   copy._format = pixmap.format;
   const int64_t rowBytes = RowBytes(pixmap.width, pixmap.format);
-  copy._bandRows = static_cast<int32_t>(std::clamp<int64_t>(BAND_BYTES / std::max<int64_t>(rowBytes, 1), 1, std::max(pixmap.height, 1)));
+  const int64_t bandRows = BAND_BYTES / std::max<int64_t>(rowBytes, 1);
+  copy._bandRows = static_cast<int32_t>(std::clamp<int64_t>(bandRows, 1, std::max(pixmap.height, 1)));
   const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(libdeflate_alloc_compressor(COPY_LEVEL));
   if (!compressor)
     throw std::bad_alloc();

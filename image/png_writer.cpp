@@ -20,6 +20,10 @@ namespace {
 
 constexpr int32_t BEST_LEVEL = 9;
 
+// The filters BEST tries, libpng's choice first: on equal sizes it stays.
+constexpr PngFilter BEST_FILTERS[] = {PngFilter::ADAPTIVE, PngFilter::NONE,    PngFilter::SUB,
+                                      PngFilter::UP,       PngFilter::AVERAGE, PngFilter::PAETH};
+
 // The CPU a sheet's PNGs may take together in the worst case, and what each
 // setting takes per pixel there, measured on two colours in noise as RGBA
 // and as one-byte palette indexes (a 100 KB PNG can hold 7,000 rows of
@@ -34,13 +38,17 @@ struct Engine {
   int32_t maxChain; // 0: the level's own
   int64_t worstNsPerPixel;
 };
+constexpr int64_t LEVEL_9_NS_PER_PIXEL = 3600;
 // The strongest first; the last is taken whatever the size.
-constexpr Engine DEFAULT_ENGINES[] = {{BEST_LEVEL, 0, 3600}, {BEST_LEVEL, 1024, 1000}, {BEST_LEVEL, 256, 400},
-                                      {BEST_LEVEL, 64, 180}, {BEST_LEVEL, 16, 90},    {1, 0, 30}};
-// libdeflate's level 12, and BEST in full: six zlib passes at level 9 and
-// that.
+constexpr Engine DEFAULT_ENGINES[] = {
+    {BEST_LEVEL, 0, LEVEL_9_NS_PER_PIXEL}, {BEST_LEVEL, 1024, 1000}, {BEST_LEVEL, 256, 400},
+    {BEST_LEVEL, 64, 180},                 {BEST_LEVEL, 16, 90},     {1, 0, 30},
+};
+// libdeflate's level 12, and BEST in full: a zlib pass at level 9 for
+// each filter and that.
 constexpr int64_t SMALLEST_NS_PER_PIXEL = 3200;
-constexpr int64_t BEST_NS_PER_PIXEL = 6 * 3600 + SMALLEST_NS_PER_PIXEL;
+constexpr int64_t BEST_NS_PER_PIXEL =
+    static_cast<int64_t>(std::size(BEST_FILTERS)) * LEVEL_9_NS_PER_PIXEL + SMALLEST_NS_PER_PIXEL;
 // Beyond that, the filters are tried on about this many pixels in
 // FILTER_SAMPLE_BANDS bands of rows spread over the image, each at least
 // FILTER_SAMPLE_ROWS rows tall: a band compressed alone cannot reach back
@@ -69,16 +77,13 @@ ZlibPieces DeflateDefault(const Pixmap& pixmap, PngFilter filter, int32_t thread
   return DeflateRangesZlib(pixmap, filter, engine.level, threads, MIN_RANGE_BYTES, engine.maxChain);
 }
 
-// The filters BEST tries, libpng's choice first: on equal sizes it stays.
-constexpr PngFilter BEST_FILTERS[] = {PngFilter::ADAPTIVE, PngFilter::NONE,    PngFilter::SUB,
-                                      PngFilter::UP,       PngFilter::AVERAGE, PngFilter::PAETH};
-
 // The filter whose bands of rows, spread evenly down the image, zlib
 // compresses smallest; std::nullopt when zlib fails.
 std::optional<PngFilter> FilterOnSample(const Pixmap& pixmap, int32_t threads)
 {
-  const auto bandRows = static_cast<int32_t>(std::clamp<int64_t>(
-      FILTER_SAMPLE_PIXELS / FILTER_SAMPLE_BANDS / pixmap.width, std::min(FILTER_SAMPLE_ROWS, pixmap.height), pixmap.height));
+  const int64_t wanted = FILTER_SAMPLE_PIXELS / FILTER_SAMPLE_BANDS / pixmap.width;
+  const auto bandRows = static_cast<int32_t>(
+      std::clamp<int64_t>(wanted, std::min(FILTER_SAMPLE_ROWS, pixmap.height), pixmap.height));
   const int32_t bands = std::min(FILTER_SAMPLE_BANDS, pixmap.height / bandRows);
   std::optional<PngFilter> bestFilter;
   int64_t bestSize = 0;
@@ -190,8 +195,8 @@ bool Encode(const Pixmap& pixmap, IoStream& stream, PngCompression compression, 
   const PngFilter filter = indexed ? PngFilter::NONE : PngFilter::ADAPTIVE;
   // Everything is compressed before the first byte goes out, so a failure
   // leaves the stream untouched.
-  const ZlibPieces pieces =
-      Compress(samples, compression, filter, level, threads, std::max(sheetPixels, int64_t{pixmap.width} * pixmap.height));
+  const int64_t effortPixels = std::max(sheetPixels, int64_t{pixmap.width} * pixmap.height);
+  const ZlibPieces pieces = Compress(samples, compression, filter, level, threads, effortPixels);
   if (pieces.empty())
     return false;
   PngChunkWriter chunks(stream);
