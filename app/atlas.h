@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/atlas_text.h"
 #include "app/sprite.h"
 
 struct Layout;
@@ -77,10 +78,10 @@ struct Atlas {
 // each with its "frame" in the result image (and "sheetRect", where it lay
 // in the sheet), then "meta". Names that are not UTF-8 have their stray
 // bytes replaced by U+FFFD, so the file is always valid JSON.
-std::string AtlasJsonHash(const Atlas& atlas);
+void AtlasJsonHash(const Atlas& atlas, AtlasText& out);
 
 // The same frames as an array, each with its "filename" ("JSON array").
-std::string AtlasJsonArray(const Atlas& atlas);
+void AtlasJsonArray(const Atlas& atlas, AtlasText& out);
 
 // With animations both carry a top-level "animations" object: each
 // animation's frame names in order, as PixiJS reads it. An atlas of more
@@ -91,28 +92,28 @@ std::string AtlasJsonArray(const Atlas& atlas);
 // load.aseprite reads it: frames keyed by their number, each with its
 // duration in milliseconds, and meta.frameTags naming each animation's
 // first and last frame. One page only.
-std::string AtlasAseprite(const Atlas& atlas);
+void AtlasAseprite(const Atlas& atlas, AtlasText& out);
 
 // A Godot 4 text resource (format=3): a SpriteFrames with one texture per
 // page, one AtlasTexture per frame, and one animation per animation asked
 // for at its speed (without any, one animation named after the sheet with
 // every frame in order).
-std::string AtlasGodot(const Atlas& atlas);
+void AtlasGodot(const Atlas& atlas, AtlasText& out);
 
 // The libGDX texture-packer text format (.atlas): each page, then every
 // region on it with its place and size. A frame of an animation is a
 // region named after the animation, with its place there as index, so
 // findRegions gives the animation's frames in order.
-std::string AtlasLibGdx(const Atlas& atlas);
+void AtlasLibGdx(const Atlas& atlas, AtlasText& out);
 
 // The Sparrow/Starling TextureAtlas XML. A frame of an animation is named
 // after it with its place there, "walk_0000", so getTextures("walk_") gives
 // them in order.
-std::string AtlasStarling(const Atlas& atlas);
+void AtlasStarling(const Atlas& atlas, AtlasText& out);
 
 // CSS: one class per frame showing its part of the image through
 // background-position.
-std::string AtlasCss(const Atlas& atlas);
+void AtlasCss(const Atlas& atlas, AtlasText& out);
 
 // Each format once: its name for --format, the ending of its file (after
 // NAME_result), the engines that read it, its writer, and how many pages
@@ -122,7 +123,7 @@ struct AtlasFormat {
   const char* name;
   const char* ending;
   const char* readers;
-  std::string (*write)(const Atlas&);
+  void (*write)(const Atlas&, AtlasText&);
   // One: a file per page. All: one file can hold every page (written so
   // when animations span pages). OnlyOne: a sheet needing more pages is
   // refused.
@@ -130,6 +131,14 @@ struct AtlasFormat {
 };
 const std::vector<AtlasFormat>& AtlasFormats();
 const AtlasFormat* AtlasFormatNamed(const std::string& name);
+
+// The whole text write gives for atlas, in one string: for callers that
+// keep the file in memory anyway.
+std::string WholeText(void (*write)(const Atlas&, AtlasText&), const Atlas& atlas);
+
+// The places in Atlas::frames of each page's frames, in order: the formats
+// that list frames page by page walk each page's own.
+std::vector<std::vector<size_t>> FramesOfEachPage(const Atlas& atlas);
 
 // What the atlas says of a result: frame names, rectangles and the sheet.
 struct AtlasSource {

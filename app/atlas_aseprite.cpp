@@ -2,13 +2,13 @@
 
 #include "app/json_print.h"
 
-std::string AtlasAseprite(const Atlas& atlas)
+void AtlasAseprite(const Atlas& atlas, AtlasText& out)
 {
   // Frames are keyed by their number, as Aseprite writes them with the
   // "{frame}" file-name format: Phaser looks each tag's frames up by
   // number.
   const int32_t defaultMs = static_cast<int32_t>(std::lround(1000.0 / atlas.fps));
-  std::string out = "{\n  \"frames\": {";
+  out += "{\n  \"frames\": {";
   for (size_t i = 0; i < atlas.frames.size(); ++i) {
     const AtlasFrame& f = atlas.frames[i];
     AtlasJson frame = FrameJson(f);
@@ -35,5 +35,5 @@ std::string AtlasAseprite(const Atlas& atlas)
   meta["layers"] = AtlasJson::array();
   meta["slices"] = AtlasJson::array();
   PrintJson(meta, 1, out);
-  return out + "\n}\n";
+  out += "\n}\n";
 }

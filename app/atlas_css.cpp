@@ -55,12 +55,10 @@ std::string Offset(int32_t v)
 
 } // namespace
 
-std::string AtlasCss(const Atlas& atlas)
+void AtlasCss(const Atlas& atlas, AtlasText& out)
 {
-  std::string out;
   for (const AtlasFrame& f : atlas.frames)
     out += "." + CssIdentifier(f.name) + " { background: url(" + CssString(atlas.pages.at(0).image) + ") no-repeat " +
            Offset(f.frame.x) + " " + Offset(f.frame.y) + "; width: " + std::to_string(f.frame.w) +
            "px; height: " + std::to_string(f.frame.h) + "px; }\n";
-  return out;
 }

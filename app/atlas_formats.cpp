@@ -21,3 +21,21 @@ const AtlasFormat* AtlasFormatNamed(const std::string& name)
       return &f;
   return nullptr;
 }
+
+std::string WholeText(void (*write)(const Atlas&, AtlasText&), const Atlas& atlas)
+{
+  std::string whole;
+  AtlasText text([&whole](std::string_view chunk) { whole.append(chunk); });
+  write(atlas, text);
+  text.Flush();
+  return whole;
+}
+
+std::vector<std::vector<size_t>> FramesOfEachPage(const Atlas& atlas)
+{
+  std::vector<std::vector<size_t>> onPage(atlas.pages.size());
+  for (size_t i = 0; i < atlas.frames.size(); ++i)
+    if (const auto page = static_cast<size_t>(atlas.frames[i].page); page < onPage.size())
+      onPage[page].push_back(i);
+  return onPage;
+}

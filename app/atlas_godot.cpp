@@ -52,11 +52,11 @@ std::pair<int64_t, int64_t> Centring(double fraction, int32_t size)
 
 } // namespace
 
-std::string AtlasGodot(const Atlas& atlas)
+void AtlasGodot(const Atlas& atlas, AtlasText& out)
 {
   // The textures, the frames, the resource.
   const size_t steps = atlas.pages.size() + atlas.frames.size() + 1;
-  std::string out = "[gd_resource type=\"SpriteFrames\" load_steps=" + std::to_string(steps) + " format=3]\n\n";
+  out += "[gd_resource type=\"SpriteFrames\" load_steps=" + std::to_string(steps) + " format=3]\n\n";
   // Relative paths: Godot takes them from the resource file's directory.
   for (size_t page = 0; page < atlas.pages.size(); ++page)
     out += "[ext_resource type=\"Texture2D\" path=" + GodotString(atlas.pages[page].image) + " id=\"" +
@@ -107,5 +107,5 @@ std::string AtlasGodot(const Atlas& atlas)
     out += "],\n\"loop\": true,\n\"name\": &" + GodotString(animations[a].name) + ",\n\"speed\": " +
            GodotFloat(speed) + "\n}";
   }
-  return out + "]\n";
+  out += "]\n";
 }

@@ -1,12 +1,12 @@
 #include "app/json_print.h"
 
-std::string AtlasJsonHash(const Atlas& atlas)
+void AtlasJsonHash(const Atlas& atlas, AtlasText& out)
 {
   if (atlas.pages.size() > 1)
-    return MultiAtlasJson(atlas);
+    return MultiAtlasJson(atlas, out);
   // The frames are printed one by one: an ordered object looks its keys up
   // one after another, which thousands of frames would make slow.
-  std::string out = "{\n  \"frames\": {";
+  out += "{\n  \"frames\": {";
   for (size_t i = 0; i < atlas.frames.size(); ++i) {
     out += i ? ",\n    " : "\n    ";
     out += JsonScalar(atlas.frames[i].name) + ": ";
@@ -16,5 +16,5 @@ std::string AtlasJsonHash(const Atlas& atlas)
   PrintAnimations(atlas, out);
   out += ",\n  \"meta\": ";
   PrintJson(MetaJson(atlas), 1, out);
-  return out + "\n}\n";
+  out += "\n}\n";
 }

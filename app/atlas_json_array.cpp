@@ -1,10 +1,10 @@
 #include "app/json_print.h"
 
-std::string AtlasJsonArray(const Atlas& atlas)
+void AtlasJsonArray(const Atlas& atlas, AtlasText& out)
 {
   if (atlas.pages.size() > 1)
-    return MultiAtlasJson(atlas);
-  std::string out = "{\n  \"frames\": [";
+    return MultiAtlasJson(atlas, out);
+  out += "{\n  \"frames\": [";
   for (size_t i = 0; i < atlas.frames.size(); ++i) {
     AtlasJson frame = {{"filename", atlas.frames[i].name}};
     frame.update(FrameJson(atlas.frames[i]));
@@ -15,5 +15,5 @@ std::string AtlasJsonArray(const Atlas& atlas)
   PrintAnimations(atlas, out);
   out += ",\n  \"meta\": ";
   PrintJson(MetaJson(atlas), 1, out);
-  return out + "\n}\n";
+  out += "\n}\n";
 }

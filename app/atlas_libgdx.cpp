@@ -50,11 +50,11 @@ std::string Region(const AtlasFrame& f)
 
 } // namespace
 
-std::string AtlasLibGdx(const Atlas& atlas)
+void AtlasLibGdx(const Atlas& atlas, AtlasText& out)
 {
   // The layout every libGDX version reads: for each page a blank line, the
   // page's image and fields, then each region's name and indented fields.
-  std::string out;
+  const std::vector<std::vector<size_t>> onPage = FramesOfEachPage(atlas);
   for (size_t page = 0; page < atlas.pages.size(); ++page) {
     const AtlasPage& p = atlas.pages[page];
     out += "\n" + LibGdxName(p.image) + "\n";
@@ -65,9 +65,7 @@ std::string AtlasLibGdx(const Atlas& atlas)
     // line after the page's fields for a region.
     if (atlas.premultiplied)
       out += "pma: true\n";
-    for (const AtlasFrame& f : atlas.frames)
-      if (f.page == static_cast<int32_t>(page))
-        out += Region(f);
+    for (size_t place : onPage[page])
+      out += Region(atlas.frames[place]);
   }
-  return out;
 }

@@ -50,9 +50,9 @@ std::string Pixels(double value)
 
 } // namespace
 
-std::string AtlasStarling(const Atlas& atlas)
+void AtlasStarling(const Atlas& atlas, AtlasText& out)
 {
-  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   const AtlasPage& page = atlas.pages.at(0);
   out += "<TextureAtlas imagePath=" + XmlAttribute(page.image) + " width=\"" + std::to_string(page.width) +
          "\" height=\"" + std::to_string(page.height) + "\">\n";
@@ -76,5 +76,5 @@ std::string AtlasStarling(const Atlas& atlas)
     }
     out += "/>\n";
   }
-  return out + "</TextureAtlas>\n";
+  out += "</TextureAtlas>\n";
 }

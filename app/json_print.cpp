@@ -62,7 +62,7 @@ std::string JsonScalar(const AtlasJson& value)
   return value.dump(-1, ' ', false, AtlasJson::error_handler_t::replace);
 }
 
-void PrintJson(const AtlasJson& value, int depth, std::string& out)
+void PrintJson(const AtlasJson& value, int depth, AtlasText& out)
 {
   if (!value.is_structured() || value.empty()) {
     out += value.is_object() ? "{}" : JsonScalar(value);
@@ -90,7 +90,7 @@ void PrintJson(const AtlasJson& value, int depth, std::string& out)
   out += object ? "}" : "]";
 }
 
-void PrintAnimations(const Atlas& atlas, std::string& out)
+void PrintAnimations(const Atlas& atlas, AtlasText& out)
 {
   if (atlas.animations.empty())
     return;
@@ -107,20 +107,20 @@ void PrintAnimations(const Atlas& atlas, std::string& out)
   out += "\n  }";
 }
 
-std::string MultiAtlasJson(const Atlas& atlas)
+void MultiAtlasJson(const Atlas& atlas, AtlasText& out)
 {
-  std::string out = "{\n  \"textures\": [";
+  out += "{\n  \"textures\": [";
+  const std::vector<std::vector<size_t>> onPage = FramesOfEachPage(atlas);
   for (size_t page = 0; page < atlas.pages.size(); ++page) {
     const AtlasPage& p = atlas.pages[page];
     AtlasJson texture = {{"image", p.image}, {"format", "RGBA8888"}, {"size", Size(p.width, p.height)},
                          {"scale", 1}, {"frames", AtlasJson::array()}};
     AtlasJson& frames = texture["frames"];
-    for (const AtlasFrame& f : atlas.frames)
-      if (f.page == static_cast<int32_t>(page)) {
-        AtlasJson frame = {{"filename", f.name}};
-        frame.update(FrameJson(f));
-        frames.push_back(std::move(frame));
-      }
+    for (size_t place : onPage[page]) {
+      AtlasJson frame = {{"filename", atlas.frames[place].name}};
+      frame.update(FrameJson(atlas.frames[place]));
+      frames.push_back(std::move(frame));
+    }
     out += page ? ",\n    " : "\n    ";
     PrintJson(texture, 2, out);
   }
@@ -131,5 +131,5 @@ std::string MultiAtlasJson(const Atlas& atlas)
   for (const char* key : {"image", "format", "size", "scale"})
     meta.erase(key);
   PrintJson(meta, 1, out);
-  return out + "\n}\n";
+  out += "\n}\n";
 }

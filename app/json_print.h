@@ -20,13 +20,13 @@ std::string JsonScalar(const AtlasJson& value);
 
 // Two spaces per level, but an object or array of scalars ({"x": 0, "y": 0,
 // ...}) on one line; depth is the level the value starts at.
-void PrintJson(const AtlasJson& value, int depth, std::string& out);
+void PrintJson(const AtlasJson& value, int depth, AtlasText& out);
 
 // ',\n  "animations": {...}' after the frames when the atlas has animations:
 // each one's frame names in order, as PixiJS reads them.
-void PrintAnimations(const Atlas& atlas, std::string& out);
+void PrintAnimations(const Atlas& atlas, AtlasText& out);
 
 // An atlas of several pages in Phaser 3's multi-atlas form: "textures",
 // each page's image and its frames as an array, then the animations and
 // the meta.
-std::string MultiAtlasJson(const Atlas& atlas);
+void MultiAtlasJson(const Atlas& atlas, AtlasText& out);

@@ -1,5 +1,7 @@
 #include "console/io_stream.h"
 
+#include <algorithm>
+
 int32_t IoStreams::Read(void*, int32_t)
 {
   throw StreamException("Stream is not readable");
@@ -32,6 +34,14 @@ void IoStream::WriteBytes(const void* buffer, int32_t count)
     in += put;
     count -= put;
   }
+}
+
+void IoStream::WriteAll(const void* buffer, size_t count)
+{
+  constexpr size_t PIECE = size_t{1} << 30;
+  const auto* in = static_cast<const uint8_t*>(buffer);
+  for (size_t done = 0; done < count; done += PIECE)
+    WriteBytes(in + done, static_cast<int32_t>(std::min(PIECE, count - done)));
 }
 
 void IoStream::SkipBytes(int32_t count)

@@ -3,10 +3,12 @@
 // IoStream adds the exact-count and typed operations that the decoders and the
 // console build on; StreamWrapper forwards to another stream.
 //
-// Counts are 32-bit signed; positions and sizes are 64-bit so that files past
-// 2 GiB report them truthfully. Multi-byte fields are least significant byte
+// Counts are 32-bit signed (WriteAll takes any size and hands it on in
+// pieces); positions and sizes are 64-bit so that files past 2 GiB report
+// them truthfully. Multi-byte fields are least significant byte
 // first on every host.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -48,6 +50,8 @@ public:
   void ReadBytes(void* buffer, int32_t count);
   // Every byte, or StreamWriteException.
   void WriteBytes(const void* buffer, int32_t count);
+  // The same for a buffer of any size, handed on in pieces a count can hold.
+  void WriteAll(const void* buffer, size_t count);
   void SkipBytes(int32_t count);
 
   uint8_t ReadByte();

@@ -135,7 +135,7 @@ void TextStream::WriteString(const String& text)
       bytes.insert(bytes.end(), encoded, encoded + count);
     }
     if (!bytes.empty())
-      _stream->WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
+      _stream->WriteAll(bytes.data(), bytes.size());
   }
 }
 

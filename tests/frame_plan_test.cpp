@@ -60,12 +60,12 @@ TEST(FramePlan, DurationsOfTheirOwnOutlastTheSpeed)
   const FramePlan plan = PlanFrames("s", sprites, options);
   const Atlas atlas = DescribeAtlas({"s", "s.png", 5, 2}, layout, 0, 1, sprites, plan);
 
-  const auto aseprite = nlohmann::json::parse(AtlasAseprite(atlas));
+  const auto aseprite = nlohmann::json::parse(WholeText(AtlasAseprite, atlas));
   EXPECT_EQ(aseprite["frames"]["0"]["duration"], 125); // 1000 / 8
   EXPECT_EQ(aseprite["frames"]["1"]["duration"], 250);
 
   // Godot's durations are relative to the animation's speed.
-  const std::string godot = AtlasGodot(atlas);
+  const std::string godot = WholeText(AtlasGodot, atlas);
   std::vector<std::string> durations;
   const std::regex duration("\"duration\": ([0-9.]+),");
   for (std::sregex_iterator it(godot.begin(), godot.end(), duration), end; it != end; ++it)

@@ -60,7 +60,7 @@ TEST(CoreAlone, CutsLaysOutComposesAndDescribesASheetInMemory)
     EXPECT_NE(result->ReadPixel(frame.frame.x, frame.frame.y), MAGENTA) << frame.name;
   EXPECT_EQ(result->ReadPixel(0, 0), 0xFF000000u | 'b');
 
-  const std::string json = AtlasJsonHash(atlas);
+  const std::string json = WholeText(AtlasJsonHash, atlas);
   for (const char* name : {"\"sheet_0000\"", "\"sheet_0001\"", "\"sheet_0002\""})
     EXPECT_NE(json.find(name), std::string::npos) << name;
 }
