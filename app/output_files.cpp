@@ -12,19 +12,33 @@
 #include <cstring>
 #include <filesystem>
 
-#include "console/path_names.h"
+#include "app/path_names.h"
 #include "console/standard_error.h"
 #include "image/file_stream.h"
 
 namespace {
 
 // The temporary files being written, one slot for each thread writing
-// one, for the signal handler: fixed buffers and flags, as nothing else may
-// be touched there. A slot's path is set while its flag is clear.
+// one, for the signal handler: fixed buffers and lock-free atomics, as
+// nothing else may be touched there. A slot's path is set while its flag is
+// clear.
 constexpr int TEMPORARY_SLOTS = 128;
 char g_temporaryPath[TEMPORARY_SLOTS][PATH_MAX + 1];
-volatile sig_atomic_t g_temporaryLive[TEMPORARY_SLOTS] = {};
+std::atomic<int> g_temporaryLive[TEMPORARY_SLOTS];
 std::atomic<bool> g_slotTaken[TEMPORARY_SLOTS];
+
+// The handler runs on one thread while others go on writing: a thread that
+// made a temporary file just after the handler looked would leave it
+// behind. So a thread gives a temporary file a name, or takes it away by
+// renaming, only inside a naming window, and only while the process is not
+// ending; the handler marks the process as ending, waits for the windows
+// open to close (each is a system call long, and never open on the thread
+// running the handler, which holds the signals back inside one), and then
+// removes what is left.
+std::atomic<bool> g_ending{false};
+std::atomic<int> g_namingWindows{0};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the signal handler may touch only lock-free atomics");
 
 // Every signal whose default action ends the process, but those that
 // report a fault of the program itself (SIGSEGV, SIGBUS, SIGILL, SIGFPE,
@@ -53,8 +67,11 @@ void ForEachEndingSignal(Use&& use)
 // would have: the default action, raised again once the handler returns.
 extern "C" void RemoveTemporaryAndDie(int signal)
 {
+  g_ending.store(true);
+  while (g_namingWindows.load() > 0) {
+  }
   for (int slot = 0; slot < TEMPORARY_SLOTS; ++slot)
-    if (g_temporaryLive[slot])
+    if (g_temporaryLive[slot].load())
       unlink(g_temporaryPath[slot]);
   struct sigaction action{};
   action.sa_handler = SIG_DFL;
@@ -107,6 +124,19 @@ private:
   sigset_t _old;
 };
 
+// While it lives, this thread may name or rename a temporary file, if
+// Open(): see g_namingWindows. Only ever made with the signals held.
+class NamingWindow {
+public:
+  NamingWindow() { g_namingWindows.fetch_add(1); }
+  ~NamingWindow() { g_namingWindows.fetch_sub(1); }
+  NamingWindow(const NamingWindow&) = delete;
+  NamingWindow& operator=(const NamingWindow&) = delete;
+
+  // False once the process is ending: then nothing may be named.
+  bool Open() const { return !g_ending.load(); }
+};
+
 // A new temporary file ".ssXXXXXX" beside its target, short enough for any
 // name the target may have; removed unless it has been renamed into place.
 class TemporaryFile {
@@ -127,12 +157,16 @@ public:
       return;
     }
     SignalsHeld held;
+    const NamingWindow window;
+    if (!window.Open()) {
+      errno = EINTR;
+      return;
+    }
     char* buffer = g_temporaryPath[_slot];
     std::memcpy(buffer, path.c_str(), path.size() + 1);
     _fd = mkostemp(buffer, O_CLOEXEC);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
     if (_fd >= 0)
-      g_temporaryLive[_slot] = 1;
+      g_temporaryLive[_slot].store(1);
   }
   ~TemporaryFile()
   {
@@ -142,9 +176,9 @@ public:
     if (_fd >= 0) {
       close(_fd);
       SignalsHeld held;
-      if (g_temporaryLive[_slot])
+      if (g_temporaryLive[_slot].load())
         unlink(g_temporaryPath[_slot]);
-      g_temporaryLive[_slot] = 0;
+      g_temporaryLive[_slot].store(0);
     }
     g_slotTaken[_slot].store(false, std::memory_order_release);
     errno = saved;
@@ -158,9 +192,14 @@ public:
   bool RenameTo(const std::string& target)
   {
     SignalsHeld held;
+    const NamingWindow window;
+    if (!window.Open()) {
+      errno = EINTR;
+      return false;
+    }
     if (std::rename(g_temporaryPath[_slot], target.c_str()) != 0)
       return false;
-    g_temporaryLive[_slot] = 0;
+    g_temporaryLive[_slot].store(0);
     return true;
   }
 
@@ -251,30 +290,60 @@ std::string OutputFiles::WriteFileAtomically(const std::string& target, const st
   return {};
 }
 
-bool OutputFiles::Write(const std::string& name, const std::function<bool(IoStream&)>& write,
-                        const std::string& sheet)
+std::string OutputFiles::WriteQuietly(const std::string& name, const std::function<bool(IoStream&)>& write,
+                                      const std::string& sheet, bool& written)
 {
+  written = false;
   const std::string target = _prefix + name;
   const std::string conflict = Conflict(target);
   if (!conflict.empty()) {
     // Two sheets meeting on one name: the line says which one lost.
     ReportLine((sheet.empty() ? "" : Quoted(sheet) + ": ") + "cannot write " + Quoted(target) +
                ": it would replace " + conflict);
-    return false;
+    return {};
   }
   const std::string problem = WriteFileAtomically(target, write, sheet);
-  if (problem.empty())
-    return true;
-  ReportLine("cannot write " + Quoted(target) + ": " + problem);
-  return false;
+  written = problem.empty();
+  return problem;
+}
+
+bool OutputFiles::Write(const std::string& name, const std::function<bool(IoStream&)>& write,
+                        const std::string& sheet)
+{
+  bool written = false;
+  const std::string problem = WriteQuietly(name, write, sheet, written);
+  if (!problem.empty())
+    ReportLine("cannot write " + Quoted(_prefix + name) + ": " + problem);
+  return written;
 }
 
 bool SheetFiles::Write(const std::string& name, const std::function<bool(IoStream&)>& write, bool extra)
 {
-  if (!_files.Write(name, write, _sheet))
+  if (!_failure.empty()) {
+    ++_unwritten;
+    return false;
+  }
+  bool written = false;
+  const std::string problem = _files.WriteQuietly(name, write, _sheet, written);
+  if (!problem.empty()) {
+    _failedName = name;
+    _failure = problem;
+  }
+  if (!written)
     return false;
   (extra ? _extras : _results).push_back(name);
   return true;
+}
+
+void SheetFiles::ReportFailure() const
+{
+  if (_failure.empty())
+    return;
+  std::string line = "cannot write " + Quoted(_files.Prefix() + _failedName) + ": " + _failure;
+  if (_unwritten > 0)
+    line += ", nor " + std::to_string(_unwritten) + " more " + (_unwritten == 1 ? "file" : "files") + " of " +
+            Quoted(_sheet);
+  ReportLine(line);
 }
 
 std::vector<std::string> SheetFiles::Written() const
@@ -282,12 +351,4 @@ std::vector<std::string> SheetFiles::Written() const
   std::vector<std::string> names = _results;
   names.insert(names.end(), _extras.begin(), _extras.end());
   return names;
-}
-
-std::function<bool(IoStream&)> BytesWriter(const std::string& bytes)
-{
-  return [&bytes](IoStream& stream) {
-    stream.WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
-    return true;
-  };
 }

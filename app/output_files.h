@@ -43,6 +43,14 @@ public:
   // when given, is the path of the sheet the file is written for: the line
   // about a file that would replace another names both sheets.
   bool Write(const std::string& name, const std::function<bool(IoStream&)>& write, const std::string& sheet = {});
+  // The same, but a file that cannot be written is not reported: its cause
+  // is given instead, empty when the file was written or would replace
+  // another (which is reported at once, as by Write).
+  std::string WriteQuietly(const std::string& name, const std::function<bool(IoStream&)>& write,
+                           const std::string& sheet, bool& written);
+
+  // "" or "out/": what every name is written below.
+  const std::string& Prefix() const { return _prefix; }
 
 private:
   // Why path must not be written, or nothing.
@@ -61,7 +69,10 @@ private:
 };
 
 // One sheet's writes through the run's files: they name the sheet in their
-// lines, and the names written are kept for the line that lists them.
+// lines, and the names written are kept for the line that lists them. Once
+// a file of the sheet cannot be written (a full disk, the file size limit),
+// the sheet has failed: its other files are not tried, and one line, from
+// ReportFailure, says what happened to them all.
 class SheetFiles {
 public:
   SheetFiles(OutputFiles& files, std::string sheet) : _files(files), _sheet(std::move(sheet)) {}
@@ -69,6 +80,15 @@ public:
   // As OutputFiles::Write. An extra file (a sprite on its own, the preview)
   // is listed after the results and their atlases.
   bool Write(const std::string& name, const std::function<bool(IoStream&)>& write, bool extra = false);
+  // Whether a file of the sheet could not be written.
+  bool Failed() const { return !_failure.empty(); }
+  // Files the sheet was to write and will not, as a file before them failed.
+  void NotWritten(size_t count) { _unwritten += count; }
+
+  // The line for files that could not be written, if any:
+  // 'cannot write "out/a_0251.png": No space left on device, nor 17 more
+  // files of "a.png"'.
+  void ReportFailure() const;
 
   // The names written, results and atlases first, each group in the order
   // written.
@@ -78,7 +98,7 @@ private:
   OutputFiles& _files;
   std::string _sheet;
   std::vector<std::string> _results, _extras;
+  // The first file that could not be written and why; how many after it.
+  std::string _failedName, _failure;
+  size_t _unwritten = 0;
 };
-
-// The bytes as one file's whole content.
-std::function<bool(IoStream&)> BytesWriter(const std::string& bytes);
