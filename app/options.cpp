@@ -1,8 +1,6 @@
 #include "app/options.h"
 
 #include "app/atlas.h"
-#include "image/library_versions.h"
-#include "image/parallel_jobs.h"
 
 #include <CLI/CLI.hpp>
 
@@ -576,16 +574,12 @@ std::string Conflict(const CLI::App& app, const Options& o)
 // What options imply for each other once they are known to go together.
 void FixUp(Options& o)
 {
-  // Sheets side by side share the cores: each result is compressed on its
-  // share of them unless --threads says otherwise.
   // Split files named by an atlas's frames may meet across sheets, which
   // sheets side by side must never do: they are taken one at a time.
   if (o.fromAtlas && o.split)
     o.jobs = 1;
   if (std::find(o.formats.begin(), o.formats.end(), "libgdx") != o.formats.end())
     o.turn = QuarterTurn::CounterClockwise;
-  if (o.jobs > 1 && o.png.threads == 0)
-    o.png.threads = std::max(1, ResolveThreads(0) / o.jobs);
 }
 
 // The options whose value can only follow "=", and what their values look
@@ -661,10 +655,6 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
   return line;
 }
 
-std::string VersionText()
-{
-  return "spritestrip " SPRITESTRIP_VERSION "\n" + LibraryVersions() + "\n";
-}
 
 std::string UsageText()
 {

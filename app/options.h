@@ -9,58 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "app/atlas.h"
-#include "app/background.h"
-#include "app/cut.h"
+#include "app/sheet_settings.h"
 #include "image/png_writer.h"
-#include "app/layout.h"
-#include "app/grid_cut.h"
-#include "app/frame_plan.h"
-#include "app/turn.h"
 
-struct Options {
-  // How each sheet's background is chosen: asked for, unless given.
-  BackgroundChoice background;
+// The tool's options: what each sheet's run is asked to do (SheetSettings),
+// and what only the command line has: where files go, how PNGs are
+// compressed, what the console shows and how many sheets run at once.
+struct Options : SheetSettings {
   // Results go here, and relative inputs are taken from the current
   // directory; without it both refer to the program's directory.
   std::optional<std::string> outDir;
-  bool json = false;
-  bool split = false;
-  // Background pixels of the results become fully transparent: all of them,
-  // or with transparentOutside only those connected to a frame's edge.
-  bool transparent = false;
-  bool transparentOutside = false;
-  int32_t pad = 1;
-  CutOptions cut;
   // How results are compressed, and on how many threads.
   PngWriteSettings png;
-  // The layout, its page limits, powers of two and extrusion; its gap is pad.
-  LayoutOptions layout;
-  // With layout.rotate: which way turned sprites are stored, as the atlas
-  // formats asked for read them.
-  QuarterTurn turn = QuarterTurn::Clockwise;
-  // Atlas formats asked for by name (--json adds "json-hash").
-  std::vector<std::string> formats;
-  // The texture filter the atlas formats that carry one name.
-  TextureFilter filter = TextureFilter::Nearest;
-  // Sprites of identical pixels stored once, their frames sharing it.
-  bool dedupe = false;
-  // Fully transparent pixels take their nearest visible pixel's colour;
-  // then, with premultiply, colours are multiplied by alpha.
-  bool bleed = false;
-  bool premultiply = false;
-  // Every frame's pivot, written by the atlas formats that carry one.
-  std::optional<FramePivot> pivot;
-  // The PNG colour type of results and split files: RGBA always; a palette
-  // where at most 256 colours allow it (png.palette); or a palette always,
-  // refusing a sheet with more colours.
-  enum class PngColours { Rgba, Palette, Auto };
-  PngColours pngColours = PngColours::Rgba;
-  // Also write NAME_preview.png, at this scale (0: chosen for the sheet).
-  bool preview = false;
-  int32_t previewScale = 0;
-  // Fixed cells instead of groups when cellWidth > 0.
-  GridOptions grid;
   // The rectangles an atlas file names instead of groups (--from-atlas);
   // grid.trim narrows them too.
   std::optional<std::string> fromAtlas;
@@ -75,15 +35,6 @@ struct Options {
   bool quiet = false;
   // Sheets processed at once (1 to 64); more than one needs --background.
   int32_t jobs = 1;
-  // Frames numbered as they were cut instead of in reading order.
-  bool cutOrder = false;
-  // How frames are named; none: "{sheet}_{index:04}".
-  std::optional<NamePattern> name;
-  // Each row of sprites one animation, named in order by animationNames
-  // (then <sheet>_row<N>), played at fps frames a second.
-  bool animations = false;
-  std::vector<std::string> animationNames;
-  int32_t fps = 10;
   // Arguments that came right after an option whose value can only follow
   // "=", and look like its value ("--alpha-background 8"): each with that
   // option, for the line that says such a file does not exist.

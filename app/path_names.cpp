@@ -1,4 +1,4 @@
-#include "console/path_names.h"
+#include "app/path_names.h"
 
 #include <cstdint>
 

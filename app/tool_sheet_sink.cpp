@@ -1,75 +1,103 @@
-#include "app/writers.h"
+#include "app/tool_sheet_sink.h"
 
-#include "app/preview.h"
+#include <unistd.h>
+
+#include <memory>
+
+#include "app/path_names.h"
+#include "console/dialogue.h"
+#include "console/progress.h"
+#include "console/standard_error.h"
+#include "console/text_ops.h"
+#include "image/deflated_pixels.h"
 #include "image/png_writer.h"
 
 namespace {
 
-// A frame's file name without ".png": its name made safe to be one file in
-// the output directory (no directories, not hidden, without the ".png" a
-// name from an atlas often has already). Numbered names pass unchanged.
-std::string FileNameOf(std::string name)
+// "sx: 3, sy: 0, ex: 9, ey: 12": a sprite's box, inclusive, in the
+// coordinates of what was left of the sheet when it was cut (a grid cell's
+// in the sheet's own).
+String SpriteLine(const PixelRect& box)
 {
-  if (name.size() >= 4 && (name.compare(name.size() - 4, 4, ".png") == 0 || name.compare(name.size() - 4, 4, ".PNG") == 0))
-    name.resize(name.size() - 4);
-  for (char& c : name)
-    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-      c = '_';
-  return name.empty() || name[0] == '.' ? "_" + name : name;
+  return u"sx: " + IntToText(box.x) + u", sy: " + IntToText(box.y) + u", ex: " + IntToText(box.x + box.w - 1) +
+         u", ey: " + IntToText(box.y + box.h - 1);
 }
 
 } // namespace
 
-bool WriteSplitFiles(SheetFiles& files, const FramePlan& plan, const std::vector<Sprite>& sprites,
-                     const PngWriteSettings& png)
+bool ShowsNotes(const Options& options)
 {
-  bool written = true;
-  for (const PlannedFrame& frame : plan.frames) {
-    const Pixmap& pixels = *sprites[frame.sprite].pixels;
-    written &=
-        files.Write(FileNameOf(frame.name) + ".png", [&](IoStream& s) { return WritePng(pixels, s, png); }, true);
-  }
-  return written;
+  return options.progress == Options::Progress::Always ||
+         (options.progress == Options::Progress::WhenTerminal && isatty(STDERR_FILENO));
 }
 
-bool WriteResultPng(SheetFiles& files, const std::string& name, const Pixmap& result, const PngWriteSettings& png)
+ToolSheetSink::ToolSheetSink(const std::string& path, const Options& options, SheetFiles& files)
+    : _name(Quoted(FileNamePart(path)) + ": "), _options(options), _files(files), _png(options.png)
 {
-  return files.Write(name, [&](IoStream& s) { return WritePng(result, s, png); });
 }
 
-bool WriteAtlasFiles(SheetFiles& files, const std::string& pageName, const Atlas& atlas,
-                     const std::vector<const AtlasFormat*>& formats)
+void ToolSheetSink::Sprite(const PixelRect& box, int32_t done, int32_t rows)
 {
-  bool written = true;
-  for (const AtlasFormat* format : formats)
-    written &= files.Write(pageName + format->ending, BytesWriter(format->write(atlas)));
-  return written;
+  PrintLineBuffered(SpriteLine(box));
+  UpdateProgress(done, rows);
 }
 
-bool WritePreview(SheetFiles& files, const std::string& base, PixmapRef sheet, const FramePlan& plan,
-                  const std::vector<Sprite>& sprites, int32_t scale, int64_t limit, int64_t sheetPixels)
+void ToolSheetSink::CutDone()
 {
-  if (sheet->format != FORMAT_RGBA8888)
-    sheet = sheet->Convert(FORMAT_RGBA8888);
-  std::vector<PixelRect> rects;
-  rects.reserve(plan.frames.size());
-  for (const PlannedFrame& frame : plan.frames)
-    rects.push_back(sprites[frame.sprite].SheetRect());
-  const int32_t chosen = PreviewScale(scale, sheet->width, sheet->height, rects, limit);
-  const PixmapRef preview = DrawPreview(std::move(sheet), rects, chosen);
+  FinishProgress();
+  FlushLines();
+}
+
+void ToolSheetSink::Note(SheetNote kind, const std::string& words)
+{
+  const bool shown = kind == SheetNote::Duplicates   ? ShowsNotes(_options)
+                     : kind == SheetNote::WideResult ? !_options.quiet
+                                                     : true;
+  if (shown)
+    ReportLine(_name + words);
+}
+
+std::function<PixmapRef()> ToolSheetSink::KeepSheet(const Pixmap& rgba)
+{
+  auto deflated = std::make_shared<DeflatedPixels>(DeflatedPixels::Of(rgba));
+  return [deflated] { return deflated->Inflate(); };
+}
+
+bool ToolSheetSink::SpriteImage(const std::string& name, const PixmapRef& pixels)
+{
+  return _files.Write(
+      name, [&](IoStream& s) { return WritePng(*pixels, s, _png); }, true);
+}
+
+bool ToolSheetSink::Preview(const std::string& name, const PixmapRef& pixels)
+{
+  // Compressed as by default whatever the options say, within the sheet's
+  // effort.
   PngWriteSettings png;
-  png.sheetPixels = sheetPixels;
-  return files.Write(
-      base + "_preview.png", [&](IoStream& s) { return WritePng(*preview, s, png); }, true);
+  png.sheetPixels = _png.sheetPixels;
+  return _files.Write(
+      name, [&](IoStream& s) { return WritePng(*pixels, s, png); }, true);
 }
 
-int64_t SheetPngPixels(const Layout& layout, const std::vector<Sprite>& sprites, bool split, int64_t previewPixels)
+bool ToolSheetSink::Page(const std::string& name, const PixmapRef& pixels)
 {
-  int64_t pixels = previewPixels;
-  for (const PageSize& page : layout.pages)
-    pixels += int64_t{page.width} * page.height;
-  if (split)
-    for (const Sprite& sprite : sprites)
-      pixels += int64_t{sprite.w} * sprite.h;
-  return pixels;
+  StartProgress("writing " + name);
+  const bool written = _files.Write(name, [&](IoStream& s) { return WritePng(*pixels, s, _png); });
+  if (written)
+    FinishProgress();
+  else
+    EraseProgress();
+  return written;
+}
+
+bool ToolSheetSink::AtlasFile(const std::string& name, const AtlasFormat& format, const Atlas& atlas)
+{
+  return _files.Write(name, [&](IoStream& stream) {
+    // Streamed in chunks: an atlas of millions of frames is never held
+    // whole.
+    AtlasText text([&stream](std::string_view chunk) { stream.WriteAll(chunk.data(), chunk.size()); });
+    format.write(atlas, text);
+    text.Flush();
+    return true;
+  });
 }

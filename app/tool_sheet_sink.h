@@ -1,40 +1,41 @@
 #pragma once
-// The writers of one sheet's files: the result image, each sprite on its
-// own, and the atlas. Each takes the same layout and sprites.
+// The tool's side of a sheet's run: the sprite lines and progress on the
+// console as the sheet is cut, its notes on standard error, and each file
+// written through the sheet's files.
 
-#include <cstdint>
+#include <functional>
 #include <string>
-#include <vector>
 
-#include "app/atlas.h"
-#include "app/frame_plan.h"
-#include "app/layout.h"
+#include "app/options.h"
 #include "app/output_files.h"
-#include "app/sprite.h"
-#include "image/png_writer.h"
+#include "app/sheet_sink.h"
 
-// Each writer gives whether every file it was to write was written (each
-// failure is reported on standard error as it happens).
+class ToolSheetSink : public SheetSink {
+public:
+  // path: the sheet's path as given.
+  ToolSheetSink(const std::string& path, const Options& options, SheetFiles& files);
 
-// Every frame as FRAME_NAME.png (NAME_0000.png ... by default), in the
-// plan's order.
-bool WriteSplitFiles(SheetFiles& files, const FramePlan& plan, const std::vector<Sprite>& sprites,
-                     const PngWriteSettings& png);
+  void Sprite(const PixelRect& box, int32_t done, int32_t rows) override;
+  void CutDone() override;
+  void Note(SheetNote kind, const std::string& words) override;
+  // Kept deflated: a sheet that cost its file little costs its copy
+  // little more, where a plain copy would take as much as the sheet.
+  std::function<PixmapRef()> KeepSheet(const Pixmap& rgba) override;
 
-// The result image as PNG; false when it could not be written.
-bool WriteResultPng(SheetFiles& files, const std::string& name, const Pixmap& result, const PngWriteSettings& png);
+  void FilesPlanned(int64_t pngPixels) override { _png.sheetPixels = pngPixels; }
+  bool SpriteImage(const std::string& name, const PixmapRef& pixels) override;
+  bool Preview(const std::string& name, const PixmapRef& pixels) override;
+  bool Page(const std::string& name, const PixmapRef& pixels) override;
+  bool AtlasFile(const std::string& name, const AtlasFormat& format, const Atlas& atlas) override;
+  bool Failed() const override { return _files.Failed(); }
+  void NotMade(size_t count) override { _files.NotWritten(count); }
 
-// PAGE.json and the files of the other formats asked for.
-bool WriteAtlasFiles(SheetFiles& files, const std::string& pageName, const Atlas& atlas,
-                     const std::vector<const AtlasFormat*>& formats);
+private:
+  std::string _name; // '"hero.png": ', which starts its notes
+  const Options& _options;
+  SheetFiles& _files;
+  PngWriteSettings _png;
+};
 
-// NAME_preview.png: the sheet at scale (0: chosen as PreviewScale does, for
-// at most limit pixels) with every frame's box outlined and numbered in the
-// plan's order, compressed as DEFAULT does within the sheet's sheetPixels.
-bool WritePreview(SheetFiles& files, const std::string& base, PixmapRef sheet, const FramePlan& plan,
-                  const std::vector<Sprite>& sprites, int32_t scale, int64_t limit, int64_t sheetPixels);
-
-// The pixels of every PNG the sheet writes: its pages, with split its
-// sprites, and with a preview about the sheet's own (the PNG writer's
-// sheetPixels).
-int64_t SheetPngPixels(const Layout& layout, const std::vector<Sprite>& sprites, bool split, int64_t previewPixels);
+// Whether notes are shown: with --progress, or on a terminal.
+bool ShowsNotes(const Options& options);

@@ -1,7 +1,7 @@
 // The page: opening a sheet, the options, the views and the downloads. All
 // cutting, packing and encoding happens in the worker; this thread only
 // draws and answers the user.
-import { readForm, showFields } from './settings.js';
+import { readForm, showFields, markRefused } from './settings.js';
 import { SheetView, PAGE_GAP } from './sheet_view.js';
 import { Player } from './player.js';
 
@@ -17,7 +17,7 @@ const state = {
   tab: 'sheet',
   runId: 0,
   shownRun: 0,
-  pending: null,     // settings waiting for the running run to end
+  pending: null,     // the options waiting for the running run to end
   running: false,
 };
 
@@ -75,6 +75,7 @@ function failed(data) {
     state.result = null;
     $('download').disabled = true;
     say(`"${state.sheet.name}": ${data.message}`);
+    markRefused(data.message);
     document.body.dataset.state = 'refused';
     document.body.dataset.runs = String(Number(document.body.dataset.runs || 0) + 1);
     runPending();
@@ -156,30 +157,27 @@ $('options').addEventListener('submit', (event) => event.preventDefault());
 
 function requestRun() {
   const form = readForm();
-  $('command').textContent = form.command || '';
-  if (form.error) {
-    say(form.error);
-    return;
-  }
+  $('command').textContent = form.command;
   if (!state.sheet) return;
   say('');
-  state.pending = form.settings;
+  state.pending = form.args;
   runPending();
 }
 
 function runPending() {
   if (state.running || !state.pending) return;
   state.running = true;
-  const settings = state.pending;
+  const args = state.pending;
   state.pending = null;
   document.body.dataset.state = 'running';
-  worker.postMessage({ type: 'run', id: ++state.runId, settings });
+  worker.postMessage({ type: 'run', id: ++state.runId, args });
 }
 
 // --- results ---
 
 function showResult(data) {
   state.running = false;
+  markRefused('');
   setProgress(0, null);
   if (state.result) for (const page of state.result.pages) page.bitmap.close();
   state.result = data;
@@ -187,7 +185,7 @@ function showResult(data) {
   const colour = data.background;
   $('swatch').style.setProperty('--swatch', colour.length === 7 ? colour : `#${colour.slice(1)}`);
   $('background-found').textContent = `background ${colour}` + (data.gridLine ? `; ${data.gridLine}` : '') +
-    (data.dropped > 0 ? `; ${data.dropped} ${data.dropped === 1 ? 'cell reaches' : 'cells reach'} past the edge, dropped` : '');
+    (data.droppedLine ? `; ${data.droppedLine}` : '');
   $('frame-count').textContent = `(${data.frames.length})`;
   const pages = data.pages.length;
   status(data.frames.length ? `${data.frames.length} frames on ${pages} ${pages === 1 ? 'page' : 'pages'}` : 'no sprites; nothing to download');

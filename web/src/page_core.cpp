@@ -10,6 +10,7 @@
 #include "app/atlas.h"
 #include "app/background.h"
 #include "app/layout.h"
+#include "app/options.h"
 #include "image/image_size.h"
 #include "image/pixmap_loader.h"
 #include "web/src/byte_stream.h"
@@ -118,54 +119,6 @@ std::vector<std::string> Strings(const val& array)
   return array.isUndefined() ? std::vector<std::string>() : emscripten::vecFromJSArray<std::string>(array);
 }
 
-int32_t Int(const val& object, const char* key, int32_t otherwise)
-{
-  const val v = object[key];
-  return v.isUndefined() || v.isNull() ? otherwise : v.as<int32_t>();
-}
-
-bool Flag(const val& object, const char* key)
-{
-  const val v = object[key];
-  return !v.isUndefined() && v.as<bool>();
-}
-
-// The settings object of the page's form (see web/src/settings.js).
-PageSettings SettingsOf(const val& s)
-{
-  PageSettings settings;
-  settings.background = s["background"].as<std::string>();
-  settings.cut.exact = Flag(s, "exact");
-  settings.cut.merge = Int(s, "merge", -1);
-  const std::string grid = s["grid"].isUndefined() ? "none" : s["grid"].as<std::string>();
-  GridOptions& g = settings.grid;
-  g.detect = grid == "auto";
-  if (grid == "size") {
-    g.cellWidth = Int(s, "cellWidth", 0);
-    g.cellHeight = Int(s, "cellHeight", 0);
-  } else if (grid == "count") {
-    g.columns = Int(s, "columns", 0);
-    g.rows = Int(s, "rows", 0);
-  }
-  g.offsetX = Int(s, "offsetX", 0);
-  g.offsetY = Int(s, "offsetY", 0);
-  g.gapX = Int(s, "gapX", 0);
-  g.gapY = Int(s, "gapY", 0);
-  g.trim = Flag(s, "trim");
-  g.keepEmpty = Flag(s, "keepEmpty");
-  const std::optional<LayoutKind> kind = LayoutKindNamed(s["layout"].as<std::string>());
-  if (!kind)
-    throw SheetRefusal("the layout is " + LayoutNames());
-  settings.layout.kind = *kind;
-  settings.layout.extrude = Int(s, "extrude", 0);
-  settings.pad = Int(s, "pad", 1);
-  settings.animations = Flag(s, "animations");
-  settings.animationNames = Strings(s["animationNames"]);
-  settings.fps = Int(s, "fps", 10);
-  settings.formats = Strings(s["formats"]);
-  return settings;
-}
-
 val Rect(const PixelRect& r)
 {
   val o = val::object();
@@ -181,7 +134,7 @@ val Describe(const SheetRun& run)
   val answer = val::object();
   answer.set("background", ColourName(run.background));
   answer.set("gridLine", run.gridLine);
-  answer.set("dropped", static_cast<double>(run.dropped));
+  answer.set("droppedLine", run.droppedLine);
   val frames = val::array();
   for (const AtlasFrame& f : run.atlas.frames) {
     val frame = val::object();
@@ -223,15 +176,29 @@ val Describe(const SheetRun& run)
   return answer;
 }
 
-// Cuts and lays out a copy of the sheet. progress(done, total) is called as
-// the cut goes down the sheet.
-val Run(std::string fileName, val settingsObject, val progress)
+// Cuts and lays out a copy of the sheet as the command line args (its
+// options, without file names) asks: the tool's own parser reads them, so
+// the page takes every option the tool takes, with the same limits and the
+// same messages. progress(done, total) is called as the cut goes down the
+// sheet.
+val Run(std::string fileName, val args, val progress)
 {
   if (!sheet)
     return Refused("no sheet");
-  RunStage stage = RunStage::Cut;
+  std::vector<std::string> words = {"spritestrip"};
+  for (std::string& word : Strings(args))
+    words.push_back(std::move(word));
+  const CommandLine line = ParseCommandLine(words);
+  if (line.action == CommandLine::Action::UsageError)
+    return Refused(line.error);
+  if (line.action != CommandLine::Action::Run || !line.files.empty())
+    return Refused("the page takes options alone: it cuts the sheet it shows");
+  if (line.options.background.rule == BackgroundChoice::Rule::Ask)
+    return Refused("the page needs --background: it asks no question");
+  if (line.options.fromAtlas)
+    return Refused("--from-atlas: the page cuts by its own rules only");
+  SheetStage stage = SheetStage::Cut;
   try {
-    const PageSettings settings = SettingsOf(settingsObject);
     int64_t shown = -1;
     const auto report = [&](int64_t done, int64_t total) {
       const int64_t percent = total > 0 ? done * 100 / total : 100;
@@ -239,13 +206,13 @@ val Run(std::string fileName, val settingsObject, val progress)
         progress(val(static_cast<double>(done)), val(static_cast<double>(total)));
       shown = percent;
     };
-    return Describe(RunSheet(fileName, sheet->Convert(sheet->format), settings, report, stage));
+    return Describe(RunSheet(fileName, sheet->Convert(sheet->format), line.options, report, stage));
   } catch (const SheetRefusal& refusal) {
     return Refused(refusal.what());
   } catch (const std::bad_alloc&) {
-    return Refused(stage == RunStage::Cut      ? "not enough memory to cut it"
-                   : stage == RunStage::LayOut ? "not enough memory to lay it out"
-                                               : "not enough memory to compose its result");
+    return Refused(stage == SheetStage::Cut      ? "not enough memory to cut it"
+                   : stage == SheetStage::LayOut ? "not enough memory to lay it out"
+                                                 : "not enough memory to compose its result");
   }
 }
 

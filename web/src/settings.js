@@ -1,98 +1,67 @@
-// The form's options as the worker's settings and as the command line that
-// gives the same files, and the check of every value against the ranges
-// the tool takes.
+// The form's options as the tool's command line, which the worker hands to
+// the tool's own parser: the ranges and messages are the tool's.
 
 const $ = (id) => document.getElementById(id);
 
-// [id, least, most]: the number fields and the ranges the tool takes.
-const RANGES = [
-  ['merge', 0, 65535], ['cell-width', 1, 2 ** 30], ['cell-height', 1, 2 ** 30], ['columns', 1, 2 ** 30], ['rows', 1, 2 ** 30],
-  ['offset-x', 0, 2 ** 30], ['offset-y', 0, 2 ** 30], ['gap-x', 0, 2 ** 30], ['gap-y', 0, 2 ** 30],
-  ['pad', 0, 65535], ['extrude', 0, 65535], ['fps', 1, 1000],
-];
+// The text of field id, trimmed: the tool's own parser checks it.
+const text = (id) => $(id).value.trim();
 
-// The number in field id, or null when it is not a whole number in range.
-function whole(id) {
-  const range = RANGES.find((r) => r[0] === id);
-  const text = $(id).value.trim();
-  const value = /^\d+$/.test(text) ? Number(text) : NaN;
-  const ok = Number.isInteger(value) && value >= range[1] && value <= range[2];
-  $(id).classList.toggle('invalid', !ok);
-  return ok ? value : null;
+// The fields each option takes its value from, to mark when the tool's
+// parser refuses the value.
+const FIELDS = {
+  '--merge': ['merge'], '--grid': ['cell-width', 'cell-height'], '--grid-count': ['columns', 'rows'],
+  '--grid-offset': ['offset-x', 'offset-y'], '--grid-gap': ['gap-x', 'gap-y'], '--pad': ['pad'],
+  '--extrude': ['extrude'], '--fps': ['fps'], '--animation-names': ['animation-names'], '--background': ['background'],
+};
+
+// Marks the fields of the option a refusal names ("--pad: takes ..."), and
+// clears every other mark.
+export function markRefused(message) {
+  const option = /^(--[a-z-]+)/.exec(message)?.[1];
+  for (const element of document.querySelectorAll('#options input')) element.classList.remove('invalid');
+  for (const id of FIELDS[option] || []) $(id).classList.add('invalid');
 }
 
 export function checkedFormats() {
   return [...document.querySelectorAll('#formats input:checked')].map((box) => box.value);
 }
 
-// { settings, command } from the form, or { error } naming the first field
-// whose value the tool would refuse.
+// { args, command } from the form: the tool's options that give the same
+// files, for the worker and as a command line to copy.
 export function readForm() {
   const mode = $('mode').value;
   const grid = $('grid').value;
-  const args = ['--background', $('background').value.trim()];
-  const settings = { background: $('background').value.trim(), layout: $('layout').value };
-  const need = [];
-  const number = (id, label) => {
-    const v = whole(id);
-    if (v === null) need.push(label);
-    return v;
-  };
+  const args = ['--background', text('background')];
+  const pair = (a, b) => `${text(a)},${text(b)}`;
+  const given = (id) => text(id) !== '' && Number(text(id)) !== 0;
   if (mode === 'exact') {
-    settings.exact = true;
     args.push('--exact');
   } else if (mode === 'merge') {
-    settings.merge = number('merge', 'merge distance');
-    args.push('--merge', String(settings.merge));
+    args.push('--merge', text('merge'));
   } else if (mode === 'grid') {
-    settings.grid = grid;
     if (grid === 'auto') {
       args.push('--grid', 'auto');
     } else {
-      if (grid === 'size') {
-        settings.cellWidth = number('cell-width', 'cell width');
-        settings.cellHeight = number('cell-height', 'cell height');
-        args.push('--grid', `${settings.cellWidth}x${settings.cellHeight}`);
-      } else {
-        settings.columns = number('columns', 'columns');
-        settings.rows = number('rows', 'rows');
-        args.push('--grid-count', `${settings.columns}x${settings.rows}`);
-      }
-      settings.offsetX = number('offset-x', 'offset');
-      settings.offsetY = number('offset-y', 'offset');
-      settings.gapX = number('gap-x', 'gap');
-      settings.gapY = number('gap-y', 'gap');
-      if (settings.offsetX || settings.offsetY) args.push('--grid-offset', `${settings.offsetX},${settings.offsetY}`);
-      if (settings.gapX || settings.gapY) args.push('--grid-gap', `${settings.gapX},${settings.gapY}`);
+      if (grid === 'size') args.push('--grid', `${text('cell-width')}x${text('cell-height')}`);
+      else args.push('--grid-count', `${text('columns')}x${text('rows')}`);
+      if (given('offset-x') || given('offset-y')) args.push('--grid-offset', pair('offset-x', 'offset-y'));
+      if (given('gap-x') || given('gap-y')) args.push('--grid-gap', pair('gap-x', 'gap-y'));
     }
-    settings.trim = $('trim').checked;
-    settings.keepEmpty = $('keep-empty').checked;
-    if (settings.trim) args.push('--trim');
-    if (settings.keepEmpty) args.push('--keep-empty');
+    if ($('trim').checked) args.push('--trim');
+    if ($('keep-empty').checked) args.push('--keep-empty');
   }
-  if (settings.layout !== 'strip') args.push('--layout', settings.layout);
-  settings.pad = number('pad', 'padding');
-  settings.extrude = number('extrude', 'extrusion');
-  if (settings.pad !== 1) args.push('--pad', String(settings.pad));
-  if (settings.extrude) args.push('--extrude', String(settings.extrude));
-  settings.animations = $('animations').checked;
-  settings.fps = number('fps', 'frames a second');
-  const names = $('animation-names').value.trim();
-  settings.animationNames = settings.animations && names ? names.split(',') : [];
-  if (settings.animations) {
+  const layout = $('layout').value;
+  if (layout !== 'strip') args.push('--layout', layout);
+  if (text('pad') !== '1') args.push('--pad', text('pad'));
+  if (given('extrude')) args.push('--extrude', text('extrude'));
+  if ($('animations').checked) {
     args.push('--animations', 'rows');
-    if (names) args.push('--animation-names', names);
-    if (settings.fps !== 10) args.push('--fps', String(settings.fps));
+    if (text('animation-names')) args.push('--animation-names', text('animation-names'));
+    if (text('fps') !== '10') args.push('--fps', text('fps'));
   }
-  settings.formats = checkedFormats();
-  for (const format of settings.formats) args.push('--format', format);
-  const list = settings.animationNames;
-  if (list.some((n, i) => !n || /[/\\]/.test(n) || list.indexOf(n) !== i)) need.push('animation names');
-  if (need.length)
-    return { error: need[0] === 'animation names' ? 'animation names: names joined by commas, each once, without "/" or "\\"'
-      : `${need[0]}: not a whole number the tool takes` };
+  for (const format of checkedFormats()) args.push('--format', format);
   const quote = (a) => (/^[\w@%+=:,./#-]+$/.test(a) ? a : `'${a.replace(/'/g, `'\\''`)}'`);
-  return { settings, command: ['spritestrip', ...args.map(quote)].join(' ') };
+  return { args, command: ['spritestrip', ...args.map(quote)].join(' ') };
 }
 
 // Shows only the fields the chosen mode and grid use.

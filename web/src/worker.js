@@ -49,7 +49,7 @@ async function handle(message) {
       break;
     case 'run': {
       progress('cutting', 0, 1);
-      const run = module.run(sheetName, message.settings, (done, total) => progress('cutting', done, total));
+      const run = module.run(sheetName, message.args, (done, total) => progress('cutting', done, total));
       if (run.error) throw new SheetRefused(run.error);
       const files = [];
       const pages = [];
@@ -65,7 +65,7 @@ async function handle(message) {
       const base = sheetName.replace(/\.[^.]*$/, '') + '_result';
       post({
         type: 'result', id: message.id,
-        background: run.background, gridLine: run.gridLine, dropped: run.dropped,
+        background: run.background, gridLine: run.gridLine, droppedLine: run.droppedLine,
         frames: run.frames, animations: run.animations, fps: run.fps,
         pages, files: files.map((f) => ({ name: f.name, size: f.bytes.length })),
         download: files.length ? download(files, base) : null,
