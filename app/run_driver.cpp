@@ -251,7 +251,8 @@ int RunStages(const std::string& path, PixmapRef image, const AnimationFrames& f
     grid.detect = false;
     const bool found =
         DetectGrid(*image, ContentRule(colour, contentRule.alphaThreshold, contentRule.tolerance), grid);
-    ReportLine(Quoted(FileNamePart(path)) + ": " + (found ? GridWords(grid) : "no grid found; cut as groups"));
+    if (!options.quiet)
+      ReportLine(Quoted(FileNamePart(path)) + ": " + (found ? GridWords(grid) : "no grid found; cut as groups"));
   }
   if (options.fromAtlas) {
     if (!atlas.error.empty())
@@ -268,7 +269,7 @@ int RunStages(const std::string& path, PixmapRef image, const AnimationFrames& f
     image.reset();
     FinishProgress();
     FlushLines();
-    if (dropped > 0)
+    if (dropped > 0 && !options.quiet)
       ReportLine(Quoted(FileNamePart(path)) + ": " + std::to_string(dropped) +
                  (dropped == 1 ? " cell reaches" : " cells reach") + " past the sheet's edge; dropped");
   } else {

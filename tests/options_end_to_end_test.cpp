@@ -305,7 +305,8 @@ TEST_F(Options, RandomSheetsMatchTheModelUnderEveryCutOption)
 // Lines on standard error say what the tool chose and did: the colour auto
 // and topleft found, a page wider than many GPUs take, and the files
 // written (with --out, or when standard error is a terminal, every name
-// after the directory it went to). --quiet drops them all.
+// after the directory it went to), the grid --grid auto found and cells
+// dropped past the sheet's edge. --quiet drops them all.
 TEST_F(Options, StandardErrorNamesTheColourFoundWidePagesAndTheFilesWritten)
 {
   EncodePng(dir / "three.png", ThreeSprites(0x00ABCDEF));
@@ -331,6 +332,8 @@ TEST_F(Options, StandardErrorNamesTheColourFoundWidePagesAndTheFilesWritten)
       {{"-b", "255,0,255", "--layout", "rows", "--max-width", "16384", "wide.png"}, ""},
       {{"-b", "255,0,255", "-o", "o", "--split", "dots.png"},
        "wrote o/dots_result.png, o/dots_0000.png, o/dots_0001.png, o/dots_0002.png \u2026 and 7 more\n"},
+      {{"-b", "255,0,255", "--grid", "5x1", "dots.png"}, "\"dots.png\": 1 cell reaches past the sheet's edge; dropped\n"},
+      {{"-b", "255,0,255", "--grid", "auto", "dots.png"}, "\"dots.png\": grid 3x1, offset 0,0, gap 1,0\n"},
   };
   for (const auto& c : cases) {
     for (bool quiet : {false, true}) {
