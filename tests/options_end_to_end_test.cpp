@@ -373,6 +373,38 @@ TEST_F(Options, UsageErrorsProcessNothing)
   }
 }
 
+// An empty value is no value: "--out=" would otherwise take the next
+// argument as its directory. Each is one line naming the option.
+TEST_F(Options, EmptyValuesAreUsageErrorsNamingTheOption)
+{
+  EncodePng(dir / "sheet.png", ThreeSprites());
+  const struct {
+    std::vector<std::string> args;
+    std::string line;
+  } cases[] = {
+      {{"--out=", "sheet.png"}, "spritestrip: --out: takes DIR, not \"\"\n"},
+      {{"sheet.png", "--out="}, "spritestrip: --out: takes DIR, not \"\"\n"},
+      {{"--json=", "sheet.png"}, "spritestrip: --json: takes no value, not \"\"\n"},
+      {{"--alpha-background=", "sheet.png"}, "spritestrip: --alpha-background: takes T, not \"\"\n"},
+      {{"--transparent=", "sheet.png"}, "spritestrip: --transparent: takes WHERE, not \"\"\n"},
+      {{"--from-atlas", "", "sheet.png"}, "spritestrip: --from-atlas: takes an atlas file, not \"\"\n"},
+      {{"--from-atlas=", "sheet.png"}, "spritestrip: --from-atlas: takes FILE, not \"\"\n"},
+      {{"--threads=", "sheet.png"}, "spritestrip: --threads: takes N, not \"\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const RunResult run = RunTool(c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.line);
+    EXPECT_FALSE(fs::exists(dir / "sheet_result.png"));
+  }
+  // After "--" it is a file name like any.
+  const RunResult file = RunTool({"-b", "255,0,255", "sheet.png", "--", "--out="});
+  EXPECT_EQ(file.status, 1);
+  EXPECT_NE(file.err.find("\"--out=\": no such file"), std::string::npos) << file.err;
+}
+
 // A value written after a space, to an option whose value can only follow
 // "=", is a file to the parser: when no such file exists, the line says how
 // to write the value. The sheet is cut all the same.
