@@ -54,8 +54,11 @@ public:
   using std::runtime_error::runtime_error;
 };
 
-// The pages of an atlas: JSON hash or array (also Aseprite's), Starling or
-// Sparrow XML, or libGDX text, told apart by their first character.
+// The pages of an atlas: JSON hash or array (also Aseprite's, and Phaser's
+// multi-atlas), Starling or Sparrow XML, plain "name = x y w h" lines, or
+// libGDX text, told apart by their first character and, for text, its
+// lines. The text is UTF-8, with or without a byte order mark, or UTF-16
+// of either byte order with one.
 std::vector<GivenAtlasPage> ReadAtlas(std::string_view text);
 
 // The page of pages that describes the sheet sheetName (a file name without
@@ -67,6 +70,9 @@ const GivenAtlasPage& PageForSheet(const std::vector<GivenAtlasPage>& pages, con
 std::vector<GivenAtlasPage> ReadJsonAtlas(std::string_view text);
 std::vector<GivenAtlasPage> ReadStarlingAtlas(std::string_view text);
 std::vector<GivenAtlasPage> ReadLibGdxAtlas(std::string_view text);
+// Whether every non-blank line is "name = x y w h"; the reader of those.
+bool IsPlainTextAtlas(std::string_view text);
+std::vector<GivenAtlasPage> ReadPlainTextAtlas(std::string_view text);
 
 // Shared checks of the readers: a name within MAX_ATLAS_NAME, and a
 // rectangle whose sides and source fit together. what names the frame.

@@ -296,3 +296,90 @@ TEST_F(FromAtlas, RotatedAtlasesGiveEverySpriteBack)
 
 } // namespace
 } // namespace test
+
+namespace test {
+namespace {
+
+std::string Utf16Le(std::u16string_view text)
+{
+  std::string bytes = "\xFF\xFE";
+  for (char16_t unit : text)
+    bytes += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+  return bytes;
+}
+
+std::string Utf16Be(std::u16string_view text)
+{
+  std::string bytes = "\xFE\xFF";
+  for (char16_t unit : text)
+    bytes += {static_cast<char>(unit >> 8), static_cast<char>(unit & 0xFF)};
+  return bytes;
+}
+
+// The plain-text atlas and JSON or XML saved as UTF-16 or with a UTF-8 byte
+// order mark cut the frames they name, under their names.
+TEST_F(FromAtlas, PlainTextAndUtf16AtlasesCutTheirFrames)
+{
+  Image sheet = MakeImage(16, 8, MAGENTA);
+  Paint(sheet, 1, 1, 5, 6, 1);
+  Paint(sheet, 9, 0, 7, 3, 2);
+  EncodePng(dir / "sheet.png", sheet);
+  const struct {
+    const char* file;
+    std::string text;
+  } atlases[] = {
+      {"plain.txt", "left = 1 1 5 6\r\nright = 9 0 7 3\r\n"},
+      {"utf16le.json", Utf16Le(u"{\"frames\": {\"left\": {\"frame\": {\"x\": 1, \"y\": 1, \"w\": 5, \"h\": 6}},"
+                               u" \"right\": {\"frame\": {\"x\": 9, \"y\": 0, \"w\": 7, \"h\": 3}}}}")},
+      {"utf16be.xml", Utf16Be(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<TextureAtlas imagePath=\"sheet.png\">"
+                              u"<SubTexture name=\"left\" x=\"1\" y=\"1\" width=\"5\" height=\"6\"/>"
+                              u"<SubTexture name=\"right\" x=\"9\" y=\"0\" width=\"7\" height=\"3\"/></TextureAtlas>")},
+      {"bom.json", "\xEF\xBB\xBF{\"frames\": [{\"filename\": \"left\", \"frame\": {\"x\": 1, \"y\": 1, \"w\": 5, \"h\": 6}},"
+                   " {\"filename\": \"right\", \"frame\": {\"x\": 9, \"y\": 0, \"w\": 7, \"h\": 3}}]}"},
+  };
+  for (const auto& atlas : atlases) {
+    SCOPED_TRACE(atlas.file);
+    WriteFileBytes(dir / atlas.file, atlas.text);
+    const std::string out = std::string("out_") + atlas.file;
+    const RunResult run = TakeApart(atlas.file, "sheet.png", out);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Bild \"sheet.png\" (1)\r\nsx: 1, sy: 1, ex: 5, ey: 6\r\nsx: 9, sy: 0, ex: 15, ey: 2\r\n");
+    const std::map<std::string, Image> expected = {{"left.png", Crop(sheet, 1, 1, 5, 6)},
+                                                   {"right.png", Crop(sheet, 9, 0, 7, 3)}};
+    EXPECT_EQ(SplitFiles(dir / out), expected);
+  }
+}
+
+// Animations spanning pages are written in Phaser's multi-atlas form; read
+// back, each page image takes its texture and every sprite comes back under
+// its name.
+TEST_F(FromAtlas, MultiAtlasGivesEveryPageItsFramesBack)
+{
+  Image sheet = MakeImage(40, 24, MAGENTA);
+  Paint(sheet, 1, 1, 8, 8, 1);
+  Paint(sheet, 12, 1, 6, 8, 2);
+  Paint(sheet, 1, 13, 8, 7, 3);
+  Paint(sheet, 14, 12, 8, 8, 4);
+  Paint(sheet, 30, 14, 3, 5, 5);
+  EncodePng(dir / "sheet.png", sheet);
+  ASSERT_EQ(Run({"--out", "sprites", "--split", "sheet.png"}).status, 0);
+  const std::map<std::string, Image> sprites = SplitFiles(dir / "sprites");
+  ASSERT_EQ(sprites.size(), 5u);
+
+  const RunResult write = Run({"--out", "multi", "--layout", "packed", "--rotate", "--max-size", "16x16",
+                               "--animations", "rows", "--json", "sheet.png"});
+  ASSERT_EQ(write.status, 0) << write.err;
+  const std::string json = ReadFileBytes(dir / "multi" / "sheet_result.json");
+  ASSERT_EQ(json.rfind("{\n  \"textures\": [", 0), 0u) << json;
+  ASSERT_TRUE(fs::exists(dir / "multi" / "sheet_result_1.png"));
+  std::vector<std::string> args = {"--out", "back", "--split", "--from-atlas", "multi/sheet_result.json"};
+  for (const auto& entry : fs::directory_iterator(dir / "multi"))
+    if (entry.path().extension() == ".png")
+      args.push_back("multi/" + entry.path().filename().string());
+  const RunResult read = Run(args);
+  ASSERT_EQ(read.status, 0) << read.err;
+  EXPECT_EQ(SplitFiles(dir / "back"), sprites);
+}
+
+} // namespace
+} // namespace test
