@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/play_direction.h"
 #include "app/sprite.h"
 
 struct Layout;
@@ -49,6 +50,9 @@ struct AtlasPage {
 struct AtlasAnimation {
   std::string name;
   std::vector<size_t> frames; // places in Atlas::frames, in the order they play
+  // Written by the Aseprite format alone; the others list the frames in
+  // order and leave the playing to the engine.
+  PlayDirection direction = PlayDirection::Forward;
 };
 
 struct Atlas {

@@ -34,6 +34,16 @@ std::string_view AsUtf8(std::string_view text, std::string& kept)
   return kept;
 }
 
+void CheckAnimations(const GivenAtlasPage& page)
+{
+  for (const GivenAnimation& animation : page.animations) {
+    CheckAtlasName(animation.name);
+    for (size_t frame : animation.frames)
+      if (frame >= page.rects.size())
+        throw AtlasError("animation " + Quote(animation.name) + " names a frame the page does not have");
+  }
+}
+
 } // namespace
 
 std::vector<GivenAtlasPage> ReadAtlas(std::string_view file)
@@ -61,6 +71,7 @@ std::vector<GivenAtlasPage> ReadAtlas(std::string_view file)
     frames += page.rects.size();
     for (const NamedRect& rect : page.rects)
       CheckNamedRect(rect);
+    CheckAnimations(page);
   }
   if (frames == 0)
     throw AtlasError("names no frames: not an atlas of a known format, or an empty one");

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/play_direction.h"
 #include "app/sprite.h"
 
 // The largest atlas file taken: a frame takes about 150 bytes in the most
@@ -42,9 +43,18 @@ struct NamedRect {
   int32_t height() const { return turn == StoredTurn::None ? region.h : region.w; }
 };
 
+// An animation the atlas names: its frames are places in its page's rects,
+// in the order they play.
+struct GivenAnimation {
+  std::string name;
+  std::vector<size_t> frames;
+  PlayDirection direction = PlayDirection::Forward;
+};
+
 struct GivenAtlasPage {
   std::string image; // the image file the page names, as written there
   std::vector<NamedRect> rects;
+  std::vector<GivenAnimation> animations = {}; // empty unless the format names some
 };
 
 // Raised for a file that is not an atlas of a known format or breaks its

@@ -254,12 +254,14 @@ int RunStages(const std::string& path, PixmapRef image, const AnimationFrames& f
     if (!options.quiet)
       ReportLine(Quoted(FileNamePart(path)) + ": " + (found ? GridWords(grid) : "no grid found; cut as groups"));
   }
+  std::vector<PlannedAnimation> atlasAnimations;
   if (options.fromAtlas) {
     if (!atlas.error.empty())
       throw SheetRefusal(atlas.error);
     try {
       const GivenAtlasPage& page = PageForSheet(atlas.pages, FileNamePart(path));
       CutNamedRects(colour, image, page.rects, contentRule, options.grid.trim, keep);
+      atlasAnimations = PlannedAnimations(page);
     } catch (const AtlasError& refusal) {
       throw SheetRefusal("atlas " + Quoted(*options.fromAtlas) + ": " + refusal.what());
     }
@@ -321,7 +323,7 @@ int RunStages(const std::string& path, PixmapRef image, const AnimationFrames& f
   if (options.split || options.preview || !formats.empty())
     plan = PlanFrames(base, sprites,
                       {options.cutOrder || options.fromAtlas.has_value(), HasGrid(grid), options.name ? &*options.name : nullptr,
-                       options.animations, options.animationNames, options.fps});
+                       options.animations, options.animationNames, options.fps, std::move(atlasAnimations)});
   LayoutOptions layoutOptions = options.layout;
   layoutOptions.gap = options.pad;
   const Layout layout = options.dedupe ? LayOutShared(SizesOf(sprites), original, layoutOptions, options.cut.limits)

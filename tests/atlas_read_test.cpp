@@ -26,6 +26,12 @@ std::vector<std::string> Describe(const GivenAtlasPage& page)
   std::vector<std::string> lines{"page " + page.image};
   for (const NamedRect& r : page.rects)
     lines.push_back(Describe(r));
+  for (const GivenAnimation& a : page.animations) {
+    std::string line = "animation " + a.name + " " + std::string(PlayDirectionName(a.direction)) + ":";
+    for (size_t frame : a.frames)
+      line += " " + std::to_string(frame);
+    lines.push_back(line);
+  }
   return lines;
 }
 
@@ -63,7 +69,17 @@ TEST(AtlasRead, DocumentedForms)
              {"filename": "hero 1.aseprite", "frame": {"x": 8, "y": 0, "w": 8, "h": 8}, "duration": 100}],
            "meta": {"app": "x", "image": "hero.png", "frameTags": [{"name": "run", "from": 0, "to": 1,
                     "direction": "forward"}], "layers": [], "slices": []}})",
-       {{"page hero.png", "hero 0.aseprite 0,0 8x8 - 0,0 8x8", "hero 1.aseprite 8,0 8x8 - 0,0 8x8"}}},
+       {{"page hero.png", "hero 0.aseprite 0,0 8x8 - 0,0 8x8", "hero 1.aseprite 8,0 8x8 - 0,0 8x8",
+         "animation run forward: 0 1"}}},
+      {"Aseprite frame tags: overlapping, any direction, forward when none is given",
+       R"({"frames": {"a": {"frame": {"x": 0, "y": 0, "w": 2, "h": 2}}, "b": {"frame": {"x": 2, "y": 0, "w": 2, "h": 2}},
+                      "c": {"frame": {"x": 4, "y": 0, "w": 2, "h": 2}}},
+           "meta": {"frameTags": [{"name": "all", "from": 0, "to": 2, "direction": "pingpong"},
+                                  {"name": "back", "from": 1, "to": 2, "direction": "reverse", "color": "#000000ff"},
+                                  {"name": "one", "from": 2, "to": 2},
+                                  {"name": "bounce", "from": 0, "to": 1, "direction": "pingpong_reverse"}]}})",
+       {{"page ", "a 0,0 2x2 - 0,0 2x2", "b 2,0 2x2 - 0,0 2x2", "c 4,0 2x2 - 0,0 2x2", "animation all pingpong: 0 1 2",
+         "animation back reverse: 1 2", "animation one forward: 2", "animation bounce pingpong_reverse: 0 1"}}},
       {"Phaser's multi-atlas: a page for each texture, frames as an array",
        R"({"textures": [
              {"image": "walk_result.png", "format": "RGBA8888", "size": {"w": 8, "h": 8}, "scale": 1, "frames": [
@@ -168,6 +184,18 @@ TEST(AtlasRead, MalformedAndHostileFilesAreRefusedQuickly)
       {"UTF-16 with a low surrogate alone", Utf16(u"a = 0 0 1 1 \xDC00", false), "a surrogate"},
       {"UTF-16 ending in a high surrogate", Utf16(u"{\xD83D", false), "a surrogate"},
       {"UTF-16 without its byte order mark", Utf16(u"{\"frames\": {}}", false).substr(2), "not valid JSON"},
+      {"a frame tag past the frames",
+       R"({"frames": {"a": {)" + frame + R"(}}, "meta": {"frameTags": [{"name": "t", "from": 0, "to": 1}]}})",
+       "frames 0 to 1 of the 1"},
+      {"a frame tag ending before it starts",
+       R"({"frames": {"a": {)" + frame + R"(}}, "meta": {"frameTags": [{"name": "t", "from": 1, "to": 0}]}})",
+       "frames 1 to 0"},
+      {"a frame tag without a name",
+       R"({"frames": {"a": {)" + frame + R"(}}, "meta": {"frameTags": [{"from": 0, "to": 0}]}})", "no \"name\""},
+      {"a frame tag played sideways",
+       R"({"frames": {"a": {)" + frame + R"(}}, "meta": {"frameTags": [{"name": "t", "from": 0, "to": 0,
+          "direction": "sideways"}]}})",
+       "\"direction\" is not"},
       {"textures that are not an array", R"({"textures": {"image": "a.png"}})", "not an array"},
       {"a texture without its image", R"({"textures": [{"frames": []}]})", "no \"image\""},
       {"a texture with frames keyed by name", R"({"textures": [{"image": "a.png", "frames": {"a": {)" + frame + "}}}]}",
