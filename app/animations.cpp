@@ -62,7 +62,13 @@ FramePlan PlanFrames(const std::string& sheet, const std::vector<Sprite>& sprite
   if (const std::string* name = RepeatedName(plan.frames))
     throw NamesRepeat("two frames are named \"" + *name + "\" (see --name)");
 
-  if (options.animations) {
+  if (options.animations && !options.given.empty()) {
+    for (PlannedAnimation animation : options.given) {
+      for (size_t& frame : animation.frames)
+        frame = frameOf.at(frame);
+      plan.animations.push_back(std::move(animation));
+    }
+  } else if (options.animations) {
     for (size_t r = 0; r < rows.size(); ++r) {
       PlannedAnimation animation{rowNames[r], {}};
       for (size_t sprite : rows[r])

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/atlas_text.h"
+#include "app/play_direction.h"
 #include "app/sprite.h"
 
 struct Layout;
@@ -50,6 +51,9 @@ struct AtlasPage {
 struct AtlasAnimation {
   std::string name;
   std::vector<size_t> frames; // places in Atlas::frames, in the order they play
+  // Written by the Aseprite format alone; the others list the frames in
+  // order and leave the playing to the engine.
+  PlayDirection direction = PlayDirection::Forward;
 };
 
 struct Atlas {

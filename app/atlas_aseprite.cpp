@@ -27,7 +27,7 @@ void AtlasAseprite(const Atlas& atlas, AtlasText& out)
     tags.push_back({{"name", animation.name},
                     {"from", animation.frames.front()},
                     {"to", animation.frames.back()},
-                    {"direction", "forward"}});
+                    {"direction", std::string(PlayDirectionName(animation.direction))}});
   AtlasJson meta = MetaJson(atlas);
   meta.erase("sheet");
   meta.erase("sheetSize");

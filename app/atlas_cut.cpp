@@ -80,3 +80,11 @@ void CutNamedRects(uint32_t colour, const PixmapRef& original, const std::vector
     sink(std::move(sprite), r.region);
   }
 }
+
+std::vector<PlannedAnimation> PlannedAnimations(const GivenAtlasPage& page)
+{
+  std::vector<PlannedAnimation> planned;
+  for (const GivenAnimation& animation : page.animations)
+    planned.push_back({animation.name, animation.frames, animation.direction});
+  return planned;
+}

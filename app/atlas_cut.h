@@ -7,6 +7,7 @@
 
 #include "app/atlas_read.h"
 #include "app/cut.h"
+#include "app/frame_plan.h"
 
 // Hands every rectangle's sprite to the sink in the atlas's order, with the
 // rectangle as stored in the sheet as its box. A turned frame is turned
@@ -21,3 +22,8 @@
 // options.limits allows or their source boxes add up to more pixels.
 void CutNamedRects(uint32_t colour, const PixmapRef& sheet, const std::vector<NamedRect>& rects,
                    const CutOptions& options, bool trim, const SpriteSink& sink);
+
+// The page's animations for PlanFrames: CutNamedRects hands a sprite over
+// for every rectangle, in order, so a frame's place among the rectangles is
+// its sprite's place in cut order.
+std::vector<PlannedAnimation> PlannedAnimations(const GivenAtlasPage& page);

@@ -53,14 +53,17 @@ Atlas DescribeAtlas(const AtlasSource& source, const Layout& layout, int32_t fir
                             !layout.rotated.empty() && layout.rotated[planned.sprite] != 0, source.pivot});
   }
   for (const PlannedAnimation& planned : plan.animations) {
-    AtlasAnimation animation{planned.name, {}};
+    AtlasAnimation animation{planned.name, {}, planned.direction};
     for (size_t step = 0; step < planned.frames.size(); ++step) {
       const auto found = placeOf.find(planned.frames[step]);
       if (found == placeOf.end())
         continue;
       const size_t place = found->second;
-      atlas.frames[place].animation = planned.name;
-      atlas.frames[place].step = static_cast<int32_t>(step);
+      // Frame tags may overlap; a frame is named after the first it is in.
+      if (atlas.frames[place].animation.empty()) {
+        atlas.frames[place].animation = planned.name;
+        atlas.frames[place].step = static_cast<int32_t>(step);
+      }
       animation.frames.push_back(place);
     }
     if (!animation.frames.empty())

@@ -1,5 +1,7 @@
 #include "app/atlas_read.h"
 
+#include "app/utf16_text.h"
+
 namespace {
 
 // "walk/0001.png" -> "0001.png": the file name alone.
@@ -14,15 +16,42 @@ std::string Quote(const std::string& name)
   return "\"" + name.substr(0, 64) + (name.size() > 64 ? "...\"" : "\"");
 }
 
+// The text as UTF-8 without a byte order mark, which is no part of any
+// format's syntax; UTF-16 is told by its mark alone, and transcoded into
+// kept.
+std::string_view AsUtf8(std::string_view text, std::string& kept)
+{
+  if (text.substr(0, 3) == "\xEF\xBB\xBF")
+    return text.substr(3);
+  const bool little = text.substr(0, 2) == "\xFF\xFE", big = text.substr(0, 2) == "\xFE\xFF";
+  if (!little && !big)
+    return text;
+  std::optional<std::string> utf8 = Utf16ToUtf8(text.substr(2), little ? ByteOrder::Little : ByteOrder::Big);
+  if (!utf8)
+    throw AtlasError(std::string("not valid UTF-16 ") + (little ? "LE" : "BE") +
+                     ": an odd number of bytes, or a surrogate without its other half");
+  kept = std::move(*utf8);
+  return kept;
+}
+
+void CheckAnimations(const GivenAtlasPage& page)
+{
+  for (const GivenAnimation& animation : page.animations) {
+    CheckAtlasName(animation.name);
+    for (size_t frame : animation.frames)
+      if (frame >= page.rects.size())
+        throw AtlasError("animation " + Quote(animation.name) + " names a frame the page does not have");
+  }
+}
+
 } // namespace
 
-std::vector<GivenAtlasPage> ReadAtlas(std::string_view text)
+std::vector<GivenAtlasPage> ReadAtlas(std::string_view file)
 {
-  if (text.size() > static_cast<size_t>(MAX_ATLAS_BYTES))
+  if (file.size() > static_cast<size_t>(MAX_ATLAS_BYTES))
     throw AtlasError("larger than the " + std::to_string(MAX_ATLAS_BYTES) + " bytes an atlas may have");
-  // A byte order mark is no part of any format's syntax.
-  if (text.substr(0, 3) == "\xEF\xBB\xBF")
-    text.remove_prefix(3);
+  std::string transcoded;
+  const std::string_view text = AsUtf8(file, transcoded);
   const size_t first = text.find_first_not_of(" \t\r\n");
   if (first == std::string_view::npos)
     throw AtlasError("empty");
@@ -33,6 +62,8 @@ std::vector<GivenAtlasPage> ReadAtlas(std::string_view text)
     pages = ReadStarlingAtlas(text);
   else if (text[first] == '[')
     throw AtlasError("a JSON array, not an atlas of a known format");
+  else if (IsPlainTextAtlas(text))
+    pages = ReadPlainTextAtlas(text);
   else
     pages = ReadLibGdxAtlas(text);
   size_t frames = 0;
@@ -40,6 +71,7 @@ std::vector<GivenAtlasPage> ReadAtlas(std::string_view text)
     frames += page.rects.size();
     for (const NamedRect& rect : page.rects)
       CheckNamedRect(rect);
+    CheckAnimations(page);
   }
   if (frames == 0)
     throw AtlasError("names no frames: not an atlas of a known format, or an empty one");

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/play_direction.h"
 #include "app/sprite.h"
 
 // The largest atlas file taken: a frame takes about 150 bytes in the most
@@ -42,9 +43,18 @@ struct NamedRect {
   int32_t height() const { return turn == StoredTurn::None ? region.h : region.w; }
 };
 
+// An animation the atlas names: its frames are places in its page's rects,
+// in the order they play.
+struct GivenAnimation {
+  std::string name;
+  std::vector<size_t> frames;
+  PlayDirection direction = PlayDirection::Forward;
+};
+
 struct GivenAtlasPage {
   std::string image; // the image file the page names, as written there
   std::vector<NamedRect> rects;
+  std::vector<GivenAnimation> animations = {}; // empty unless the format names some
 };
 
 // Raised for a file that is not an atlas of a known format or breaks its
@@ -54,8 +64,11 @@ public:
   using std::runtime_error::runtime_error;
 };
 
-// The pages of an atlas: JSON hash or array (also Aseprite's), Starling or
-// Sparrow XML, or libGDX text, told apart by their first character.
+// The pages of an atlas: JSON hash or array (also Aseprite's, and Phaser's
+// multi-atlas), Starling or Sparrow XML, plain "name = x y w h" lines, or
+// libGDX text, told apart by their first character and, for text, its
+// lines. The text is UTF-8, with or without a byte order mark, or UTF-16
+// of either byte order with one.
 std::vector<GivenAtlasPage> ReadAtlas(std::string_view text);
 
 // The page of pages that describes the sheet sheetName (a file name without
@@ -67,6 +80,9 @@ const GivenAtlasPage& PageForSheet(const std::vector<GivenAtlasPage>& pages, con
 std::vector<GivenAtlasPage> ReadJsonAtlas(std::string_view text);
 std::vector<GivenAtlasPage> ReadStarlingAtlas(std::string_view text);
 std::vector<GivenAtlasPage> ReadLibGdxAtlas(std::string_view text);
+// Whether every non-blank line is "name = x y w h"; the reader of those.
+bool IsPlainTextAtlas(std::string_view text);
+std::vector<GivenAtlasPage> ReadPlainTextAtlas(std::string_view text);
 
 // Shared checks of the readers: a name within MAX_ATLAS_NAME, and a
 // rectangle whose sides and source fit together. what names the frame.

@@ -3,8 +3,10 @@
 // {x, y, w, h} in the image; optional "rotated", "trimmed",
 // "spriteSourceSize" {x, y} (where the frame lies in its source) and
 // "sourceSize" {w, h}; and "meta" with the "image". Aseprite writes the same
-// shape, with "meta.frameTags" (checked to be an array, not used: frames
-// keep their own names).
+// shape, with "meta.frameTags": each tag names an animation, its first and
+// last frame ("from", "to", places in "frames" from 0) and its
+// "direction". Phaser's multi-atlas puts a "textures" array in place of
+// "frames", each texture a page with its "image" and its "frames" array.
 //
 // A rotated frame is stored turned a quarter clockwise: "frame"'s w and h
 // are the sprite's own, so in the image it covers h x w pixels from x, y.
@@ -84,6 +86,76 @@ NamedRect ReadFrame(const std::string& name, const Json& entry)
   return r;
 }
 
+const std::string& Text(const Json& object, const char* key, const std::string& where)
+{
+  const auto item = object.find(key);
+  if (item == object.end() || !item->is_string())
+    throw AtlasError(where + ": no \"" + key + "\" string");
+  return item->get_ref<const std::string&>();
+}
+
+// The frames of an array, each named by its "filename".
+std::vector<NamedRect> ReadFrameArray(const Json& frames)
+{
+  std::vector<NamedRect> rects;
+  for (const Json& entry : frames) {
+    const auto name = entry.is_object() ? entry.find("filename") : entry.end();
+    if (name == entry.end() || !name->is_string())
+      throw AtlasError("a frame of \"frames\" without a \"filename\"");
+    rects.push_back(ReadFrame(name->get<std::string>(), entry));
+  }
+  return rects;
+}
+
+// Aseprite's frame tags, each the run of frames from "from" to "to".
+std::vector<GivenAnimation> ReadFrameTags(const Json& tags, size_t frameCount)
+{
+  std::vector<GivenAnimation> animations;
+  for (const Json& tag : tags) {
+    if (!tag.is_object())
+      throw AtlasError("a frame tag that is not an object");
+    GivenAnimation animation;
+    animation.name = Text(tag, "name", "a frame tag");
+    CheckAtlasName(animation.name);
+    const std::string where = "frame tag \"" + animation.name.substr(0, 64) + "\"";
+    const int32_t from = Whole(tag, "from", where, 0), to = Whole(tag, "to", where, 0);
+    if (from > to || static_cast<size_t>(to) >= frameCount)
+      throw AtlasError(where + ": frames " + std::to_string(from) + " to " + std::to_string(to) + " of the " +
+                       std::to_string(frameCount) + " there are");
+    if (tag.contains("direction")) {
+      const std::optional<PlayDirection> direction = PlayDirectionNamed(Text(tag, "direction", where));
+      if (!direction)
+        throw AtlasError(where + ": \"direction\" is not forward, reverse, pingpong or pingpong_reverse");
+      animation.direction = *direction;
+    }
+    for (int32_t frame = from; frame <= to; ++frame)
+      animation.frames.push_back(static_cast<size_t>(frame));
+    animations.push_back(std::move(animation));
+  }
+  return animations;
+}
+
+// Phaser's multi-atlas: a page for each texture.
+std::vector<GivenAtlasPage> ReadTextures(const Json& textures)
+{
+  if (!textures.is_array())
+    throw AtlasError("\"textures\" is not an array");
+  std::vector<GivenAtlasPage> pages;
+  for (const Json& texture : textures) {
+    if (!texture.is_object())
+      throw AtlasError("a texture of \"textures\" that is not an object");
+    GivenAtlasPage page;
+    page.image = Text(texture, "image", "a texture");
+    CheckAtlasName(page.image);
+    const auto frames = texture.find("frames");
+    if (frames == texture.end() || !frames->is_array())
+      throw AtlasError("texture \"" + page.image.substr(0, 64) + "\": no \"frames\" array");
+    page.rects = ReadFrameArray(*frames);
+    pages.push_back(std::move(page));
+  }
+  return pages;
+}
+
 } // namespace
 
 std::vector<GivenAtlasPage> ReadJsonAtlas(std::string_view text)
@@ -110,9 +182,12 @@ std::vector<GivenAtlasPage> ReadJsonAtlas(std::string_view text)
   } catch (const Json::out_of_range&) {
     throw AtlasError("not valid JSON: a number past the largest it may be");
   }
+  if (root.is_object() && root.contains("textures") && !root.contains("frames"))
+    return ReadTextures(root["textures"]);
   if (!root.is_object() || !root.contains("frames"))
-    throw AtlasError("JSON without \"frames\": not an atlas of a known format");
+    throw AtlasError("JSON without \"frames\" or \"textures\": not an atlas of a known format");
   GivenAtlasPage page;
+  const Json* frameTags = nullptr;
   if (const auto meta = root.find("meta"); meta != root.end()) {
     if (!meta->is_object())
       throw AtlasError("\"meta\" is not an object");
@@ -122,8 +197,11 @@ std::vector<GivenAtlasPage> ReadJsonAtlas(std::string_view text)
       page.image = image->get<std::string>();
       CheckAtlasName(page.image);
     }
-    if (meta->contains("frameTags") && !(*meta)["frameTags"].is_array())
-      throw AtlasError("\"meta\".\"frameTags\" is not an array");
+    if (const auto tags = meta->find("frameTags"); tags != meta->end()) {
+      if (!tags->is_array())
+        throw AtlasError("\"meta\".\"frameTags\" is not an array");
+      frameTags = &*tags;
+    }
   }
   const Json& frames = root["frames"];
   if (frames.is_object()) {
@@ -132,14 +210,11 @@ std::vector<GivenAtlasPage> ReadJsonAtlas(std::string_view text)
     for (const std::string& name : order.frameNames)
       page.rects.push_back(ReadFrame(name, frames[name]));
   } else if (frames.is_array()) {
-    for (const Json& entry : frames) {
-      const auto name = entry.is_object() ? entry.find("filename") : entry.end();
-      if (name == entry.end() || !name->is_string())
-        throw AtlasError("a frame of \"frames\" without a \"filename\"");
-      page.rects.push_back(ReadFrame(name->get<std::string>(), entry));
-    }
+    page.rects = ReadFrameArray(frames);
   } else {
     throw AtlasError("\"frames\" is neither an object nor an array");
   }
+  if (frameTags)
+    page.animations = ReadFrameTags(*frameTags, page.rects.size());
   return {std::move(page)};
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/play_direction.h"
 #include "app/sprite.h"
 #include "image/refusal.h"
 
@@ -57,6 +58,12 @@ private:
   std::vector<Piece> _pieces;
 };
 
+struct PlannedAnimation {
+  std::string name;
+  std::vector<size_t> frames; // frame numbers, in the order they play
+  PlayDirection direction = PlayDirection::Forward;
+};
+
 struct FramePlanOptions {
   bool cutOrder = false;    // number frames as they were cut
   bool gridRows = false;    // the sprites are grid frames: rows are the grid's
@@ -64,6 +71,9 @@ struct FramePlanOptions {
   bool animations = false;  // each row one animation
   std::vector<std::string> animationNames; // for the rows in order; then <sheet>_row<N>
   int32_t fps = 10;
+  // The animations the sheet's atlas names (frames: places in cut order),
+  // which take the rows' place when animations are asked for.
+  std::vector<PlannedAnimation> given = {};
 };
 
 struct PlannedFrame {
@@ -71,11 +81,6 @@ struct PlannedFrame {
   int32_t row = 0;   // its row in reading order, from 0
   int32_t col = 0;   // its place in the row, from 0
   std::string name;
-};
-
-struct PlannedAnimation {
-  std::string name;
-  std::vector<size_t> frames; // frame numbers, in the order they play
 };
 
 struct FramePlan {

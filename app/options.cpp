@@ -111,11 +111,27 @@ auto Flag(bool Options::*field)
   };
 }
 
+// "--out" of "-o,--out", "--alpha-background" of "--alpha-background{0}".
+std::string LongName(const char* names)
+{
+  const std::string all = names;
+  const size_t start = all.find("--");
+  return all.substr(start, all.find_first_of(",{", start) - start);
+}
+
+// An option that takes a value. An empty one is refused whatever the
+// option would make of it: no option has a use for it, and it is most
+// often a shell variable left unset.
 template <typename Apply>
 auto Valued(Apply apply)
 {
   return [apply](CLI::App& app, Options& o, const char* names) {
-    app.add_option_function<std::string>(names, [apply, &o](const std::string& v) { apply(o, v); })
+    app.add_option_function<std::string>(names,
+                                         [apply, &o, names](const std::string& v) {
+                                           apply(o, v);
+                                           if (v.empty())
+                                             Refuse(LongName(names), "a value", v);
+                                         })
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   };
 }
@@ -604,6 +620,28 @@ std::map<std::string, std::string> ValueLikeFiles(const std::vector<std::string>
   return found;
 }
 
+// The parser gives "--out=" no value at all and takes the next argument
+// as one instead, so an option written with nothing after its "=" is
+// refused before it parses: the line names the option and what it takes.
+std::string EmptyValueError(const std::vector<std::string>& args)
+{
+  for (size_t i = 1; i < args.size() && args[i] != "--"; ++i) {
+    const std::string& arg = args[i];
+    if (arg.rfind("--", 0) != 0 || arg.find('=') != arg.size() - 1)
+      continue;
+    const std::string name = arg.substr(0, arg.size() - 1);
+    for (const OptionEntry& entry : OptionTable()) {
+      if (LongName(entry.names) != name)
+        continue;
+      std::string takes = entry.value;
+      if (takes.rfind("[=", 0) == 0)
+        takes = takes.substr(2, takes.size() - 3);
+      return name + ": takes " + (takes.empty() ? "no value" : takes) + ", not \"\"";
+    }
+  }
+  return {};
+}
+
 std::string OneLine(std::string text)
 {
   for (char& c : text)
@@ -625,6 +663,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
     entry.declare(app, line.options, entry.names);
   app.add_option("files", line.files);
 
+  line.error = EmptyValueError(args);
+  if (!line.error.empty()) {
+    line.action = CommandLine::Action::UsageError;
+    return line;
+  }
   // The parser takes the arguments last first, without the program's name.
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   if (!reversed.empty())

@@ -5,6 +5,8 @@
 #include <new>
 #include <string>
 
+#include "app/result_limit.h"
+
 namespace {
 
 // 3 x 5 digits, one row per entry, the high bit of three the left column.
@@ -62,12 +64,16 @@ void Label(Pixmap& pixmap, size_t number, int64_t x, int64_t y, int64_t w, int64
   }
 }
 
-// Every pixel a scale x scale square.
+// Every pixel a scale x scale square. A preview larger than any image the
+// tool makes is refused as such, not as memory run out: PreviewScale keeps
+// the tool's own below that, but a scale asked for directly need not be.
 PixmapRef Enlarged(const Pixmap& sheet, int32_t scale)
 {
   const int64_t width = int64_t{sheet.width} * scale, height = int64_t{sheet.height} * scale;
   if (width > INT32_MAX || height > INT32_MAX)
-    throw std::bad_alloc();
+    throw ResultTooLarge::PreviewSide(std::max(width, height), INT32_MAX);
+  if (width * height > MAX_IMAGE_PIXELS)
+    throw ResultTooLarge::Pixels(width * height, MAX_IMAGE_PIXELS);
   PixmapRef large = Pixmap::Create(static_cast<int32_t>(width), static_cast<int32_t>(height), FORMAT_RGBA8888);
   if (!large)
     throw std::bad_alloc();

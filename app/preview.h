@@ -22,5 +22,7 @@ int32_t PreviewScale(int32_t asked, int32_t width, int32_t height, const std::ve
 // it shows on any art, just outside every rectangle; and over that, each
 // rectangle's number (its index) in 3 x 5 digits, light on a dark patch, in
 // the rectangle's top-left corner when the patch fits inside it (left out
-// when it does not). Throws std::bad_alloc without memory.
+// when it does not). Throws ResultTooLarge when the enlarged sheet would
+// pass MAX_IMAGE_PIXELS or a side of INT32_MAX, and std::bad_alloc without
+// memory.
 PixmapRef DrawPreview(PixmapRef sheet, const std::vector<PixelRect>& rects, int32_t scale);

@@ -72,6 +72,11 @@ public:
                            std::to_string(width) + " x " + std::to_string(height) + ", more than the " +
                            std::to_string(limit) + " this tool makes");
   }
+  static ResultTooLarge PreviewSide(int64_t reached, int64_t limit)
+  {
+    return ResultTooLarge("a preview side would reach " + std::to_string(reached) + " pixels, more than the " +
+                           std::to_string(limit) + " this tool makes");
+  }
   static ResultTooLarge SplitFiles(int64_t reached, int64_t limit)
   {
     return ResultTooLarge("--split would write " + std::to_string(reached) + " files, more than the " +

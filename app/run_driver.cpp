@@ -117,7 +117,7 @@ int RunStages(const std::string& path, PixmapRef image, const AnimationFrames& f
       throw SheetRefusal(atlas.error);
     input.atlasName = *options.fromAtlas;
     try {
-      input.atlasRects = &PageForSheet(atlas.pages, FileNamePart(path)).rects;
+      input.atlasPage = &PageForSheet(atlas.pages, FileNamePart(path));
     } catch (const AtlasError& refusal) {
       throw SheetRefusal("atlas " + Quoted(*options.fromAtlas) + ": " + refusal.what());
     }

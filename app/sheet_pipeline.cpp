@@ -130,7 +130,7 @@ GridOptions GridFor(const SheetSettings& settings, SheetInput& input, const Cont
     grid.cellWidth = input.frames.frameWidth > 0 ? input.frames.frameWidth : input.image->width;
     grid.cellHeight = input.image->height;
   }
-  if (grid.detect && !input.atlasRects) {
+  if (grid.detect && !input.atlasPage) {
     if (input.image->format != FORMAT_RGBA8888)
       input.image = input.image->Convert(FORMAT_RGBA8888);
     grid.detect = false;
@@ -140,10 +140,11 @@ GridOptions GridFor(const SheetSettings& settings, SheetInput& input, const Cont
   return grid;
 }
 
-// Cuts the sheet as the settings ask: the atlas's rectangles, the grid's
-// cells or the groups of content pixels. The sheet's pixels are gone after.
+// Cuts the sheet as the settings ask: the atlas's rectangles (with the
+// animations the atlas names), the grid's cells or the groups of content
+// pixels. The sheet's pixels are gone after.
 std::vector<Sprite> Cut(SheetInput& input, const SheetSettings& settings, const CutOptions& contentRule,
-                        const GridOptions& grid, SheetSink& sink)
+                        const GridOptions& grid, SheetSink& sink, std::vector<PlannedAnimation>& atlasAnimations)
 {
   std::vector<Sprite> sprites;
   StripTally strip(settings.pad, settings.cut.limits.pixels);
@@ -154,9 +155,10 @@ std::vector<Sprite> Cut(SheetInput& input, const SheetSettings& settings, const 
     sprites.push_back(std::move(sprite));
   };
   int64_t dropped = 0;
-  if (input.atlasRects) {
+  if (input.atlasPage) {
     try {
-      CutNamedRects(input.colour, input.image, *input.atlasRects, contentRule, settings.grid.trim, keep);
+      CutNamedRects(input.colour, input.image, input.atlasPage->rects, contentRule, settings.grid.trim, keep);
+      atlasAnimations = PlannedAnimations(*input.atlasPage);
     } catch (const AtlasError& refusal) {
       throw SheetRefusal("atlas " + Quoted(input.atlasName) + ": " + refusal.what());
     }
@@ -214,7 +216,8 @@ bool RunSheetPipeline(SheetInput input, const SheetSettings& settings, SheetSink
   const ContentRule rule(input.colour, contentRule.alphaThreshold, contentRule.tolerance);
   SheetBeforeCut before(settings.preview, input.image, sink);
   const GridOptions grid = GridFor(settings, input, rule, sink);
-  std::vector<Sprite> sprites = Cut(input, settings, contentRule, grid, sink);
+  std::vector<PlannedAnimation> atlasAnimations;
+  std::vector<Sprite> sprites = Cut(input, settings, contentRule, grid, sink, atlasAnimations);
   if (settings.grid.frames && input.frames.frameWidth > 0)
     for (Sprite& sprite : sprites) {
       const int32_t left = sprite.cell.w > 0 ? sprite.cell.x : sprite.x;
@@ -255,8 +258,9 @@ bool RunSheetPipeline(SheetInput input, const SheetSettings& settings, SheetSink
   FramePlan plan;
   if (settings.split || settings.preview || !formats.empty() || sink.WantsWholeAtlas())
     plan = PlanFrames(base, sprites,
-                      {settings.cutOrder || input.atlasRects != nullptr, HasGrid(grid), settings.name ? &*settings.name : nullptr,
-                       settings.animations, settings.animationNames, settings.fps});
+                      {settings.cutOrder || input.atlasPage != nullptr, HasGrid(grid),
+                       settings.name ? &*settings.name : nullptr, settings.animations, settings.animationNames,
+                       settings.fps, std::move(atlasAnimations)});
   LayoutOptions layoutOptions = settings.layout;
   layoutOptions.gap = settings.pad;
   const Layout layout = settings.dedupe ? LayOutShared(SizesOf(sprites), original, layoutOptions, settings.cut.limits)

@@ -22,9 +22,9 @@ struct SheetInput {
   AnimationFrames frames;
   // The background colour chosen for it.
   uint32_t colour = 0;
-  // With an atlas that names the frames: this sheet's rectangles, and the
-  // atlas's name for the lines that refuse them.
-  const std::vector<NamedRect>* atlasRects = nullptr;
+  // With an atlas that names the frames: this sheet's page of it, and the
+  // atlas's name for the lines that refuse its rectangles.
+  const GivenAtlasPage* atlasPage = nullptr;
   std::string atlasName;
 };
 

@@ -50,9 +50,11 @@ void ToolSheetSink::CutDone()
 
 void ToolSheetSink::Note(SheetNote kind, const std::string& words)
 {
-  const bool shown = kind == SheetNote::Duplicates   ? ShowsNotes(_options)
-                     : kind == SheetNote::WideResult ? !_options.quiet
-                                                     : true;
+  // The lines that say what became of the sheet stay; --quiet drops the
+  // notes, and the note on duplicates comes with progress alone.
+  const bool shown = kind == SheetNote::NoSprites    ? true
+                     : kind == SheetNote::Duplicates ? ShowsNotes(_options)
+                                                     : !_options.quiet;
   if (shown)
     ReportLine(_name + words);
 }

@@ -71,6 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const NamedRect& r : page.rects)
       fuzz::Require(r.source.x >= 0 && r.source.y >= 0 && r.source.x + r.width() <= r.source.w &&
                     r.source.y + r.height() <= r.source.h && r.region.w >= 1 && r.region.h >= 1);
+    // Every animation plays frames of its own page.
+    for (const GivenAnimation& animation : page.animations)
+      for (size_t frame : animation.frames)
+        fuzz::Require(frame < page.rects.size());
     CutAndCheck(*sheet, page.rects, false);
     CutAndCheck(*sheet, page.rects, true);
   }

@@ -35,7 +35,7 @@ for dir in "$root/tests/data" "$@"; do
   copy_images gif '.*\.gif' "$dir"
   copy_images webp '.*\.webp' "$dir"
   copy_images png_direct '.*\.png' "$dir"
-  copy_images atlas '.*\.\(json\|xml\|atlas\)' "$dir"
+  copy_images atlas '.*\.\(json\|xml\|atlas\|txt\)' "$dir"
 done
 
 # Cut inputs: width, height, format, alignment, background as ARGB

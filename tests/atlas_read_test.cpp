@@ -26,7 +26,24 @@ std::vector<std::string> Describe(const GivenAtlasPage& page)
   std::vector<std::string> lines{"page " + page.image};
   for (const NamedRect& r : page.rects)
     lines.push_back(Describe(r));
+  for (const GivenAnimation& a : page.animations) {
+    std::string line = "animation " + a.name + " " + std::string(PlayDirectionName(a.direction)) + ":";
+    for (size_t frame : a.frames)
+      line += " " + std::to_string(frame);
+    lines.push_back(line);
+  }
   return lines;
+}
+
+// text as UTF-16 of the byte order given, with its byte order mark.
+std::string Utf16(std::u16string_view text, bool bigEndian)
+{
+  std::string bytes;
+  for (char16_t unit : std::u16string(1, u'\uFEFF') + std::u16string(text)) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+  }
+  return bytes;
 }
 
 TEST(AtlasRead, DocumentedForms)
@@ -52,7 +69,33 @@ TEST(AtlasRead, DocumentedForms)
              {"filename": "hero 1.aseprite", "frame": {"x": 8, "y": 0, "w": 8, "h": 8}, "duration": 100}],
            "meta": {"app": "x", "image": "hero.png", "frameTags": [{"name": "run", "from": 0, "to": 1,
                     "direction": "forward"}], "layers": [], "slices": []}})",
-       {{"page hero.png", "hero 0.aseprite 0,0 8x8 - 0,0 8x8", "hero 1.aseprite 8,0 8x8 - 0,0 8x8"}}},
+       {{"page hero.png", "hero 0.aseprite 0,0 8x8 - 0,0 8x8", "hero 1.aseprite 8,0 8x8 - 0,0 8x8",
+         "animation run forward: 0 1"}}},
+      {"Aseprite frame tags: overlapping, any direction, forward when none is given",
+       R"({"frames": {"a": {"frame": {"x": 0, "y": 0, "w": 2, "h": 2}}, "b": {"frame": {"x": 2, "y": 0, "w": 2, "h": 2}},
+                      "c": {"frame": {"x": 4, "y": 0, "w": 2, "h": 2}}},
+           "meta": {"frameTags": [{"name": "all", "from": 0, "to": 2, "direction": "pingpong"},
+                                  {"name": "back", "from": 1, "to": 2, "direction": "reverse", "color": "#000000ff"},
+                                  {"name": "one", "from": 2, "to": 2},
+                                  {"name": "bounce", "from": 0, "to": 1, "direction": "pingpong_reverse"}]}})",
+       {{"page ", "a 0,0 2x2 - 0,0 2x2", "b 2,0 2x2 - 0,0 2x2", "c 4,0 2x2 - 0,0 2x2", "animation all pingpong: 0 1 2",
+         "animation back reverse: 1 2", "animation one forward: 2", "animation bounce pingpong_reverse: 0 1"}}},
+      {"Phaser's multi-atlas: a page for each texture, frames as an array",
+       R"({"textures": [
+             {"image": "walk_result.png", "format": "RGBA8888", "size": {"w": 8, "h": 8}, "scale": 1, "frames": [
+               {"filename": "w0", "frame": {"x": 0, "y": 0, "w": 3, "h": 5}, "rotated": true}]},
+             {"image": "walk_result_1.png", "frames": [
+               {"filename": "w1", "frame": {"x": 1, "y": 2, "w": 3, "h": 4}},
+               {"filename": "w2", "frame": {"x": 4, "y": 2, "w": 2, "h": 2}, "trimmed": true,
+                "spriteSourceSize": {"x": 1, "y": 1}, "sourceSize": {"w": 4, "h": 4}}]}],
+           "animations": {"walk": ["w0", "w1", "w2"]}, "meta": {"app": "x"}})",
+       {{"page walk_result.png", "w0 0,0 5x3 cw 0,0 3x5"},
+        {"page walk_result_1.png", "w1 1,2 3x4 - 0,0 3x4", "w2 4,2 2x2 - 1,1 4x4"}}},
+      {"JSON in UTF-16 LE with its byte order mark, a name past the BMP",
+       Utf16(u"{\"frames\": {\"h\u00E9ro \U0001F600\": {\"frame\": {\"x\": 1, \"y\": 2, \"w\": 3, \"h\": 4}}},"
+             u" \"meta\": {\"image\": \"\u00E9.png\"}}", false),
+       {{"page \xC3\xA9.png", "h\xC3\xA9ro \xF0\x9F\x98\x80 1,2 3x4 - 0,0 3x4"}}},
+      {"libGDX text in UTF-16 BE", Utf16(u"p.png\nr\n  bounds: 0, 0, 2, 3\n", true), {{"page p.png", "r 0,0 2x3 - 0,0 2x3"}}},
       {"Starling XML: region as stored, frameX and frameY 0 or negative, references resolved",
        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- made by hand -->\n"
        "<TextureAtlas imagePath='ui.png'>\n"
@@ -70,6 +113,10 @@ TEST(AtlasRead, DocumentedForms)
        "  index: -1\n",
        {{"page page1.png", "dagger 2,3 10x4 ccw 1,0 6x12", "walk_3 20,0 5x5 - 0,0 5x5"},
         {"page page2.png", "bg 0,0 7x8 - 0,0 7x8"}}},
+      {"plain text: name = x y w h a line, blank lines and spaces around the numbers aside, CR LF ends",
+       "\r\nhero idle = 0 0 16 24\r\n\r\n  hero_run1=16 0 16 24  \r\nhero = run = 32\t0 8 8\r\n",
+       {{"page ", "hero idle 0,0 16x24 - 0,0 16x24", "hero_run1 16,0 16x24 - 0,0 16x24",
+         "hero = run 32,0 8x8 - 0,0 8x8"}}},
       {"libGDX, newer form: bounds and offsets, rotate in degrees, fields in any order",
        "page1.png\n   size: 640, 480\n   pma: true\nhead\n   index: 0\n   bounds: 2, 21, 103, 81\n"
        "   rotate: 90\nbg-dialog\n   rotate: false\n   bounds: 519, 223, 17, 38\n   offsets: 2, 2, 21, 42\n",
@@ -132,6 +179,30 @@ TEST(AtlasRead, MalformedAndHostileFilesAreRefusedQuickly)
       {"a libGDX turn of 45 degrees", "p.png\nr\n  rotate: 45\n  bounds: 0, 0, 1, 1\n", "rotate"},
       {"a libGDX number that is not one", "p.png\nr\n  xy: 0, zero\n  size: 1, 1\n", "not a whole number"},
       {"text of another kind", "key: value\n", "not an atlas"},
+      {"UTF-16 with an odd number of bytes", Utf16(u"{}", false) + "x", "not valid UTF-16 LE"},
+      {"UTF-16 with a high surrogate alone", Utf16(u"{\"frames\": \xD800}", true), "not valid UTF-16 BE"},
+      {"UTF-16 with a low surrogate alone", Utf16(u"a = 0 0 1 1 \xDC00", false), "a surrogate"},
+      {"UTF-16 ending in a high surrogate", Utf16(u"{\xD83D", false), "a surrogate"},
+      {"UTF-16 without its byte order mark", Utf16(u"{\"frames\": {}}", false).substr(2), "not valid JSON"},
+      {"a frame tag past the frames",
+       R"({"frames": {"a": {)" + frame + R"(}}, "meta": {"frameTags": [{"name": "t", "from": 0, "to": 1}]}})",
+       "frames 0 to 1 of the 1"},
+      {"a frame tag ending before it starts",
+       R"({"frames": {"a": {)" + frame + R"(}}, "meta": {"frameTags": [{"name": "t", "from": 1, "to": 0}]}})",
+       "frames 1 to 0"},
+      {"a frame tag without a name",
+       R"({"frames": {"a": {)" + frame + R"(}}, "meta": {"frameTags": [{"from": 0, "to": 0}]}})", "no \"name\""},
+      {"a frame tag played sideways",
+       R"({"frames": {"a": {)" + frame + R"(}}, "meta": {"frameTags": [{"name": "t", "from": 0, "to": 0,
+          "direction": "sideways"}]}})",
+       "\"direction\" is not"},
+      {"textures that are not an array", R"({"textures": {"image": "a.png"}})", "not an array"},
+      {"a texture without its image", R"({"textures": [{"frames": []}]})", "no \"image\""},
+      {"a texture with frames keyed by name", R"({"textures": [{"image": "a.png", "frames": {"a": {)" + frame + "}}}]}",
+       "no \"frames\" array"},
+      {"a plain-text size past the largest side", "a = 0 0 99999999999999999999 1\n", "line 1: \"99999999999999999999\""},
+      {"a plain-text line of another shape", "a = 0 0 1 1\nb = 0 0 1\n", "line 2: not \"name = x y w h\""},
+      {"a plain-text frame of no width", "a = 0 0 0 1\n", "size is not"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

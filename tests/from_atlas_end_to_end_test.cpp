@@ -296,3 +296,176 @@ TEST_F(FromAtlas, RotatedAtlasesGiveEverySpriteBack)
 
 } // namespace
 } // namespace test
+
+namespace test {
+namespace {
+
+// Each frame tag as "name from-to direction", in order.
+std::vector<std::string> FrameTags(const std::string& asepriteJson)
+{
+  const auto atlas = JsonReader(asepriteJson).Parse();
+  EXPECT_TRUE(atlas);
+  std::vector<std::string> tags;
+  if (atlas)
+    for (const Json& tag : (*atlas)["meta"]["frameTags"].items)
+      tags.push_back(tag["name"].text + " " + std::to_string(tag.Int("from")) + "-" + std::to_string(tag.Int("to")) +
+                     " " + tag["direction"].text);
+  return tags;
+}
+
+// Each animation of a JSON atlas as "name: frame frame ...", in order.
+std::vector<std::string> JsonAnimations(const std::string& json)
+{
+  const auto atlas = JsonReader(json).Parse();
+  EXPECT_TRUE(atlas);
+  std::vector<std::string> animations;
+  if (atlas)
+    for (const auto& [name, frames] : (*atlas)["animations"].members) {
+      animations.push_back(name + ":");
+      for (const Json& frame : frames.items)
+        animations.back() += " " + frame.text;
+    }
+  return animations;
+}
+
+std::string Utf16Le(std::u16string_view text)
+{
+  std::string bytes = "\xFF\xFE";
+  for (char16_t unit : text)
+    bytes += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+  return bytes;
+}
+
+std::string Utf16Be(std::u16string_view text)
+{
+  std::string bytes = "\xFE\xFF";
+  for (char16_t unit : text)
+    bytes += {static_cast<char>(unit >> 8), static_cast<char>(unit & 0xFF)};
+  return bytes;
+}
+
+// The plain-text atlas and JSON or XML saved as UTF-16 or with a UTF-8 byte
+// order mark cut the frames they name, under their names.
+TEST_F(FromAtlas, PlainTextAndUtf16AtlasesCutTheirFrames)
+{
+  Image sheet = MakeImage(16, 8, MAGENTA);
+  Paint(sheet, 1, 1, 5, 6, 1);
+  Paint(sheet, 9, 0, 7, 3, 2);
+  EncodePng(dir / "sheet.png", sheet);
+  const struct {
+    const char* file;
+    std::string text;
+  } atlases[] = {
+      {"plain.txt", "left = 1 1 5 6\r\nright = 9 0 7 3\r\n"},
+      {"utf16le.json", Utf16Le(u"{\"frames\": {\"left\": {\"frame\": {\"x\": 1, \"y\": 1, \"w\": 5, \"h\": 6}},"
+                               u" \"right\": {\"frame\": {\"x\": 9, \"y\": 0, \"w\": 7, \"h\": 3}}}}")},
+      {"utf16be.xml", Utf16Be(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<TextureAtlas imagePath=\"sheet.png\">"
+                              u"<SubTexture name=\"left\" x=\"1\" y=\"1\" width=\"5\" height=\"6\"/>"
+                              u"<SubTexture name=\"right\" x=\"9\" y=\"0\" width=\"7\" height=\"3\"/></TextureAtlas>")},
+      {"bom.json", "\xEF\xBB\xBF{\"frames\": [{\"filename\": \"left\", \"frame\": {\"x\": 1, \"y\": 1, \"w\": 5, \"h\": 6}},"
+                   " {\"filename\": \"right\", \"frame\": {\"x\": 9, \"y\": 0, \"w\": 7, \"h\": 3}}]}"},
+  };
+  for (const auto& atlas : atlases) {
+    SCOPED_TRACE(atlas.file);
+    WriteFileBytes(dir / atlas.file, atlas.text);
+    const std::string out = std::string("out_") + atlas.file;
+    const RunResult run = TakeApart(atlas.file, "sheet.png", out);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Bild \"sheet.png\" (1)\r\nsx: 1, sy: 1, ex: 5, ey: 6\r\nsx: 9, sy: 0, ex: 15, ey: 2\r\n");
+    const std::map<std::string, Image> expected = {{"left.png", Crop(sheet, 1, 1, 5, 6)},
+                                                   {"right.png", Crop(sheet, 9, 0, 7, 3)}};
+    EXPECT_EQ(SplitFiles(dir / out), expected);
+  }
+}
+
+// Animations spanning pages are written in Phaser's multi-atlas form; read
+// back, each page image takes its texture and every sprite comes back under
+// its name.
+TEST_F(FromAtlas, MultiAtlasGivesEveryPageItsFramesBack)
+{
+  Image sheet = MakeImage(40, 24, MAGENTA);
+  Paint(sheet, 1, 1, 8, 8, 1);
+  Paint(sheet, 12, 1, 6, 8, 2);
+  Paint(sheet, 1, 13, 8, 7, 3);
+  Paint(sheet, 14, 12, 8, 8, 4);
+  Paint(sheet, 30, 14, 3, 5, 5);
+  EncodePng(dir / "sheet.png", sheet);
+  ASSERT_EQ(Run({"--out", "sprites", "--split", "sheet.png"}).status, 0);
+  const std::map<std::string, Image> sprites = SplitFiles(dir / "sprites");
+  ASSERT_EQ(sprites.size(), 5u);
+
+  const RunResult write = Run({"--out", "multi", "--layout", "packed", "--rotate", "--max-size", "16x16",
+                               "--animations", "rows", "--json", "sheet.png"});
+  ASSERT_EQ(write.status, 0) << write.err;
+  const std::string json = ReadFileBytes(dir / "multi" / "sheet_result.json");
+  ASSERT_EQ(json.rfind("{\n  \"textures\": [", 0), 0u) << json;
+  ASSERT_TRUE(fs::exists(dir / "multi" / "sheet_result_1.png"));
+  std::vector<std::string> args = {"--out", "back", "--split", "--from-atlas", "multi/sheet_result.json"};
+  for (const auto& entry : fs::directory_iterator(dir / "multi"))
+    if (entry.path().extension() == ".png")
+      args.push_back("multi/" + entry.path().filename().string());
+  const RunResult read = Run(args);
+  ASSERT_EQ(read.status, 0) << read.err;
+  EXPECT_EQ(SplitFiles(dir / "back"), sprites);
+}
+
+// Aseprite's frame tags become the animations with --animations, in the
+// order and direction they are given; formats other than Aseprite's list
+// their frames in order. Without --animations they are left as before.
+TEST_F(FromAtlas, FrameTagsBecomeAnimations)
+{
+  Image sheet = MakeImage(12, 4, MAGENTA);
+  for (int i = 0; i < 3; ++i)
+    Paint(sheet, i * 4, 0, 4, 4, static_cast<uint32_t>(i + 1));
+  EncodePng(dir / "hero.png", sheet);
+  WriteFileBytes(dir / "hero.json", R"({"frames": [
+      {"filename": "hero 0.aseprite", "frame": {"x": 0, "y": 0, "w": 4, "h": 4}, "duration": 100},
+      {"filename": "hero 1.aseprite", "frame": {"x": 4, "y": 0, "w": 4, "h": 4}, "duration": 100},
+      {"filename": "hero 2.aseprite", "frame": {"x": 8, "y": 0, "w": 4, "h": 4}, "duration": 100}],
+    "meta": {"image": "hero.png", "frameTags": [
+      {"name": "swing", "from": 0, "to": 2, "direction": "pingpong"},
+      {"name": "back", "from": 1, "to": 2, "direction": "reverse"},
+      {"name": "still", "from": 0, "to": 0}]}})");
+  const RunResult run = Run({"--out", "tags", "--from-atlas", "hero.json", "--animations", "rows", "--json",
+                             "--format", "aseprite", "--format", "libgdx", "hero.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(FrameTags(ReadFileBytes(dir / "tags" / "hero_result_aseprite.json")),
+            (std::vector<std::string>{"swing 0-2 pingpong", "back 1-2 reverse", "still 0-0 forward"}));
+  EXPECT_EQ(JsonAnimations(ReadFileBytes(dir / "tags" / "hero_result.json")),
+            (std::vector<std::string>{"swing: hero 0.aseprite hero 1.aseprite hero 2.aseprite",
+                                      "back: hero 1.aseprite hero 2.aseprite", "still: hero 0.aseprite"}));
+  // A frame in several tags is a libGDX region of the first.
+  const std::string libgdx = ReadFileBytes(dir / "tags" / "hero_result.atlas");
+  for (const char* region : {"swing\n  rotate: false\n  xy: 0, 0", "swing\n  rotate: false\n  xy: 5, 0",
+                             "swing\n  rotate: false\n  xy: 10, 0"})
+    EXPECT_NE(libgdx.find(region), std::string::npos) << region << "\n" << libgdx;
+
+  const RunResult plain = Run({"--out", "plain", "--from-atlas", "hero.json", "--json", "hero.png"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(ReadFileBytes(dir / "plain" / "hero_result.json").find("\"animations\""), std::string::npos);
+}
+
+// The tool's own Aseprite JSON, read back with --animations, gives the same
+// frame tags.
+TEST_F(FromAtlas, AsepriteRoundTripKeepsItsTags)
+{
+  Image sheet = MakeImage(30, 20, MAGENTA);
+  for (int i = 0; i < 3; ++i)
+    Paint(sheet, 1 + i * 9, 1, 6, 7, static_cast<uint32_t>(i + 1));
+  for (int i = 0; i < 2; ++i)
+    Paint(sheet, 2 + i * 10, 12, 5, 6, static_cast<uint32_t>(i + 7));
+  EncodePng(dir / "sheet.png", sheet);
+  ASSERT_EQ(Run({"--out", "first", "--animations", "rows", "--animation-names", "walk,jump", "--format", "aseprite",
+                 "sheet.png"})
+                .status,
+            0);
+  const std::string first = ReadFileBytes(dir / "first" / "sheet_result_aseprite.json");
+  ASSERT_EQ(FrameTags(first), (std::vector<std::string>{"walk 0-2 forward", "jump 3-4 forward"}));
+  const RunResult again = Run({"--out", "second", "--from-atlas", "first/sheet_result_aseprite.json", "--animations",
+                               "rows", "--format", "aseprite", "first/sheet_result.png"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(FrameTags(ReadFileBytes(dir / "second" / "sheet_result_result_aseprite.json")), FrameTags(first));
+}
+
+} // namespace
+} // namespace test

@@ -305,7 +305,8 @@ TEST_F(Options, RandomSheetsMatchTheModelUnderEveryCutOption)
 // Lines on standard error say what the tool chose and did: the colour auto
 // and topleft found, a page wider than many GPUs take, and the files
 // written (with --out, or when standard error is a terminal, every name
-// after the directory it went to). --quiet drops them all.
+// after the directory it went to), the grid --grid auto found and cells
+// dropped past the sheet's edge. --quiet drops them all.
 TEST_F(Options, StandardErrorNamesTheColourFoundWidePagesAndTheFilesWritten)
 {
   EncodePng(dir / "three.png", ThreeSprites(0x00ABCDEF));
@@ -331,6 +332,8 @@ TEST_F(Options, StandardErrorNamesTheColourFoundWidePagesAndTheFilesWritten)
       {{"-b", "255,0,255", "--layout", "rows", "--max-width", "16384", "wide.png"}, ""},
       {{"-b", "255,0,255", "-o", "o", "--split", "dots.png"},
        "wrote o/dots_result.png, o/dots_0000.png, o/dots_0001.png, o/dots_0002.png \u2026 and 7 more\n"},
+      {{"-b", "255,0,255", "--grid", "5x1", "dots.png"}, "\"dots.png\": 1 cell reaches past the sheet's edge; dropped\n"},
+      {{"-b", "255,0,255", "--grid", "auto", "dots.png"}, "\"dots.png\": grid 3x1, offset 0,0, gap 1,0\n"},
   };
   for (const auto& c : cases) {
     for (bool quiet : {false, true}) {
@@ -368,6 +371,38 @@ TEST_F(Options, UsageErrorsProcessNothing)
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_FALSE(fs::exists(dir / "sheet_result.png"));
   }
+}
+
+// An empty value is no value: "--out=" would otherwise take the next
+// argument as its directory. Each is one line naming the option.
+TEST_F(Options, EmptyValuesAreUsageErrorsNamingTheOption)
+{
+  EncodePng(dir / "sheet.png", ThreeSprites());
+  const struct {
+    std::vector<std::string> args;
+    std::string line;
+  } cases[] = {
+      {{"--out=", "sheet.png"}, "spritestrip: --out: takes DIR, not \"\"\n"},
+      {{"sheet.png", "--out="}, "spritestrip: --out: takes DIR, not \"\"\n"},
+      {{"--json=", "sheet.png"}, "spritestrip: --json: takes no value, not \"\"\n"},
+      {{"--alpha-background=", "sheet.png"}, "spritestrip: --alpha-background: takes T, not \"\"\n"},
+      {{"--transparent=", "sheet.png"}, "spritestrip: --transparent: takes WHERE, not \"\"\n"},
+      {{"--from-atlas", "", "sheet.png"}, "spritestrip: --from-atlas: takes an atlas file, not \"\"\n"},
+      {{"--from-atlas=", "sheet.png"}, "spritestrip: --from-atlas: takes FILE, not \"\"\n"},
+      {{"--threads=", "sheet.png"}, "spritestrip: --threads: takes N, not \"\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const RunResult run = RunTool(c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.line);
+    EXPECT_FALSE(fs::exists(dir / "sheet_result.png"));
+  }
+  // After "--" it is a file name like any.
+  const RunResult file = RunTool({"-b", "255,0,255", "sheet.png", "--", "--out="});
+  EXPECT_EQ(file.status, 1);
+  EXPECT_NE(file.err.find("\"--out=\": no such file"), std::string::npos) << file.err;
 }
 
 // A value written after a space, to an option whose value can only follow

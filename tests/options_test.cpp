@@ -106,6 +106,8 @@ TEST(CommandLine, UsageErrors)
       {"--animation-names", "walk,walk"}, {"--animation-names", "a/b"}, {"--fps", "0"}, {"--fps", "1001"},
       {"--format", "aseprite", "--animations", "rows", "--order", "cut"},
       {"--preview", "--preview-scale", "0"}, {"--preview", "--preview-scale", "65"}, {"--preview-scale", "2"},
+      {"--out=", "a.png"}, {"--out=cut", "--out="}, {"--json=", "a.png"}, {"--from-atlas", "", "a.png"},
+      {"--from-atlas=", "a.png"}, {"--alpha-background="}, {"--grid=", "a.png"}, {"-o", "", "a.png"},
   };
   for (const auto& words : cases) {
     std::vector<std::string> args{"spritestrip"};

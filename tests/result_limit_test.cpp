@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/cut.h"
+#include "app/preview.h"
 #include "tests/test_support.h"
 
 namespace test {
@@ -145,3 +146,37 @@ TEST(ResultLimit, TheCutCountsSpritesAndBoxes)
 
 } // namespace
 } // namespace test
+
+namespace {
+
+// A preview scale asked for directly, past what PreviewScale would choose:
+// an image no side or pixel count allows is refused as too large, never
+// taken for memory run out.
+TEST(ResultLimit, APreviewNoImageCanHoldIsRefusedAsTooLarge)
+{
+  const struct {
+    const char* name;
+    int32_t width, height, scale;
+    const char* message;
+  } cases[] = {
+      {"a side past 2^31 - 1", 2, 1, 1 << 30,
+       "a preview side would reach 2147483648 pixels, more than the 2147483647 this tool makes"},
+      {"a tall side", 1, 3, 1 << 30,
+       "a preview side would reach 3221225472 pixels, more than the 2147483647 this tool makes"},
+      {"more pixels than the tool makes", 16, 16, 1 << 13,
+       "the result would reach 17179869184 pixels, more than the 268435456 this tool makes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PixmapRef sheet = Pixmap::Create(c.width, c.height, FORMAT_RGBA8888);
+    ASSERT_TRUE(sheet);
+    try {
+      DrawPreview(sheet, {{0, 0, 1, 1}}, c.scale);
+      ADD_FAILURE() << "drawn";
+    } catch (const ResultTooLarge& refusal) {
+      EXPECT_STREQ(refusal.what(), c.message);
+    }
+  }
+}
+
+} // namespace

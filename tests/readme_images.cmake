@@ -1,0 +1,28 @@
+# Every picture README.md shows must exist in the repository: one that was
+# never made shows as a broken image on the project's page.
+# Usage: cmake -DREADME=path/to/README.md -P readme_images.cmake
+get_filename_component(root ${README} DIRECTORY)
+file(READ ${README} text)
+string(REGEX MATCHALL "!\\[[^]]*\\]\\([^)]+\\)" links "${text}")
+string(REGEX MATCHALL "<img[^>]* src=\"[^\"]+\"" tags "${text}")
+set(missing "")
+foreach(link ${links} ${tags})
+  string(REGEX REPLACE "^.*\\(([^)]+)\\)$" "\\1" path "${link}")
+  string(REGEX REPLACE "^<img.* src=\"([^\"]+)\"$" "\\1" path "${path}")
+  # A title after the path ("docs/a.png \"title\"") is not part of it.
+  string(REGEX REPLACE " .*$" "" path "${path}")
+  if(path MATCHES "^[a-z]+://")
+    continue()
+  endif()
+  if(NOT EXISTS "${root}/${path}")
+    list(APPEND missing "${path}")
+  endif()
+endforeach()
+list(LENGTH links count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "README.md shows no pictures: the pattern no longer finds its links")
+endif()
+if(missing)
+  message(FATAL_ERROR "README.md shows pictures that do not exist: ${missing}")
+endif()
+message(STATUS "README.md: ${count} pictures, all present")
