@@ -1,7 +1,10 @@
 // The libGDX text atlas, in both its forms. Pages are separated by blank
 // lines; a page starts with its image's file name and its fields
 // ("size: 64, 32", "format: ..."), then come its regions: a line without a
-// colon names one, and its fields follow. The older form gives "xy",
+// colon names one, and its fields follow. Packers indent a region's fields
+// and not its name, so an unindented line followed by an indented field
+// names a region even with a colon in it ("walk:1"); taken for a field, it
+// would hand its own fields to the region before. The older form gives "xy",
 // "size", "orig" and "offset"; the newer "bounds" (x, y, width, height) and
 // "offsets" (offset x, offset y, original width, original height). Other
 // fields (split, pad, filter, ...) are not needed to cut.
@@ -29,6 +32,21 @@ std::string_view Trim(std::string_view s)
   return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
 }
 
+bool Indented(std::string_view line)
+{
+  return !line.empty() && (line[0] == ' ' || line[0] == '\t');
+}
+
+// Whether the line after the one ending at rest's start is an indented
+// field, as a region's fields are.
+bool StartsIndentedField(std::string_view rest)
+{
+  if (rest.empty())
+    return false;
+  const std::string_view next = rest.substr(1, rest.find('\n', 1) - 1);
+  return Indented(next) && next.find(':') != std::string_view::npos;
+}
+
 struct Region {
   NamedRect rect;
   bool placed = false, sized = false, hasOrig = false;
@@ -43,7 +61,8 @@ public:
     bool inPage = false;
     for (size_t start = 0; start <= text.size();) {
       const size_t end = std::min(text.find('\n', start), text.size());
-      const std::string_view line = Trim(text.substr(start, end - start));
+      const std::string_view raw = text.substr(start, end - start);
+      const std::string_view line = Trim(raw);
       start = end + 1;
       ++_line;
       if (line.empty()) {
@@ -52,13 +71,15 @@ public:
         continue;
       }
       const size_t colon = line.find(':');
+      const bool namesRegion =
+          colon == std::string_view::npos || (!Indented(raw) && StartsIndentedField(text.substr(end)));
       if (!inPage) {
         if (colon != std::string_view::npos && _pages.empty())
           throw AtlasError("not an atlas of a known format (JSON, XML or libGDX text)");
         _pages.push_back({std::string(line), {}});
         CheckAtlasName(_pages.back().image);
         inPage = true;
-      } else if (colon == std::string_view::npos) {
+      } else if (namesRegion) {
         Finish();
         _region = Region{};
         _region->rect.name = std::string(line);

@@ -1,12 +1,16 @@
 #include "app/duplicates.h"
 
+#include <algorithm>
 #include <cstring>
-#include <unordered_map>
+#include <numeric>
+#include <span>
 
 namespace {
 
 // A 64-bit hash of a sprite's size, format and pixel rows, eight bytes at a
-// step (a multiply and a rotation each).
+// step (a multiply and an xor-shift each). It only gathers sprites that are
+// likely alike: pixels crafted to share a hash cost a sort of their run,
+// never a comparison with every earlier sprite of that hash.
 uint64_t PixelHash(const Pixmap& p)
 {
   constexpr uint64_t MIX = 0x9E3779B97F4A7C15ull;
@@ -29,36 +33,60 @@ uint64_t PixelHash(const Pixmap& p)
   return h;
 }
 
-bool SamePixels(const Pixmap& a, const Pixmap& b)
+// Orders pixmaps by size, format, then their rows byte by byte: negative,
+// zero or positive as a comes before, with or after b.
+int ComparePixels(const Pixmap& a, const Pixmap& b)
 {
-  if (a.width != b.width || a.height != b.height || a.format != b.format)
-    return false;
+  if (a.width != b.width)
+    return a.width < b.width ? -1 : 1;
+  if (a.height != b.height)
+    return a.height < b.height ? -1 : 1;
+  if (a.format != b.format)
+    return a.format < b.format ? -1 : 1;
   const size_t bytes = static_cast<size_t>(a.RowBytes());
   for (int32_t y = 0; y < a.height; ++y)
-    if (std::memcmp(a.PixelPtr(0, y), b.PixelPtr(0, y), bytes) != 0)
-      return false;
-  return true;
+    if (const int order = std::memcmp(a.PixelPtr(0, y), b.PixelPtr(0, y), bytes))
+      return order;
+  return 0;
+}
+
+// Marks the firsts of run, sprites sharing a hash in cut order. Almost
+// always they are one picture, which takes a comparison each; otherwise the
+// run is sorted by its pixels, in O(r log r) comparisons.
+void MarkRun(const std::vector<Sprite>& sprites, std::span<size_t> run, std::vector<size_t>& original)
+{
+  auto compare = [&](size_t a, size_t b) { return ComparePixels(*sprites[a].pixels, *sprites[b].pixels); };
+  const bool onePicture =
+      std::all_of(run.begin() + 1, run.end(), [&](size_t i) { return compare(run[0], i) == 0; });
+  if (onePicture) {
+    for (size_t i : run)
+      original[i] = run[0];
+    return;
+  }
+  // Stable: equal pictures stay in cut order, so each group starts with
+  // its first.
+  std::stable_sort(run.begin(), run.end(), [&](size_t a, size_t b) { return compare(a, b) < 0; });
+  for (size_t k = 0; k < run.size(); ++k)
+    original[run[k]] = k > 0 && compare(run[k - 1], run[k]) == 0 ? original[run[k - 1]] : run[k];
 }
 
 } // namespace
 
 std::vector<size_t> FindDuplicates(const std::vector<Sprite>& sprites)
 {
+  std::vector<uint64_t> hashes(sprites.size());
+  for (size_t i = 0; i < sprites.size(); ++i)
+    hashes[i] = PixelHash(*sprites[i].pixels);
+  // Sprites by hash, each run of one hash in cut order.
+  std::vector<size_t> order(sprites.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return hashes[a] != hashes[b] ? hashes[a] < hashes[b] : a < b; });
   std::vector<size_t> original(sprites.size());
-  // Each hash with the first sprites of distinct pixels that gave it.
-  std::unordered_map<uint64_t, std::vector<size_t>> seen;
-  seen.reserve(sprites.size());
-  for (size_t i = 0; i < sprites.size(); ++i) {
-    original[i] = i;
-    const Pixmap& pixels = *sprites[i].pixels;
-    std::vector<size_t>& firsts = seen[PixelHash(pixels)];
-    for (size_t first : firsts)
-      if (SamePixels(*sprites[first].pixels, pixels)) {
-        original[i] = first;
-        break;
-      }
-    if (original[i] == i)
-      firsts.push_back(i);
+  for (size_t start = 0, end = 0; start < order.size(); start = end) {
+    while (end < order.size() && hashes[order[end]] == hashes[order[start]])
+      ++end;
+    MarkRun(sprites, std::span(order).subspan(start, end - start), original);
   }
   return original;
 }

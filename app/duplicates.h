@@ -9,7 +9,9 @@
 
 // For each sprite, the first sprite in cut order with the same size, pixel
 // format and pixels: itself when none comes before it. Pixels are hashed
-// first and compared byte for byte only where the hashes meet.
+// first and compared byte for byte only where the hashes meet; pixels made
+// to share a hash are sorted, so n sprites take at most O(n log n)
+// comparisons whatever they hold.
 std::vector<size_t> FindDuplicates(const std::vector<Sprite>& sprites);
 
 // How many sprites repeat an earlier one.

@@ -6,11 +6,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <array>
 #include <map>
 #include <random>
 #include <set>
 
 #include "tests/atlas_readers.h"
+#include "tests/colliding_cells.h"
 #include "tests/test_support.h"
 
 namespace test {
@@ -158,6 +161,47 @@ TEST_F(AtlasPixels, DedupeSaysHowManySpritesItShared)
   const RunResult quiet =
       RunProgram(tool, {"--background", "255,0,255", "--grid", "8x11", "--dedupe", "cards.png"}, options);
   EXPECT_EQ(quiet.err.find("repeat"), std::string::npos);
+}
+
+// 131072 cells made to share one hash, every fifth repeating an earlier
+// one: the strip holds each picture once, in the order first cut, and
+// finding them takes about as long as cutting them. (Each compared with
+// every earlier cell of its hash, they took the tool more than half a
+// minute of CPU; the cut alone takes about a second, under the address
+// sanitizer two or three.)
+TEST_F(AtlasPixels, DedupeOfCellsSharingAHashStoresEachPictureOnceInTime)
+{
+  constexpr int COLUMNS = 256, CELLS = 131072;
+  Image sheet = MakeImage(COLUMNS * 4, CELLS / COLUMNS, MAGENTA);
+  std::vector<uint32_t> picture(CELLS);
+  std::vector<uint32_t> strip;
+  for (uint32_t i = 0; i < CELLS; ++i) {
+    picture[i] = i % 5 == 4 ? picture[i * 2654435761u % i] : i;
+    const std::array<uint32_t, 4> cell = CollidingCell(picture[i]);
+    std::copy(cell.begin(), cell.end(), sheet.argb.begin() + i * 4);
+    if (picture[i] == i) {
+      if (!strip.empty())
+        strip.push_back(MAGENTA);
+      strip.insert(strip.end(), cell.begin(), cell.end());
+    }
+  }
+  EncodePng(dir / "cells.png", sheet);
+  RunOptions options;
+  options.closeInput = true;
+  options.workingDirectory = dir.path();
+  options.prefix = ResourceLimits(1 << 20, 10);
+  const RunResult run =
+      RunProgram(tool, {"--progress", "--background", "255,0,255", "--grid", "4x1", "--dedupe", "cells.png"}, options);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const size_t pictures = (strip.size() + 1) / 5;
+  EXPECT_NE(run.err.find("\"cells.png\": " + std::to_string(CELLS - pictures) + " of 131072 sprites repeat"),
+            std::string::npos)
+      << run.err;
+  const Image result = DecodePng(dir / "cells_result.png");
+  ASSERT_EQ(result.width, static_cast<int>(strip.size()));
+  ASSERT_EQ(result.height, 1);
+  const auto difference = std::mismatch(strip.begin(), strip.end(), result.argb.begin()).first;
+  EXPECT_TRUE(difference == strip.end()) << "the strip differs from x = " << difference - strip.begin();
 }
 
 // The rule, written out: the nearest visible pixel of the sprite by squared

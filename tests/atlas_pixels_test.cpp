@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -13,6 +14,7 @@
 #include "app/layout.h"
 #include "app/premultiply.h"
 #include "image/png_palette.h"
+#include "tests/colliding_cells.h"
 
 namespace {
 
@@ -130,6 +132,24 @@ TEST(Duplicates, EachSpriteNamesTheFirstWithItsPixels)
   const std::vector<size_t> original = FindDuplicates(sprites);
   EXPECT_EQ(original, (std::vector<size_t>{0, 1, 0, 3, 1, 0, 0}));
   EXPECT_EQ(CountShared(original), 4u);
+}
+
+// Pictures made to share one hash, a third of them repeats: each still
+// names its first, as comparing it with every earlier sprite would.
+TEST(Duplicates, PicturesSharingAHashStillFindTheirFirsts)
+{
+  std::mt19937 random(7);
+  std::vector<uint64_t> picture;
+  std::vector<Sprite> sprites;
+  for (uint64_t i = 0; i < 300; ++i) {
+    picture.push_back(i > 0 && random() % 3 == 0 ? picture[random() % i] : i);
+    const std::array<uint32_t, 4> cell = test::CollidingCell(picture.back());
+    sprites.push_back(Sprite::Create(RgbaPixmap(4, 1, {cell.begin(), cell.end()})));
+  }
+  std::vector<size_t> expected(picture.size());
+  for (size_t i = 0; i < picture.size(); ++i)
+    expected[i] = static_cast<size_t>(std::find(picture.begin(), picture.end(), picture[i]) - picture.begin());
+  EXPECT_EQ(FindDuplicates(sprites), expected);
 }
 
 TEST(Duplicates, RepeatsShareTheirOriginalsPlaceAndAreNotDrawnTwice)

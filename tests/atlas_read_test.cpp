@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "app/atlas.h"
 #include "app/atlas_read.h"
 
 namespace {
@@ -121,6 +122,15 @@ TEST(AtlasRead, DocumentedForms)
        "page1.png\n   size: 640, 480\n   pma: true\nhead\n   index: 0\n   bounds: 2, 21, 103, 81\n"
        "   rotate: 90\nbg-dialog\n   rotate: false\n   bounds: 519, 223, 17, 38\n   offsets: 2, 2, 21, 42\n",
        {{"page page1.png", "head_0 2,21 81x103 ccw 0,0 103x81", "bg-dialog 519,223 17x38 - 2,2 21x42"}}},
+      {"libGDX: an unindented line before indented fields names a region, colon or not",
+       "\np.png\nsize: 16,4\nformat: RGBA8888\nfilter: Nearest,Nearest\nrepeat: none\n"
+       "walk:1\n  rotate: false\n  xy: 0, 0\n  size: 2, 2\n  orig: 2, 2\n  offset: 0, 0\n  index: -1\n"
+       "plain\n  xy: 8, 1\n  size: 1, 1\n"
+       "xy: 9, 9\n  xy: 4, 0\n  size: 3, 1\n",
+       {{"page p.png", "walk:1 0,0 2x2 - 0,0 2x2", "plain 8,1 1x1 - 0,0 1x1", "xy: 9, 9 4,0 3x1 - 0,0 3x1"}}},
+      {"libGDX, newer form with CR LF: page fields indented too",
+       "p.png\r\n  size: 8, 8\r\nhead:0\r\n  bounds: 0, 0, 2, 2\r\ntail: 1\r\n\tbounds: 2, 0, 1, 1\r\n",
+       {{"page p.png", "head:0 0,0 2x2 - 0,0 2x2", "tail: 1 2,0 1x1 - 0,0 1x1"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -130,6 +140,33 @@ TEST(AtlasRead, DocumentedForms)
       described.push_back(Describe(page));
     EXPECT_EQ(described, c.pages);
   }
+}
+
+// The libGDX atlases this tool writes read back frame for frame, names
+// with a colon among them: written with '_' for it, as libGDX, taking any
+// line with a colon for a field, needs.
+TEST(AtlasRead, LibGdxAtlasesThisToolWritesReadBack)
+{
+  Atlas atlas;
+  atlas.pages = {{"a.png", 16, 8}, {"b.png", 4, 4}};
+  auto frame = [](std::string name, PixelRect place, int32_t page) {
+    AtlasFrame f;
+    f.name = std::move(name);
+    f.frame = place;
+    f.page = page;
+    return f;
+  };
+  atlas.frames = {frame("walk:1", {0, 0, 3, 2}, 0), frame("xy: 9, 9", {4, 0, 2, 5}, 0),
+                  frame(":", {0, 0, 4, 4}, 1)};
+  atlas.frames[1].rotated = true;
+  atlas.frames[2].animation = "run:fast";
+  atlas.frames[2].step = 2;
+  std::vector<std::vector<std::string>> described;
+  for (const GivenAtlasPage& page : ReadAtlas(AtlasLibGdx(atlas)))
+    described.push_back(Describe(page));
+  EXPECT_EQ(described, (std::vector<std::vector<std::string>>{
+                           {"page a.png", "walk_1 0,0 3x2 - 0,0 3x2", "xy_ 9, 9 4,0 2x5 ccw 0,0 5x2"},
+                           {"page b.png", "run_fast_2 0,0 4x4 - 0,0 4x4"}}));
 }
 
 TEST(AtlasRead, MalformedAndHostileFilesAreRefusedQuickly)
