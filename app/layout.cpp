@@ -1,5 +1,7 @@
 #include "app/layout.h"
 
+#include "image/invariant.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -93,6 +95,15 @@ Layout LayOut(const std::vector<SpriteSize>& sizes, const LayoutOptions& options
   // The layouts place sizes without touching pixels, so the pages are
   // checked once they are known, before anything is composed.
   CheckPages(layout.pages, limits);
+  // Every frame, with its extrusion, lies inside its page.
+  for (size_t i = 0; i < layout.frames.size(); ++i) {
+    const PixelRect& f = layout.frames[i];
+    SPRITESTRIP_ASSERT(layout.page[i] >= 0 && static_cast<size_t>(layout.page[i]) < layout.pages.size());
+    const PageSize& page = layout.pages[static_cast<size_t>(layout.page[i])];
+    SPRITESTRIP_ASSERT(f.x - options.extrude >= 0 && f.y - options.extrude >= 0 && f.w >= 0 && f.h >= 0);
+    SPRITESTRIP_ASSERT(int64_t{f.x} + f.w + options.extrude <= page.width &&
+                       int64_t{f.y} + f.h + options.extrude <= page.height);
+  }
   return layout;
 }
 

@@ -43,6 +43,7 @@ void SheetFill::ReserveRuns(std::vector<Run>& runs) const
 
 bool SheetFill::TrimView()
 {
+  const View before = _view;
   int32_t &x0 = _view.x0, &y0 = _view.y0, &x1 = _view.x1, &y1 = _view.y1;
   if (x0 >= x1)
     return false; // no columns: a sheet 0 pixels wide holds nothing, however tall
@@ -77,6 +78,10 @@ bool SheetFill::TrimView()
     if (_rightCursor < y1)
       break;
   }
+  // 2: as content only goes, the view only shrinks, and its edges hold
+  // content.
+  SPRITESTRIP_ASSERT(x0 >= before.x0 && y0 >= before.y0 && x1 <= before.x1 && y1 <= before.y1);
+  SPRITESTRIP_ASSERT(IsContent(_topCursor, y0) && IsContent(x0, _leftCursor));
   return true;
 }
 

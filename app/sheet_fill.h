@@ -60,6 +60,7 @@
 #include "app/result_limit.h"
 #include "app/sprite.h"
 #include "app/sprite_arena.h"
+#include "image/invariant.h"
 #include "image/pixmap.h"
 
 #if defined(__SSE2__)
@@ -282,6 +283,7 @@ inline int32_t SheetFill::NextUnvisited(int32_t x, int32_t y) const
 template <bool Mark, bool KeepRuns>
 int32_t SheetFill::TakeRun(int32_t x, int32_t y, Group& group, std::vector<Run>* runs)
 {
+  SPRITESTRIP_ASSERT(IsFree<Mark>(x, y));
   int32_t left = x, right = x;
   while (left > _view.x0 && IsFree<Mark>(left - 1, y))
     --left;
@@ -333,6 +335,8 @@ void SheetFill::TakeRunsAcross(int32_t y, int32_t from, int32_t to, Group& group
 template <bool EightConnected, bool Mark, bool KeepRuns>
 Group SheetFill::Fill(int32_t x, int32_t y, std::vector<Run>* runs)
 {
+  // 2 and 5: a fill starts on a free pixel inside the view.
+  SPRITESTRIP_ASSERT(x >= _view.x0 && x < _view.x1 && y >= _view.y0 && y < _view.y1 && IsFree<Mark>(x, y));
   Group group{{x, y, x, y}, 0, {x, y}};
   TakeRun<Mark, KeepRuns>(x, y, group, runs);
   while (!_pending.Empty()) {

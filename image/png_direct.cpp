@@ -1,5 +1,7 @@
 #include "image/png_direct.h"
 
+#include "image/invariant.h"
+
 #include <libdeflate.h>
 
 #include <algorithm>
@@ -180,6 +182,8 @@ private:
       if (!unfilter(in[0], in + 1, above, row, count))
         return nullptr;
       uint8_t* target = pixmap->PixelPtr(0, y);
+      // Unpacked in place: row y ends before the filtered rows still to come.
+      SPRITESTRIP_ASSERT(y + 1 == height || target + pixmap->pitch <= in + rowBytes + 1);
       if (widen) {
         ConvertRow(row, FORMAT_RGB888, target, FORMAT_RGBA8888, width);
       } else {
