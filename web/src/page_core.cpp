@@ -155,16 +155,18 @@ val Describe(const SheetRun& run)
   }
   answer.set("animations", animations);
   answer.set("fps", run.atlas.fps);
-  val images = val::array();
-  for (const auto& [name, pixmap] : run.images) {
-    val image = val::object();
-    image.set("name", name);
-    image.set("width", pixmap->width);
-    image.set("height", pixmap->height);
-    image.set("rgba", RgbaPixels(*pixmap));
-    images.call<void>("push", image);
+  for (const auto& [key, list] : {std::pair{"images", &run.images}, std::pair{"extras", &run.extras}}) {
+    val images = val::array();
+    for (const auto& [name, pixmap] : *list) {
+      val image = val::object();
+      image.set("name", name);
+      image.set("width", pixmap->width);
+      image.set("height", pixmap->height);
+      image.set("rgba", RgbaPixels(*pixmap));
+      images.call<void>("push", image);
+    }
+    answer.set(key, images);
   }
-  answer.set("images", images);
   val files = val::array();
   for (const auto& [name, text] : run.files) {
     val file = val::object();

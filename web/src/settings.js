@@ -12,6 +12,8 @@ const FIELDS = {
   '--merge': ['merge'], '--grid': ['cell-width', 'cell-height'], '--grid-count': ['columns', 'rows'],
   '--grid-offset': ['offset-x', 'offset-y'], '--grid-gap': ['gap-x', 'gap-y'], '--pad': ['pad'],
   '--extrude': ['extrude'], '--fps': ['fps'], '--animation-names': ['animation-names'], '--background': ['background'],
+  '--min-area': ['min-area'], '--tolerance': ['tolerance'], '--alpha-background': ['alpha-background'], '--name': ['name'],
+  '--max-width': ['max-width'], '--max-size': ['max-size'], '--pivot': ['pivot'],
 };
 
 // Marks the fields of the option a refusal names ("--pad: takes ..."), and
@@ -50,16 +52,32 @@ export function readForm() {
     if ($('trim').checked) args.push('--trim');
     if ($('keep-empty').checked) args.push('--keep-empty');
   }
+  if (mode !== 'grid') {
+    if ($('connect-8').checked) args.push('--connect', '8');
+    if (given('min-area')) args.push('--min-area', text('min-area'));
+  }
+  if (given('tolerance')) args.push('--tolerance', text('tolerance'));
+  if (text('alpha-background') !== '-1') args.push(`--alpha-background=${text('alpha-background')}`);
+  if ($('order').value !== 'reading') args.push('--order', $('order').value);
+  if (text('name')) args.push('--name', text('name'));
+  if ($('transparent').value !== 'none') args.push($('transparent').value === 'all' ? '--transparent' : '--transparent=outside');
+  for (const flag of ['dedupe', 'bleed', 'premultiply', 'split', 'preview']) if ($(flag).checked) args.push(`--${flag}`);
   const layout = $('layout').value;
   if (layout !== 'strip') args.push('--layout', layout);
   if (text('pad') !== '1') args.push('--pad', text('pad'));
   if (given('extrude')) args.push('--extrude', text('extrude'));
+  if (given('max-width')) args.push('--max-width', text('max-width'));
+  if (text('max-size')) args.push('--max-size', text('max-size'));
+  if ($('pot').checked) args.push('--pot');
+  if ($('rotate').checked) args.push('--rotate');
   if ($('animations').checked) {
     args.push('--animations', 'rows');
     if (text('animation-names')) args.push('--animation-names', text('animation-names'));
     if (text('fps') !== '10') args.push('--fps', text('fps'));
   }
   for (const format of checkedFormats()) args.push('--format', format);
+  if ($('filter').value !== 'nearest') args.push('--filter', $('filter').value);
+  if (text('pivot')) args.push('--pivot', text('pivot'));
   const quote = (a) => (/^[\w@%+=:,./#-]+$/.test(a) ? a : `'${a.replace(/'/g, `'\\''`)}'`);
   return { args, command: ['spritestrip', ...args.map(quote)].join(' ') };
 }
@@ -68,7 +86,7 @@ export function readForm() {
 export function showFields() {
   const mode = $('mode').value, grid = $('grid').value;
   const shown = {
-    merge: mode === 'merge', grid: mode === 'grid',
+    merge: mode === 'merge', grid: mode === 'grid', groups: mode !== 'grid',
     'grid-size': grid === 'size', 'grid-count': grid === 'count', 'grid-manual': grid !== 'auto',
   };
   for (const element of document.querySelectorAll('[data-for]')) element.hidden = !shown[element.dataset.for];

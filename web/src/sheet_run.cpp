@@ -24,9 +24,21 @@ public:
   bool WantsWholeAtlas() const override { return true; }
   void WholeAtlas(const Atlas& atlas) override { _run.atlas = atlas; }
 
-  bool SpriteImage(const std::string& name, const PixmapRef& pixels) override { return Keep(name, pixels); }
-  bool Preview(const std::string& name, const PixmapRef& pixels) override { return Keep(name, pixels); }
-  bool Page(const std::string& name, const PixmapRef& pixels) override { return Keep(name, pixels); }
+  bool SpriteImage(const std::string& name, const PixmapRef& pixels) override
+  {
+    _run.extras.emplace_back(name, pixels);
+    return true;
+  }
+  bool Preview(const std::string& name, const PixmapRef& pixels) override
+  {
+    _run.extras.emplace_back(name, pixels);
+    return true;
+  }
+  bool Page(const std::string& name, const PixmapRef& pixels) override
+  {
+    _run.images.emplace_back(name, pixels);
+    return true;
+  }
   bool AtlasFile(const std::string& name, const AtlasFormat& format, const Atlas& atlas) override
   {
     _run.files.emplace_back(name, WholeText(format.write, atlas));
@@ -34,12 +46,6 @@ public:
   }
 
 private:
-  bool Keep(const std::string& name, const PixmapRef& pixels)
-  {
-    _run.images.emplace_back(name, pixels);
-    return true;
-  }
-
   SheetRun& _run;
   const std::function<void(int64_t, int64_t)>& _progress;
   int32_t _rows;

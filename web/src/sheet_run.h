@@ -21,9 +21,11 @@ struct SheetRun {
   std::string droppedLine;
   // Every frame and animation over every page, in frame-number order.
   Atlas atlas;
-  // The images (pages, and frames on their own with split) and the atlas
-  // files, in the order the tool writes them.
+  // The result pages, the other images (frames on their own with split,
+  // the preview) and the atlas files, each in the order the tool writes
+  // them.
   std::vector<std::pair<std::string, PixmapRef>> images;
+  std::vector<std::pair<std::string, PixmapRef>> extras;
   std::vector<std::pair<std::string, std::string>> files;
 };
 

@@ -54,9 +54,16 @@ async function handle(message) {
       const files = [];
       const pages = [];
       let encoded = 0;
+      const images = run.extras.length + run.images.length;
+      const encode = (image) => encodePng({ width: image.width, height: image.height, data: image.rgba, depth: 8, channels: 4 });
+      // As the tool writes them: frames on their own and the preview first.
+      for (const image of run.extras) {
+        progress('writing', encoded++, images);
+        files.push({ name: image.name, bytes: encode(image) });
+      }
       for (const image of run.images) {
-        progress('writing', encoded++, run.images.length);
-        files.push({ name: image.name, bytes: encodePng({ width: image.width, height: image.height, data: image.rgba, depth: 8, channels: 4 }) });
+        progress('writing', encoded++, images);
+        files.push({ name: image.name, bytes: encode(image) });
         const bitmap = await createImageBitmap(new ImageData(new Uint8ClampedArray(image.rgba.buffer), image.width, image.height));
         pages.push({ name: image.name, width: image.width, height: image.height, bitmap });
       }

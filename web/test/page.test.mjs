@@ -27,6 +27,9 @@ const FORM_DEFAULTS = {
   extrude: 0, animations: false, 'animation-names': '', fps: 10,
   'format-json-hash': false, 'format-json-array': false, 'format-aseprite': false, 'format-godot': false,
   'format-libgdx': false, 'format-starling': false, 'format-css': false,
+  'connect-8': false, 'min-area': 0, tolerance: 0, 'alpha-background': -1, order: 'reading', name: '', transparent: 'none',
+  dedupe: false, bleed: false, premultiply: false, split: false, preview: false, 'max-width': 0, 'max-size': '', pot: false,
+  rotate: false, filter: 'nearest', pivot: '',
 };
 
 // The option sets the page must match the tool on, for every sheet.
@@ -50,6 +53,14 @@ const MORE_SETS = [
   { args: ['--grid', 'auto', '--animations', 'rows', '--animation-names', 'walls,floors', '--fps', '12', '--format', 'json-hash', '--format', 'aseprite', '--format', 'godot'],
     form: { mode: 'grid', grid: 'auto', animations: true, 'animation-names': 'walls,floors', fps: 12,
       'format-godot': true, 'format-aseprite': true, 'format-json-hash': true } },
+  { args: ['--transparent', '--dedupe', '--bleed', '--layout', 'packed', '--rotate', '--format', 'json-hash', '--filter', 'linear',
+    '--pivot', '0.5,1'],
+    form: { transparent: 'all', dedupe: true, bleed: true, layout: 'packed', rotate: true, 'format-json-hash': true, filter: 'linear',
+      pivot: '0.5,1' } },
+  { args: ['--connect', '8', '--min-area', '4', '--tolerance', '3', '--alpha-background=8', '--order', 'cut', '--premultiply', '--split',
+    '--preview', '--layout', 'rows', '--max-size', '256x256', '--pot', '--format', 'libgdx'],
+    form: { 'connect-8': true, 'min-area': 4, tolerance: 3, 'alpha-background': 8, order: 'cut', premultiply: true, split: true,
+      preview: true, layout: 'rows', 'max-size': '256x256', pot: true, 'format-libgdx': true } },
 ];
 
 function filesOf(download) {
@@ -120,7 +131,7 @@ describe('the page', () => {
     }
   });
 
-  it('gives the command line\'s files for every mode, grid setting, layout and animation option', async () => {
+  it('gives the command line\'s files for every mode, grid setting, layout, animation, frame and pixel option', async () => {
     const sheet = SHEETS[3];
     await openSheet(page, sheet);
     for (const set of MORE_SETS) await compare(sheet, set, set.args.join(' '));
