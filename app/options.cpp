@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <charconv>
 #include <functional>
+#include <locale>
+#include <sstream>
 #include <tuple>
 
 namespace {
@@ -84,12 +86,42 @@ std::pair<int32_t, int32_t> NumberPair(const std::string& name, const std::strin
   return {static_cast<int32_t>(*a), static_cast<int32_t>(*b)};
 }
 
-// A fraction from 0 to 1, all of the text and nothing else.
+// A fraction from 0 to 1, all of the text and nothing else: a decimal
+// number, "0.25", ".5", "1", "5e-1" (a "+" only in the exponent).
+// Checked by hand and converted in the classic locale, since the page's
+// C++ library has no from_chars for floating point.
 std::optional<double> Fraction(const std::string& text)
 {
+  size_t at = 0, digits = 0;
+  const auto run = [&] {
+    size_t count = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+      ++count;
+    return count;
+  };
+  if (!text.empty() && text[0] == '-')
+    ++at;
+  digits += run();
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    digits += run();
+  }
+  if (digits == 0)
+    return std::nullopt;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+      ++at;
+    if (run() == 0)
+      return std::nullopt;
+  }
+  if (at != text.size())
+    return std::nullopt;
+  std::istringstream in(text);
+  in.imbue(std::locale::classic());
   double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || !(value >= 0 && value <= 1))
+  in >> value;
+  if (in.fail() || !(value >= 0 && value <= 1))
     return std::nullopt;
   return value;
 }

@@ -162,7 +162,7 @@ TEST(AtlasRead, LibGdxAtlasesThisToolWritesReadBack)
   atlas.frames[2].animation = "run:fast";
   atlas.frames[2].step = 2;
   std::vector<std::vector<std::string>> described;
-  for (const GivenAtlasPage& page : ReadAtlas(AtlasLibGdx(atlas)))
+  for (const GivenAtlasPage& page : ReadAtlas(WholeText(AtlasLibGdx, atlas)))
     described.push_back(Describe(page));
   EXPECT_EQ(described, (std::vector<std::vector<std::string>>{
                            {"page a.png", "walk_1 0,0 3x2 - 0,0 3x2", "xy_ 9, 9 4,0 2x5 ccw 0,0 5x2"},
