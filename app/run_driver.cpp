@@ -264,8 +264,7 @@ int RunStages(const std::string& path, PixmapRef image, const AnimationFrames& f
     }
     image.reset();
   } else if (HasGrid(grid)) {
-    const int64_t dropped = CutGrid(colour, image, grid, contentRule, keep);
-    image.reset();
+    const int64_t dropped = CutGrid(colour, std::move(image), grid, contentRule, keep);
     FinishProgress();
     FlushLines();
     if (dropped > 0)

@@ -71,7 +71,7 @@ SheetRun RunSheet(const std::string& fileName, PixmapRef image, const PageSettin
     run.gridLine = found ? GridWords(grid) : "no grid found; cut as groups";
   }
   if (HasGrid(grid))
-    run.dropped = CutGrid(run.background, image, grid, contentRule, keep);
+    run.dropped = CutGrid(run.background, std::move(image), grid, contentRule, keep);
   else
     CutSprites(run.background, std::move(image), contentRule, keep);
   image.reset();
