@@ -136,10 +136,11 @@ ZlibPieces DeflateWholeLibdeflate(const Pixmap& pixmap, PngFilter filter, int le
   RunJobs(static_cast<int32_t>(ranges.size()), threads, [&](int32_t i) {
     const Range range = ranges[static_cast<size_t>(i)];
     uint8_t* at = filtered->bytes() + rowBytes * range.begin;
-    FilteredBytes(pixmap, plan).Read(rowBytes * range.begin, rowBytes * range.end, [&](const uint8_t* data, int64_t size) {
-      std::memcpy(at, data, static_cast<size_t>(size));
-      at += size;
-    });
+    FilteredBytes(pixmap, plan).Read(rowBytes * range.begin, rowBytes * range.end,
+                                     [&](const uint8_t* data, int64_t size) {
+                                       std::memcpy(at, data, static_cast<size_t>(size));
+                                       at += size;
+                                     });
   });
 
   const std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(libdeflate_alloc_compressor(level));

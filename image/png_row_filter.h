@@ -12,7 +12,6 @@
 // one-column image only none and up. Keeping libpng's choice keeps files of
 // libpng's size.
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
