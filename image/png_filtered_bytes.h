@@ -15,9 +15,10 @@
 #include "image/png_row_filter.h"
 #include "image/png_row_stretches.h"
 
-// Filtered rows longer than this are wide: a deflate range is at least as
-// long (image/deflate_range_driver.h), so a row this long is crossed by few
-// seams and filtering it again for each costs little.
+// Filtered rows longer than this are wide. Shorter ones are filtered whole:
+// a deflate range is at least this long (image/deflate_range_driver.h), so
+// filtering such a row again for a range that ends inside it costs little,
+// and its buffers little memory.
 inline constexpr int64_t WIDE_ROW_BYTES = int64_t{1} << 20;
 
 // How the rows are filtered: filter for every row, and for wide rows the
