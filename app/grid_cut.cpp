@@ -66,10 +66,13 @@ std::vector<Span> CellSpans(int64_t length, int64_t offset, int64_t cell, int64_
 
 } // namespace
 
-int64_t CutGrid(uint32_t colour, const PixmapRef& original, const GridOptions& grid, const CutOptions& options,
+int64_t CutGrid(uint32_t colour, PixmapRef sheet, const GridOptions& grid, const CutOptions& options,
                 const SpriteSink& sink)
 {
-  const PixmapRef sheet = original->format == FORMAT_RGBA8888 ? original : original->Convert(FORMAT_RGBA8888);
+  // The cells are copied out, so only the sheet and the copies are held: a
+  // grey 16384 x 16384 sheet kept beside its RGBA copy would add 256 MiB.
+  if (sheet->format != FORMAT_RGBA8888)
+    sheet = sheet->Convert(FORMAT_RGBA8888);
   const ContentRule rule(colour, options.alphaThreshold, options.tolerance);
   const std::vector<Span> columns =
       CellSpans(sheet->width, grid.offsetX, grid.cellWidth, grid.gapX, grid.columns, "columns");

@@ -41,8 +41,10 @@ inline bool HasGrid(const GridOptions& grid)
 // trimmed frame remembers its cell; an empty cell kept under trim stays
 // whole, as there is nothing to narrow it to. Each cell kept is counted
 // against options.limits before it is copied (ResultTooLarge). Returns how many cells were dropped
-// because they reach past the sheet's right or bottom edge.
-int64_t CutGrid(uint32_t colour, const PixmapRef& sheet, const GridOptions& grid, const CutOptions& options,
+// because they reach past the sheet's right or bottom edge. A sheet in
+// another format is converted for the cut: a caller that moves its only
+// reference in lets the decoded image go as soon as the copy is made.
+int64_t CutGrid(uint32_t colour, PixmapRef sheet, const GridOptions& grid, const CutOptions& options,
                 const SpriteSink& sink);
 
 // The box of the content within cell of an RGBA8888 sheet, in the sheet's

@@ -164,8 +164,7 @@ std::vector<Sprite> Cut(SheetInput& input, const SheetSettings& settings, const 
     }
     input.image.reset();
   } else if (HasGrid(grid)) {
-    dropped = CutGrid(input.colour, input.image, grid, contentRule, keep);
-    input.image.reset();
+    dropped = CutGrid(input.colour, std::move(input.image), grid, contentRule, keep);
   } else {
     CutSprites(input.colour, std::move(input.image), contentRule, keep);
   }

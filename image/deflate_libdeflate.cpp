@@ -11,6 +11,7 @@
 #include "image/image_size.h"
 #include "image/parallel_jobs.h"
 #include "image/pixel_memory.h"
+#include "image/png_filtered_bytes.h"
 
 namespace {
 
@@ -93,13 +94,13 @@ private:
   std::vector<std::unique_ptr<RangeWork>> _idle;
 };
 
-bool CompressRange(const Pixmap& pixmap, PngFilter filter, Range range, bool last, RangeWork& work,
+bool CompressRange(const Pixmap& pixmap, const RowFilterPlan& plan, Range range, bool last, RangeWork& work,
                    DeflatedRange& result)
 {
   const auto length = static_cast<size_t>(range.end - range.begin);
   uint8_t* filtered = work.filtered.Reserve(length);
   size_t at = 0;
-  FilteredBytes(pixmap, filter).Read(range.begin, range.end, [&](const uint8_t* data, int64_t size) {
+  FilteredBytes(pixmap, plan).Read(range.begin, range.end, [&](const uint8_t* data, int64_t size) {
     std::memcpy(filtered + at, data, static_cast<size_t>(size));
     at += static_cast<size_t>(size);
   });
@@ -130,12 +131,16 @@ ZlibPieces DeflateWholeLibdeflate(const Pixmap& pixmap, PngFilter filter, int le
   if (!total)
     return {};
   const std::shared_ptr<PixelBlock> filtered = Block(*total);
+  const RowFilterPlan plan = PlanRowFilters(pixmap, filter, threads);
   const std::vector<Range> ranges = PlanRowRanges(pixmap.height, rowBytes, threads);
   RunJobs(static_cast<int32_t>(ranges.size()), threads, [&](int32_t i) {
     const Range range = ranges[static_cast<size_t>(i)];
-    PngRowFilter rows(pixmap, filter);
-    for (auto y = static_cast<int32_t>(range.begin); y < range.end; ++y)
-      std::memcpy(filtered->bytes() + rowBytes * y, rows.Row(y), static_cast<size_t>(rowBytes));
+    uint8_t* at = filtered->bytes() + rowBytes * range.begin;
+    FilteredBytes(pixmap, plan).Read(rowBytes * range.begin, rowBytes * range.end,
+                                     [&](const uint8_t* data, int64_t size) {
+                                       std::memcpy(at, data, static_cast<size_t>(size));
+                                       at += size;
+                                     });
   });
 
   const std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(libdeflate_alloc_compressor(level));
@@ -157,10 +162,11 @@ ZlibPieces DeflateRangesLibdeflate(const Pixmap& pixmap, PngFilter filter, int l
   if (!IsLibdeflateLevel(level))
     return {};
   WorkPool pool(level);
+  const RowFilterPlan plan = PlanRowFilters(pixmap, filter, threads);
   return CompressInRanges(pixmap, threads, minBytes, level, 0,
                           [&](Range range, bool last, DeflatedRange& result, const auto& advance) {
                             std::unique_ptr<RangeWork> work = pool.Take();
-                            const bool done = CompressRange(pixmap, filter, range, last, *work, result);
+                            const bool done = CompressRange(pixmap, plan, range, last, *work, result);
                             pool.Give(std::move(work));
                             advance(range.end - range.begin);
                             return done;

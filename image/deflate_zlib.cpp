@@ -6,6 +6,8 @@
 #include <functional>
 #include <new>
 
+#include "image/png_filtered_bytes.h"
+
 namespace {
 
 constexpr int64_t WINDOW_BYTES = int64_t{1} << DEFLATE_WINDOW_BITS;
@@ -92,10 +94,10 @@ private:
   bool _ok = true;
 };
 
-bool DeflateRange(const Pixmap& pixmap, PngFilter filterType, int32_t level, int strategy, int32_t maxChain,
+bool DeflateRange(const Pixmap& pixmap, const RowFilterPlan& plan, int32_t level, int strategy, int32_t maxChain,
                   Range range, bool last, DeflatedRange& result, const std::function<void(int64_t)>& advance)
 {
-  FilteredBytes filtered(pixmap, filterType);
+  FilteredBytes filtered(pixmap, plan);
   RangeDeflater deflater(level, strategy, maxChain);
   std::vector<uint8_t> dictionary;
   filtered.Read(std::max<int64_t>(0, range.begin - WINDOW_BYTES), range.begin,
@@ -120,9 +122,10 @@ ZlibPieces DeflateRangesZlib(const Pixmap& pixmap, PngFilter filter, int32_t lev
   level = std::clamp(level, 0, 9);
   // libpng's choice: filtered data favours literals and short matches less.
   const int strategy = filter == PngFilter::NONE ? Z_DEFAULT_STRATEGY : Z_FILTERED;
+  const RowFilterPlan plan = PlanRowFilters(pixmap, filter, threads);
   return CompressInRanges(pixmap, threads, minBytes, level, strategy,
                           [&](Range range, bool last, DeflatedRange& result, const auto& advance) {
-                            return DeflateRange(pixmap, filter, level, strategy, maxChain, range, last, result,
+                            return DeflateRange(pixmap, plan, level, strategy, maxChain, range, last, result,
                                                 advance);
                           });
 }

@@ -4,48 +4,16 @@
 #include <limits>
 #include <utility>
 
+#include "image/png_filter_kernels.h"
+
 namespace {
 
+using png_filter::FilterSpan;
+using png_filter::Magnitude;
+using png_filter::Predict;
+using png_filter::SPAN;
+
 constexpr size_t NO_LIMIT = std::numeric_limits<size_t>::max();
-
-template <int Type>
-uint8_t Predict(int a, int b, int c)
-{
-  if constexpr (Type == 1)
-    return static_cast<uint8_t>(a);
-  else if constexpr (Type == 2)
-    return static_cast<uint8_t>(b);
-  else if constexpr (Type == 3)
-    return static_cast<uint8_t>((a + b) >> 1);
-  else if constexpr (Type == 4)
-    return PaethPredictor(a, b, c);
-  else
-    return 0;
-}
-
-// A byte read as a signed magnitude: v below 128, 256 - v from 128 on.
-uint32_t Magnitude(uint8_t v)
-{
-  return static_cast<uint32_t>(std::abs(static_cast<int8_t>(v)));
-}
-
-// The running sum is checked against the limit once per span rather than
-// once per byte: a loop without an exit vectorises.
-constexpr size_t SPAN = 256;
-
-// Filters samples [from, to), from at least Channels, and gives their sum.
-template <int Channels, int Type>
-uint32_t FilterSpan(const uint8_t* __restrict above, const uint8_t* __restrict row, size_t from, size_t to,
-                    uint8_t* __restrict samples)
-{
-  uint32_t sum = 0;
-  for (size_t i = from; i < to; ++i) {
-    const uint8_t v = static_cast<uint8_t>(row[i] - Predict<Type>(row[i - Channels], above[i], above[i - Channels]));
-    samples[i] = v;
-    sum += Magnitude(v);
-  }
-  return sum;
-}
 
 // Filters count samples into out[1...] with type byte out[0] and gives the
 // sum of signed magnitudes, stopping early once it passes limit (the row is
@@ -82,7 +50,9 @@ const FilterFunction* FiltersFor(int32_t channels)
   }
 }
 
-uint32_t CandidatesFor(const Pixmap& pixmap, PngFilter filter)
+} // namespace
+
+uint32_t PngFilterCandidates(const Pixmap& pixmap, PngFilter filter)
 {
   if (filter != PngFilter::ADAPTIVE)
     return 1u << static_cast<int>(filter);
@@ -94,10 +64,8 @@ uint32_t CandidatesFor(const Pixmap& pixmap, PngFilter filter)
   return candidates;
 }
 
-} // namespace
-
 PngRowFilter::PngRowFilter(const Pixmap& pixmap, PngFilter filter)
-    : _rows(pixmap), _filter(filter), _candidates(CandidatesFor(pixmap, filter)),
+    : _rows(pixmap), _filter(filter), _candidates(PngFilterCandidates(pixmap, filter)),
       _channels(PngLayoutFor(pixmap.format).channels)
 {
   const auto bytes = static_cast<size_t>(Bytes());

@@ -12,7 +12,6 @@
 // one-column image only none and up. Keeping libpng's choice keeps files of
 // libpng's size.
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -38,6 +37,9 @@ enum class PngFilter : uint8_t {
   ADAPTIVE = 5,
 };
 
+// The filter types row filtering with filter tries: bit t set for type t.
+uint32_t PngFilterCandidates(const Pixmap& pixmap, PngFilter filter);
+
 class PngRowFilter {
 public:
   PngRowFilter(const Pixmap& pixmap, PngFilter filter);
@@ -56,27 +58,4 @@ private:
   int32_t _lastRow = -2;
   const uint8_t* _last = nullptr;
   std::vector<uint8_t> _zeros, _best, _trial;
-};
-
-// The filtered rows read as one run of bytes, a range at a time.
-class FilteredBytes {
-public:
-  FilteredBytes(const Pixmap& pixmap, PngFilter filter) : _filter(pixmap, filter), _rowBytes(_filter.Bytes()) {}
-
-  // Hands [begin, end) to take in pieces of at most one row.
-  template <typename Take>
-  void Read(int64_t begin, int64_t end, Take&& take)
-  {
-    for (int64_t at = begin; at < end;) {
-      const auto y = static_cast<int32_t>(at / _rowBytes);
-      const int64_t offset = at - int64_t{y} * _rowBytes;
-      const int64_t size = std::min(_rowBytes - offset, end - at);
-      take(_filter.Row(y) + offset, size);
-      at += size;
-    }
-  }
-
-private:
-  PngRowFilter _filter;
-  int64_t _rowBytes;
 };

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "tests/fixture_bytes.h"
+#include "tests/png_write_support.h"
 #include "tests/test_support.h"
 
 namespace test {
@@ -51,6 +53,12 @@ std::string Comb(uint32_t side)
 std::string Stripes(uint32_t width, uint32_t height)
 {
   return BitPng(width, height, [&](uint32_t) { return std::string(width / 8, '\x55'); });
+}
+
+// Black rows and white rows in turn: on white, every black row is a sprite.
+std::string Lines(uint32_t side)
+{
+  return BitPng(side, side, [&](uint32_t y) { return std::string(side / 8, y % 2 ? '\xFF' : '\0'); });
 }
 
 // All black: one sprite as large as the sheet.
@@ -171,6 +179,97 @@ TEST(HostileOptions, TheLargestCombIsCutInLittleMoreThanItsSheet)
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(ReadFileBytes(dir / "comb_result.png").substr(16, 8), Be32(16384) + Be32(16384));
+}
+
+// Whether each pixel of an RGBA PNG one row tall is white (else black,
+// both opaque) as white(x) says; how many pixels the row held goes to
+// count. The stream is inflated a buffer at a time and the row unfiltered
+// as it comes (one row takes no filter but none and sub), so a row of a
+// gigabyte is never held.
+template <typename White>
+int64_t WrongPixelsInOneRow(const std::string& file, White&& white, int64_t& count)
+{
+  std::string compressed;
+  for (const Chunk& chunk : ReadChunks(file))
+    if (chunk.type == "IDAT")
+      compressed += chunk.data;
+  z_stream z{};
+  EXPECT_EQ(inflateInit(&z), Z_OK);
+  z.next_in = reinterpret_cast<Bytef*>(compressed.data());
+  z.avail_in = static_cast<uInt>(compressed.size());
+  int filter = -1;
+  uint8_t pixel[4] = {};
+  int channel = 0;
+  int64_t wrong = 0;
+  count = 0;
+  std::vector<uint8_t> out(1 << 16);
+  int status = Z_OK;
+  while (status == Z_OK) {
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    status = inflate(&z, Z_NO_FLUSH);
+    const size_t produced = out.size() - z.avail_out;
+    for (size_t i = 0; i < produced; ++i) {
+      if (filter < 0) {
+        filter = out[i];
+        continue;
+      }
+      // Sub adds the same channel of the pixel to the left.
+      pixel[channel] = static_cast<uint8_t>(out[i] + (filter == 1 ? pixel[channel] : 0));
+      if (++channel < 4)
+        continue;
+      channel = 0;
+      const uint8_t shade = white(count) ? 255 : 0;
+      wrong += pixel[0] != shade || pixel[1] != shade || pixel[2] != shade || pixel[3] != 255;
+      ++count;
+    }
+  }
+  inflateEnd(&z);
+  EXPECT_EQ(status, Z_STREAM_END);
+  EXPECT_TRUE(filter == 0 || filter == 1) << filter;
+  return wrong;
+}
+
+// Sprites one pixel tall lie side by side in a result one row tall of up to
+// a quarter of a billion pixels. Its rows are filtered and deflated a piece
+// at a time: the run takes about what the same pixels take in a square
+// page (the result and the sprites, 1 GiB each), not copies of the row for
+// every thread.
+TEST(HostileOptions, AResultOneRowTallIsWrittenInLittleMoreThanItsPixels)
+{
+  struct WideCase {
+    const char* what;
+    std::function<std::string()> sheet;
+    std::vector<std::string> options;
+    uint32_t width;
+    std::function<bool(int64_t x)> white;
+  };
+  const WideCase cases[] = {
+      // 8192 lines of 16384 pixels, a white pixel of padding between each two.
+      {"a line on every other row", [] { return Lines(16384); }, {}, 8192 * 16385 - 1,
+       [](int64_t x) { return x % 16385 == 16384; }},
+      // 16384 cells of 16384 x 1, 2^28 pixels without padding.
+      {"black cells one row tall", [] { return Black(16384, 16384); }, {"--grid", "16384x1", "--pad", "0"},
+       uint32_t{1} << 28, [](int64_t) { return false; }},
+  };
+  for (const WideCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFileBytes(dir / "sheet.png", c.sheet());
+    RunOptions run;
+    run.prefix = ResourceLimits(2560 * 1024, 60);
+    std::vector<std::string> args = {"--out", dir.path().string(), "--quiet", "--background", "255,255,255"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back((dir / "sheet.png").string());
+    const RunResult result = RunProgram(SPRITESTRIP_BINARY, args, run);
+    EXPECT_EQ(result.err, "");
+    ASSERT_EQ(result.status, 0);
+    const std::string file = ReadFileBytes(dir / "sheet_result.png");
+    ASSERT_EQ(file.substr(16, 8), Be32(c.width) + Be32(1));
+    int64_t count = 0;
+    EXPECT_EQ(WrongPixelsInOneRow(file, c.white, count), 0);
+    EXPECT_EQ(count, int64_t{c.width});
+  }
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 
 #include "image/png_writer.h"
 
+#include "image/deflate_libdeflate.h"
+#include "image/png_filtered_bytes.h"
+
 #include <algorithm>
 
 #include <gtest/gtest.h>
@@ -48,6 +51,41 @@ TEST(PngRowFilter, AdaptiveFiltersChooseAsLibpngDoes)
                                                                  << differ / (filtered.size() / c.pixmap->height);
     }
   }
+}
+
+// Rows of more than a megabyte are filtered a piece at a time, each row's
+// filter type chosen beforehand on the whole row: on one thread the file is
+// still libpng's byte for byte, and every engine, in ranges whose seams
+// fall inside rows, still gives libpng's filtered rows.
+TEST(PngRowFilter, WideRowsAreFilteredAsLibpngDoesByEveryEngine)
+{
+  const int32_t width = static_cast<int32_t>(WIDE_ROW_BYTES / 4 + 1000);
+  auto wide = SheetPixmap(width, 4, FORMAT_RGBA8888)->Convert(FORMAT_RGBA8888);
+  // Noise in the second row, where the filters that read the row above win.
+  uint32_t state = 5;
+  for (int32_t x = 0; x < width; x += 3)
+    wide->WritePixel(x, 1, NextRandom(state));
+  const std::string libpng = EncodeWithLibpng(*wide);
+  const std::string expected = FilteredRows(libpng);
+  StringSink oneThread;
+  ASSERT_TRUE(WritePng(*wide, oneThread, {PngCompression::DEFAULT, 1}));
+  EXPECT_TRUE(oneThread.bytes == libpng);
+  for (PngCompression compression : {PngCompression::DEFAULT, PngCompression::FAST}) {
+    SCOPED_TRACE(static_cast<int>(compression));
+    StringSink ours;
+    ASSERT_TRUE(WritePng(*wide, ours, {compression, 3}));
+    EXPECT_TRUE(FilteredRows(ours.bytes) == expected);
+  }
+  // BEST's last pass filters every row into one buffer.
+  const ZlibPieces whole = DeflateWholeLibdeflate(*wide, PngFilter::ADAPTIVE, 1, 3);
+  ASSERT_EQ(whole.size(), 1u);
+  const std::string file = libpng.substr(0, 33) + std::string(4, '\0') + "IDAT" +
+                           std::string(whole[0].begin(), whole[0].end()) + std::string(4, '\0');
+  std::string withLength = file;
+  const auto length = static_cast<uint32_t>(whole[0].size());
+  for (int i = 0; i < 4; ++i)
+    withLength[33 + i] = static_cast<char>(length >> (24 - 8 * i));
+  EXPECT_TRUE(FilteredRows(withLength) == expected);
 }
 
 } // namespace
