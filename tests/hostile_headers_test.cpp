@@ -10,6 +10,7 @@
 #include "app/cut.h"
 #include "app/trim.h"
 #include "image/image_size.h"
+#include "image/pixel_memory.h"
 #include "image/pixmap_loader.h"
 #include "tests/decoder_fixtures.h"
 #include "tests/fixture_bytes.h"
@@ -150,6 +151,9 @@ TEST(HostileHeaders, AnimationsCostTheirFramesOnTheirCanvas)
     int32_t frames;
     test::Image sheet;
   };
+  // giflib grows its list of images by one at each image; the address
+  // sanitizer's realloc copies the list each time, so there, fewer.
+  const int32_t tallImages = ADDRESS_SANITIZER ? 4000 : 20000;
   test::Image tiny = test::MakeImage(100000, 1, 0xFFFF0000);
   for (size_t i = 1; i < tiny.argb.size(); i += 2)
     tiny.argb[i] = 0xFF00FF00;
@@ -159,7 +163,7 @@ TEST(HostileHeaders, AnimationsCostTheirFramesOnTheirCanvas)
     // Decoding every pixel of these, 8.6 billion in 3 MB, took 20 s.
     {"huge.gif", BigImagesGif(2, 65535, 65535), 2, test::MakeImage(2, 1, 0xFFFF0000)},
     // Stepping through each image's rows took 15 s for these (7 MB).
-    {"tall.gif", BigImagesGif(20000, 1, 65535), 20000, test::MakeImage(20000, 1, 0xFFFF0000)},
+    {"tall.gif", BigImagesGif(tallImages, 1, 65535), tallImages, test::MakeImage(tallImages, 1, 0xFFFF0000)},
   };
   test::TempDir dir;
   for (const Case& c : cases) {
