@@ -61,9 +61,10 @@ std::vector<Row> ByGiflib(const std::string& file, const GifWindow& window)
   GifFileType* gif = OpenAtFirstImage(reader);
   std::vector<Row> rows;
   std::vector<GifPixelType> line(static_cast<size_t>(window.width));
-  constexpr int32_t starts[] = {0, 4, 2, 1}, steps[] = {8, 8, 4, 2};
-  for (int pass = 0; pass < (window.interlaced ? 4 : 1); ++pass)
-    for (int32_t y = window.interlaced ? starts[pass] : 0; y < window.height; y += window.interlaced ? steps[pass] : 1) {
+  const int32_t starts[] = {0, 4, 2, 1}, steps[] = {8, 8, 4, 2};
+  const int passes = window.interlaced ? 4 : 1;
+  for (int pass = 0; pass < passes; ++pass)
+    for (int32_t y = passes > 1 ? starts[pass] : 0; y < window.height; y += passes > 1 ? steps[pass] : 1) {
       EXPECT_EQ(DGifGetLine(gif, line.data(), window.width), GIF_OK);
       if (y < window.rows && window.columns > 0)
         rows.push_back({y, {line.begin(), line.begin() + window.columns}});
