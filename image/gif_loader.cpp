@@ -1,4 +1,5 @@
-// GIF files through giflib: the first image, placed on the logical screen
+// GIF files through giflib (an image reaching past the screen decoded by
+// image/gif_lzw_window.h): the first image, placed on the logical screen
 // where the file puts it. Screen pixels the image does not cover, and pixels
 // of the transparent index named by a graphic control extension before it,
 // are fully transparent (0x00000000). Later images of an animation are
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "image/animation_frames.h"
+#include "image/gif_lzw_window.h"
 #include "image/image_size.h"
 #include "image/pixmap_loader.h"
 #include "image/shared_budget.h"
@@ -160,7 +162,9 @@ std::pair<int32_t, int32_t> ScreenSize(const GifFileType* gif)
 
 // Draws the image just described onto canvas, the screen: pixels of the
 // transparent index leave the canvas as it is, indices past the colour map
-// are transparent, and what lies past the screen is cut off.
+// are transparent, and what lies past the screen is cut off. giflib decodes
+// an image that lies on the screen; one that reaches past it is decoded by
+// DecodeGifWindow, which spends nothing on the pixels cut off.
 bool DrawImage(GifFileType* gif, int transparent, Pixmap& canvas)
 {
   const GifImageDesc& frame = gif->Image;
@@ -169,19 +173,22 @@ bool DrawImage(GifFileType* gif, int transparent, Pixmap& canvas)
   for (int i = 0; i < std::min(map->ColorCount, 256); ++i)
     colours[static_cast<size_t>(i)] = MakeArgb(255, map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue);
 
+  // The part of the image that lies on the screen.
+  const int32_t columns = std::clamp(canvas.width - frame.Left, 0, frame.Width);
+  const int32_t rows = std::clamp(canvas.height - frame.Top, 0, frame.Height);
+  const auto drawRow = [&](int32_t row, const GifPixelType* line) {
+    uint8_t* target = canvas.PixelPtr(frame.Left, frame.Top + row);
+    for (int32_t x = 0; x < columns; ++x, target += 4)
+      if (line[x] != transparent)
+        StoreArgb<FORMAT_RGBA8888>(target, colours[line[x]]);
+  };
+  if (columns < frame.Width || rows < frame.Height)
+    return DecodeGifWindow(gif, {frame.Width, frame.Height, frame.Interlace, columns, rows}, drawRow);
   std::vector<GifPixelType> line(static_cast<size_t>(frame.Width));
-  // The part of each row that lies on the screen.
-  const int32_t visible = std::clamp(canvas.width - frame.Left, 0, frame.Width);
   for (int32_t row : StoredRowOrder(frame.Height, frame.Interlace)) {
     if (!Succeeded(gif, DGifGetLine(gif, line.data(), frame.Width)))
       return false;
-    const int32_t y = frame.Top + row;
-    if (y >= canvas.height)
-      continue;
-    uint8_t* target = canvas.PixelPtr(frame.Left, y);
-    for (int32_t x = 0; x < visible; ++x, target += 4)
-      if (line[static_cast<size_t>(x)] != transparent)
-        StoreArgb<FORMAT_RGBA8888>(target, colours[line[static_cast<size_t>(x)]]);
+    drawRow(row, line.data());
   }
   return true;
 }

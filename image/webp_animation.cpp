@@ -28,6 +28,7 @@
 #include "image/shared_budget.h"
 #include "image/webp_bitstream.h"
 #include "image/webp_blend.h"
+#include "image/webp_frame_chunks.h"
 
 namespace {
 
@@ -52,25 +53,45 @@ struct DemuxerDeleter {
   void operator()(WebPDemuxer* demuxer) const { WebPDemuxDelete(demuxer); }
 };
 
-// The frames of the animation, each checked to lie on the width x height
-// canvas; empty if one does not.
-std::vector<Frame> ListFrames(WebPDemuxer* demuxer, int32_t width, int32_t height)
+// Whether the demuxer's frame number n is frame.
+bool DemuxerAgrees(const WebPDemuxer* demuxer, int32_t n, const Frame& frame)
+{
+  WebPIterator at;
+  if (!WebPDemuxGetFrame(demuxer, n, &at))
+    return false;
+  const bool same = at.x_offset == frame.rect.x && at.y_offset == frame.rect.y && at.width == frame.rect.width &&
+                    at.height == frame.rect.height && at.fragment.bytes == frame.data &&
+                    at.fragment.size == frame.size && at.duration == frame.durationMs &&
+                    (at.has_alpha != 0) == frame.hasAlpha && (at.blend_method == WEBP_MUX_BLEND) == frame.blends &&
+                    (at.dispose_method == WEBP_MUX_DISPOSE_BACKGROUND) == frame.clearedAfter;
+  WebPDemuxReleaseIterator(&at);
+  return same;
+}
+
+// The frames of the animation the demuxer accepted in bytes, each checked to
+// lie on the width x height canvas; empty if one does not. They are read in
+// one walk over the file's chunks, not through the demuxer, whose look-up of
+// each frame walks its list from the first; its first and last frame, two
+// look-ups, must be the walk's.
+std::vector<Frame> ListFrames(const std::string& bytes, const WebPDemuxer* demuxer, int32_t count, int32_t width,
+                              int32_t height)
 {
   std::vector<Frame> frames;
-  WebPIterator at;
-  if (!WebPDemuxGetFrame(demuxer, 1, &at))
+  const std::vector<WebPFrameChunk> chunks =
+    ListWebPFrameChunks(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  if (static_cast<int64_t>(chunks.size()) != count)
     return frames;
-  do {
-    const Rect rect{at.x_offset, at.y_offset, at.width, at.height};
+  frames.reserve(chunks.size());
+  for (const WebPFrameChunk& chunk : chunks) {
+    const Rect rect{chunk.x, chunk.y, chunk.width, chunk.height};
     if (rect.x < 0 || rect.y < 0 || rect.width < 1 || rect.height < 1 || rect.width > width - rect.x ||
-        rect.height > height - rect.y) {
-      frames.clear();
-      break;
-    }
-    frames.push_back({rect, at.fragment.bytes, at.fragment.size, at.duration, at.has_alpha != 0,
-                      at.blend_method == WEBP_MUX_BLEND, at.dispose_method == WEBP_MUX_DISPOSE_BACKGROUND});
-  } while (WebPDemuxNextFrame(&at));
-  WebPDemuxReleaseIterator(&at);
+        rect.height > height - rect.y)
+      return {};
+    frames.push_back(
+      {rect, chunk.data, chunk.size, chunk.durationMs, chunk.hasAlpha, chunk.blends, chunk.clearedAfter});
+  }
+  if (!DemuxerAgrees(demuxer, 1, frames.front()) || !DemuxerAgrees(demuxer, count, frames.back()))
+    return {};
   return frames;
 }
 
@@ -249,8 +270,8 @@ PixmapRef DecodeWebPAnimation(const std::string& bytes, AnimationFrames& frames)
   if (width < 1 || height < 1 || count < 2)
     return nullptr;
   RefuseHugeSheet(count, width, height);
-  const std::vector<Frame> list = ListFrames(demuxer.get(), width, height);
-  if (static_cast<int32_t>(list.size()) != count)
+  const std::vector<Frame> list = ListFrames(bytes, demuxer.get(), count, width, height);
+  if (list.empty())
     return nullptr;
 
   // A frame that blends is decoded beside the canvas first; any other

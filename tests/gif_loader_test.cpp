@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,6 +48,73 @@ TEST(GifLoader, FirstImageOnTheScreen)
     EXPECT_EQ(pixmap->format, FORMAT_RGBA8888);
     EXPECT_EQ(test::ImageOf(*pixmap).argb, c.pixels);
   }
+}
+
+// width x height indices below colours, in runs of lengths up to 40 and
+// stretches of noise, so that the data holds long strings and, past 4096
+// codes, clear codes.
+std::vector<uint8_t> RunsAndNoise(int width, int height, int colours)
+{
+  std::vector<uint8_t> indices;
+  uint32_t state = 12345;
+  const auto next = [&] { return (state = state * 1103515245 + 12345) >> 16; };
+  while (indices.size() < static_cast<size_t>(width) * height) {
+    const uint32_t pick = next();
+    const size_t run = pick % 4 ? 1 : 1 + pick / 4 % 40;
+    indices.insert(indices.end(), run, static_cast<uint8_t>(next() % colours));
+  }
+  indices.resize(static_cast<size_t>(width) * height);
+  return indices;
+}
+
+// An image reaching past the screen is decoded by our own LZW decoder, an
+// image on it by giflib: the same data gives the same pixels either way.
+TEST(GifLoader, ImagesPastTheScreenDecodeAsOnIt)
+{
+  std::vector<uint32_t> palette;
+  for (uint32_t i = 0; i < 256; ++i)
+    palette.push_back(0xFF000000 | i * 0x010307);
+  struct Case {
+    const char* name;
+    int screenWidth, screenHeight;
+    GifFrame frame;
+  };
+  const auto image = [](int left, int top, int width, int height, int colours, bool interlaced = false,
+                        int transparent = -1) {
+    return GifFrame{left, top, width, height, RunsAndNoise(width, height, colours), interlaced, transparent};
+  };
+  const Case cases[] = {
+    {"past the right and the bottom", 20, 10, image(3, 2, 40, 30, 4)},
+    {"interlaced", 20, 10, image(3, 2, 40, 30, 4, true)},
+    {"a transparent index", 20, 10, image(0, 0, 40, 30, 4, false, 1)},
+    {"256 colours and clear codes, one row on the screen", 299, 1, image(0, 0, 300, 200, 256)},
+    {"256 colours and clear codes, one column on the screen", 1, 200, image(0, 0, 300, 200, 256, true)},
+    {"a column one pixel wide", 1, 7, image(0, 0, 1, 500, 2)},
+    {"past the right only", 10, 30, image(5, 0, 9, 30, 16)},
+    {"wholly off the screen", 20, 10, image(25, 0, 10, 10, 4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const GifFrame& f = c.frame;
+    const PixmapRef onScreen = LoadGif(
+      test::EncodeGif(std::max(c.screenWidth, f.left + f.width), std::max(c.screenHeight, f.top + f.height), palette,
+                      {f}));
+    const PixmapRef past = LoadGif(test::EncodeGif(c.screenWidth, c.screenHeight, palette, {f}));
+    ASSERT_TRUE(onScreen && past);
+    EXPECT_EQ(test::ImageOf(*past), test::Crop(test::ImageOf(*onScreen), 0, 0, c.screenWidth, c.screenHeight));
+  }
+
+  // Every frame of an animation the same way; the second one blends over
+  // the first through its transparent index.
+  std::vector<GifFrame> frames = {image(2, 1, 30, 20, 8), image(0, 3, 25, 25, 8, true, 2)};
+  frames[0].disposal = DISPOSE_DO_NOT;
+  PixmapLoaderGIF loader;
+  const test::AllFrames onScreen = test::LoadAllFrames(loader, test::EncodeGif(32, 28, palette, frames));
+  const test::AllFrames past = test::LoadAllFrames(loader, test::EncodeGif(12, 9, palette, frames));
+  ASSERT_TRUE(onScreen.sheet && past.sheet);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(test::Crop(test::ImageOf(*past.sheet), 12 * i, 0, 12, 9),
+              test::Crop(test::ImageOf(*onScreen.sheet), 32 * i, 0, 12, 9));
 }
 
 // A 3 x 1 screen through four frames: kept, cleared to the background,
@@ -132,7 +200,9 @@ TEST(GifLoader, CutOffFilesGiveNothingOrTheWholeImage)
     ramp.push_back(static_cast<uint8_t>(i % 4));
   PixmapLoaderGIF loader;
   for (const std::string& file : {test::EncodeGif(8, 8, {A, B, C, D}, {{0, 0, 8, 8, ramp, true, 3}}),
-                                  test::EncodeGif(4, 4, {A, B}, {{1, 1, 2, 2, {1, 0, 0, 1}}})}) {
+                                  test::EncodeGif(4, 4, {A, B}, {{1, 1, 2, 2, {1, 0, 0, 1}}}),
+                                  // Past the screen: decoded by our LZW decoder.
+                                  test::EncodeGif(4, 4, {A, B, C, D}, {{1, 2, 6, 5, ramp, true, 3}})}) {
     SCOPED_TRACE(file.size());
     test::ExpectPrefixesGiveNothingOrTheWhole(loader, file);
   }
