@@ -97,9 +97,9 @@ const HostileCase CASES[] = {
     {"grid", [] { return Checkerboard(4096); }, {"--grid", "1x1"},
      "the sheet would give 4194305 sprites, more than the 4194304 this tool takes"},
     // Finding a grid looked at every run of pixels, 20 bytes each: 6.5 GB.
+    // (--quiet drops the line that says no grid was found.)
     {"grid auto", [] { return Checkerboard(16384); }, {"--grid", "auto"},
-     "the sheet would give 4194305 sprites, more than the 4194304 this tool takes", nullptr,
-     "\"sheet.png\": no grid found; cut as groups\n", "\"next.png\": no grid found; cut as groups\n"},
+     "the sheet would give 4194305 sprites, more than the 4194304 this tool takes"},
     {"grid count", [] { return Checkerboard(4096); }, {"--grid-count", "4096x4096"},
      "the sheet would give 4194305 sprites, more than the 4194304 this tool takes",
      "4096 columns do not fit in 8 pixels"},
@@ -189,10 +189,7 @@ TEST(HostileOptions, TheLargestCombIsCutInLittleMoreThanItsSheet)
 template <typename White>
 int64_t WrongPixelsInOneRow(const std::string& file, White&& white, int64_t& count)
 {
-  std::string compressed;
-  for (const Chunk& chunk : ReadChunks(file))
-    if (chunk.type == "IDAT")
-      compressed += chunk.data;
+  std::string compressed = ImageData(file);
   z_stream z{};
   EXPECT_EQ(inflateInit(&z), Z_OK);
   z.next_in = reinterpret_cast<Bytef*>(compressed.data());

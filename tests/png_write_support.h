@@ -125,13 +125,20 @@ inline std::vector<Chunk> ReadChunks(const std::string& file)
   return chunks;
 }
 
-// The zlib stream of the IDAT chunks, inflated: the filtered rows.
-inline std::string FilteredRows(const std::string& file)
+// The IDAT chunks' data, joined: the zlib stream of the filtered rows.
+inline std::string ImageData(const std::string& file)
 {
   std::string compressed;
   for (const Chunk& chunk : ReadChunks(file))
     if (chunk.type == "IDAT")
       compressed += chunk.data;
+  return compressed;
+}
+
+// The zlib stream of the IDAT chunks, inflated: the filtered rows.
+inline std::string FilteredRows(const std::string& file)
+{
+  std::string compressed = ImageData(file);
   z_stream z{};
   EXPECT_EQ(inflateInit(&z), Z_OK);
   z.next_in = reinterpret_cast<Bytef*>(compressed.data());
