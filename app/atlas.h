@@ -132,6 +132,13 @@ struct AtlasFormat {
   // when animations span pages). OnlyOne: a sheet needing more pages is
   // refused.
   Pages pages = Pages::One;
+  // How a sprite stored turned a quarter lies, as the format says it; No:
+  // the format cannot say so, and goes with no turned sprite.
+  enum class Turn { Clockwise, CounterClockwise, No };
+  Turn turn = Turn::Clockwise;
+  // Animations are written as runs of frames from the first to the last
+  // (tags), so their frames must be numbered in the order they play.
+  bool animationsAsRuns = false;
 };
 const std::vector<AtlasFormat>& AtlasFormats();
 const AtlasFormat* AtlasFormatNamed(const std::string& name);

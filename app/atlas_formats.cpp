@@ -5,11 +5,12 @@ const std::vector<AtlasFormat>& AtlasFormats()
   static const std::vector<AtlasFormat> formats = {
       {"json-hash", ".json", "Phaser, PixiJS", AtlasJsonHash, AtlasFormat::Pages::All},
       {"json-array", "_array.json", "Phaser, PixiJS", AtlasJsonArray, AtlasFormat::Pages::All},
-      {"aseprite", "_aseprite.json", "Phaser 3 (load.aseprite)", AtlasAseprite, AtlasFormat::Pages::OnlyOne},
-      {"godot", ".tres", "Godot 4", AtlasGodot, AtlasFormat::Pages::All},
-      {"libgdx", ".atlas", "libGDX", AtlasLibGdx, AtlasFormat::Pages::All},
+      {"aseprite", "_aseprite.json", "Phaser 3 (load.aseprite)", AtlasAseprite, AtlasFormat::Pages::OnlyOne,
+       AtlasFormat::Turn::Clockwise, true},
+      {"godot", ".tres", "Godot 4", AtlasGodot, AtlasFormat::Pages::All, AtlasFormat::Turn::No},
+      {"libgdx", ".atlas", "libGDX", AtlasLibGdx, AtlasFormat::Pages::All, AtlasFormat::Turn::CounterClockwise},
       {"starling", ".xml", "Starling, Sparrow", AtlasStarling},
-      {"css", ".css", "web browsers", AtlasCss},
+      {"css", ".css", "web browsers", AtlasCss, AtlasFormat::Pages::One, AtlasFormat::Turn::No},
   };
   return formats;
 }

@@ -562,6 +562,19 @@ std::string ShownNames(const char* names)
   return shown;
 }
 
+// The formats asked for in the order they were (--json first), each as
+// its entry of the format table.
+std::vector<const AtlasFormat*> FormatsAskedFor(const Options& o)
+{
+  std::vector<const AtlasFormat*> formats;
+  if (o.json)
+    formats.push_back(AtlasFormatNamed("json-hash"));
+  for (const std::string& name : o.formats)
+    if (const AtlasFormat* f = AtlasFormatNamed(name))
+      formats.push_back(f);
+  return formats;
+}
+
 // Options that make no sense together; empty when there are none. A grid
 // cuts cells and --from-atlas given rectangles, not groups, so nothing that
 // shapes groups goes with either, and the grid's own options need a grid.
@@ -593,24 +606,28 @@ std::string Conflict(const CLI::App& app, const Options& o)
       return std::string(name) + " needs --grid or --grid-count";
   if (!grid && !o.fromAtlas && app.count("--trim") > 0)
     return "--trim needs --grid, --grid-count or --from-atlas";
-  // An Aseprite tag names a run of frames from its first to its last.
-  if (o.animations && o.cutOrder &&
-      std::find(o.formats.begin(), o.formats.end(), "aseprite") != o.formats.end())
-    return "--format aseprite tags animations as runs of frames: with --animations rows it needs --order reading";
+  // What the formats asked for can say follows from the format table.
+  const std::vector<const AtlasFormat*> formats = FormatsAskedFor(o);
+  for (const AtlasFormat* f : formats)
+    if (f->animationsAsRuns && o.animations && o.cutOrder)
+      return std::string("--format ") + f->name +
+             " tags animations as runs of frames: with --animations rows it needs --order reading";
   if (o.layout.rotate) {
     if (o.layout.kind != LayoutKind::Packed)
       return "--rotate turns sprites in the packed layout: it needs --layout packed";
-    bool clockwise = o.json, counterClockwise = false;
-    for (const std::string& f : o.formats) {
-      if (f == "godot" || f == "css")
-        return "--format " + f + " cannot say a sprite is turned: it does not go with --rotate";
-      (f == "libgdx" ? counterClockwise : clockwise) = true;
+    const AtlasFormat* clockwise = nullptr;
+    const AtlasFormat* counterClockwise = nullptr;
+    for (const AtlasFormat* f : formats) {
+      if (f->turn == AtlasFormat::Turn::No)
+        return std::string("--format ") + f->name + " cannot say a sprite is turned: it does not go with --rotate";
+      (f->turn == AtlasFormat::Turn::CounterClockwise ? counterClockwise : clockwise) = f;
     }
     if (!clockwise && !counterClockwise)
       return "--rotate needs an atlas to say which sprites are turned: --json or --format";
     if (clockwise && counterClockwise)
-      return "--format libgdx stores turned sprites counter-clockwise, the other formats clockwise: with --rotate "
-             "write libgdx in a run of its own";
+      return std::string("--format ") + counterClockwise->name +
+             " stores turned sprites counter-clockwise, the other formats clockwise: with --rotate write " +
+             counterClockwise->name + " in a run of its own";
   }
   if (!o.preview && app.count("--preview-scale") > 0)
     return "--preview-scale needs --preview";
@@ -626,8 +643,9 @@ void FixUp(Options& o)
   // sheets side by side must never do: they are taken one at a time.
   if (o.fromAtlas && o.split)
     o.jobs = 1;
-  if (std::find(o.formats.begin(), o.formats.end(), "libgdx") != o.formats.end())
-    o.turn = QuarterTurn::CounterClockwise;
+  for (const AtlasFormat* f : FormatsAskedFor(o))
+    if (f->turn == AtlasFormat::Turn::CounterClockwise)
+      o.turn = QuarterTurn::CounterClockwise;
 }
 
 // The options whose value can only follow "=", and what their values look

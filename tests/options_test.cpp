@@ -167,6 +167,57 @@ TEST(CommandLine, RefusedValuesNameTheirOptionOnce)
   }
 }
 
+// What goes with --rotate and --order follows from what each format can
+// say: which way it stores a turned sprite, and whether it writes
+// animations as runs of frames.
+TEST(CommandLine, FormatsSayWhatGoesWithThem)
+{
+  const std::vector<std::pair<std::vector<const char*>, std::string>> cases = {
+      {{"--rotate", "--layout", "packed", "--format", "css"},
+       "--format css cannot say a sprite is turned: it does not go with --rotate"},
+      {{"--rotate", "--layout", "packed", "--json", "--format", "godot"},
+       "--format godot cannot say a sprite is turned: it does not go with --rotate"},
+      {{"--rotate", "--layout", "packed", "--format", "libgdx", "--json"},
+       "--format libgdx stores turned sprites counter-clockwise, the other formats clockwise: with --rotate write "
+       "libgdx in a run of its own"},
+      {{"--rotate", "--layout", "packed"}, "--rotate needs an atlas to say which sprites are turned: --json or --format"},
+      {{"--animations", "rows", "--order", "cut", "--format", "aseprite"},
+       "--format aseprite tags animations as runs of frames: with --animations rows it needs --order reading"},
+  };
+  for (const auto& [words, error] : cases) {
+    std::vector<std::string> args{"spritestrip"};
+    args.insert(args.end(), words.begin(), words.end());
+    args.push_back("a.png");
+    const auto line = ParseCommandLine(args);
+    EXPECT_EQ(line.action, CommandLine::Action::UsageError) << error;
+    EXPECT_EQ(line.error, error);
+  }
+  for (const auto& [format, turn] : {std::pair{"libgdx", QuarterTurn::CounterClockwise},
+                                     std::pair{"starling", QuarterTurn::Clockwise}}) {
+    const auto line = ParseCommandLine(Args({"--rotate", "--layout", "packed", "--format", format, "a.png"}));
+    ASSERT_EQ(line.action, CommandLine::Action::Run) << line.error;
+    EXPECT_EQ(line.options.turn, turn) << format;
+  }
+}
+
+// --pivot's fractions: decimal numbers from 0 to 1, all of the value.
+TEST(CommandLine, PivotFractions)
+{
+  const std::pair<const char*, FramePivot> taken[] = {
+      {"0.5,1", {0.5, 1}}, {".25,0", {0.25, 0}}, {"1.,5e-1", {1, 0.5}}, {"0,1E0", {0, 1}}, {"-0,0.125", {0, 0.125}}};
+  for (const auto& [value, pivot] : taken) {
+    const auto line = ParseCommandLine(Args({"--pivot", value, "a.png"}));
+    ASSERT_EQ(line.action, CommandLine::Action::Run) << value << ": " << line.error;
+    ASSERT_TRUE(line.options.pivot) << value;
+    EXPECT_EQ(line.options.pivot->x, pivot.x) << value;
+    EXPECT_EQ(line.options.pivot->y, pivot.y) << value;
+  }
+  for (const char* value : {"1.5,0", "+0.5,0", "0x1,0", "0.5 ,0", "0.5", ".,0", "e1,0", "0.5,-0.1", "nan,0", "1e,0"}) {
+    const auto line = ParseCommandLine(Args({"--pivot", value, "a.png"}));
+    EXPECT_EQ(line.action, CommandLine::Action::UsageError) << value;
+  }
+}
+
 TEST(CommandLine, CutModes)
 {
   const auto line = ParseCommandLine(Args({"--exact", "--merge", "3", "a.png"}));
