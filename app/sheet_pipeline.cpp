@@ -182,11 +182,11 @@ struct FormatsByFile {
   std::vector<const AtlasFormat*> perPage, perSheet;
 };
 
-FormatsByFile SortFormats(const SheetSettings& settings, int32_t pages)
+FormatsByFile SortFormats(const std::vector<const AtlasFormat*>& formats, bool animations, int32_t pages)
 {
   FormatsByFile sorted;
-  const bool onePerSheet = settings.animations && pages > 1;
-  for (const AtlasFormat* format : AtlasFormatsOf(settings)) {
+  const bool onePerSheet = animations && pages > 1;
+  for (const AtlasFormat* format : formats) {
     if (format->pages == AtlasFormat::Pages::OnlyOne && pages > 1)
       throw SheetRefusal(std::string("--format ") + format->name + " holds one page, and the sprites need " +
                          std::to_string(pages) + " (see --max-size)");
@@ -265,7 +265,7 @@ bool RunSheetPipeline(SheetInput input, const SheetSettings& settings, SheetSink
   const Layout layout = settings.dedupe ? LayOutShared(SizesOf(sprites), original, layoutOptions, settings.cut.limits)
                                         : LayOut(SizesOf(sprites), layoutOptions, settings.cut.limits);
   const int32_t pages = static_cast<int32_t>(layout.pages.size());
-  const FormatsByFile sorted = SortFormats(settings, pages);
+  const FormatsByFile sorted = SortFormats(formats, settings.animations, pages);
   if (settings.split) {
     std::vector<std::string> sheetFiles;
     for (int32_t page = 0; page < pages; ++page) {
