@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "console/dialogue.h"
-#include "app/path_names.h"
+#include "core/pipeline/path_names.h"
 #include "console/standard_error.h"
 #include "console/text_ops.h"
 

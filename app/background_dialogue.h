@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/background.h"
+#include "core/background/background.h"
 #include "console/text_string.h"
 
 // The background colour an answer names: three comma-separated numbers

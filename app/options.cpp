@@ -1,6 +1,6 @@
 #include "app/options.h"
 
-#include "app/atlas.h"
+#include "core/atlas/atlas.h"
 
 #include <CLI/CLI.hpp>
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/sheet_settings.h"
-#include "image/png_writer.h"
+#include "core/pipeline/sheet_settings.h"
+#include "image/write/png_writer.h"
 
 // The tool's options: what each sheet's run is asked to do (SheetSettings),
 // and what only the command line has: where files go, how PNGs are

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/path_names.h"
+#include "core/pipeline/path_names.h"
 #include "console/standard_error.h"
 #include "image/file_stream.h"
 

@@ -9,19 +9,19 @@
 #include <optional>
 #include <sstream>
 
-#include "app/atlas.h"
+#include "core/atlas/atlas.h"
 #include "app/background_dialogue.h"
 #include "app/options.h"
 #include "app/output_files.h"
 #include "app/sheet_jobs.h"
-#include "app/sheet_pipeline.h"
+#include "core/pipeline/sheet_pipeline.h"
 #include "app/tool_sheet_sink.h"
 #include "console/dialogue.h"
-#include "app/path_names.h"
+#include "core/pipeline/path_names.h"
 #include "console/progress.h"
 #include "console/standard_error.h"
 #include "console/text_ops.h"
-#include "image/image_reader.h"
+#include "image/read/image_reader.h"
 #include "image/parallel_jobs.h"
 #include "image/shared_budget.h"
 

@@ -13,7 +13,7 @@
 #include "app/output_files.h"
 #include "console/dialogue.h"
 #include "console/line_sink.h"
-#include "app/path_names.h"
+#include "core/pipeline/path_names.h"
 #include "console/standard_error.h"
 
 namespace {

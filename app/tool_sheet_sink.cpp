@@ -4,13 +4,13 @@
 
 #include <memory>
 
-#include "app/path_names.h"
+#include "core/pipeline/path_names.h"
 #include "console/dialogue.h"
 #include "console/progress.h"
 #include "console/standard_error.h"
 #include "console/text_ops.h"
 #include "image/deflated_pixels.h"
-#include "image/png_writer.h"
+#include "image/write/png_writer.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "app/options.h"
 #include "app/output_files.h"
-#include "app/sheet_sink.h"
+#include "core/pipeline/sheet_sink.h"
 
 class ToolSheetSink : public SheetSink {
 public:

@@ -25,10 +25,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/compose.h"
-#include "app/cut.h"
-#include "app/grid_cut.h"
-#include "app/layout.h"
+#include "core/compose/compose.h"
+#include "core/cut/cut.h"
+#include "core/cut/grid_cut.h"
+#include "core/layout/layout.h"
 #include "bench/sheet_art.h"
 
 namespace {

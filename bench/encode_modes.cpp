@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "image/png_writer.h"
+#include "image/write/png_writer.h"
 
 namespace {
 

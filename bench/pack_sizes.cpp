@@ -10,7 +10,7 @@
 #include <iostream>
 #include <vector>
 
-#include "app/layout.h"
+#include "core/layout/layout.h"
 
 int main(int argc, char** argv)
 {

@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "app/layout.h"
+#include "core/layout/layout.h"
 
 int main(int argc, char** argv)
 {

@@ -19,7 +19,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "image/png_writer.h"
+#include "image/write/png_writer.h"
 
 namespace {
 

@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "image/animation_frames.h"
-#include "image/image_reader.h"
+#include "image/read/animation_frames.h"
+#include "image/read/image_reader.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <string_view>
 
-#include "app/atlas_cut.h"
-#include "app/atlas_read.h"
+#include "core/cut/atlas_cut.h"
+#include "core/atlas_read/atlas_read.h"
 #include "fuzz/fuzz_target.h"
 
 namespace {

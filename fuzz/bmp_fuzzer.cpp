@@ -2,7 +2,7 @@
 // palettes, bit fields and run-length data are all read by hand.
 
 #include "fuzz/fuzz_target.h"
-#include "image/pixmap_loader.h"
+#include "image/read/pixmap_loader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -15,10 +15,10 @@
 
 #include <vector>
 
-#include "app/compose.h"
-#include "app/cut.h"
-#include "app/grid_cut.h"
-#include "app/layout.h"
+#include "core/compose/compose.h"
+#include "core/cut/cut.h"
+#include "core/cut/grid_cut.h"
+#include "core/layout/layout.h"
 #include "fuzz/fuzz_target.h"
 
 namespace {

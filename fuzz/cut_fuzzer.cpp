@@ -12,11 +12,11 @@
 
 #include <vector>
 
-#include "app/compose.h"
-#include "app/cut.h"
-#include "app/grid_detect.h"
-#include "app/layout.h"
-#include "app/trim.h"
+#include "core/compose/compose.h"
+#include "core/cut/cut.h"
+#include "core/cut/grid_detect.h"
+#include "core/layout/layout.h"
+#include "core/cut/trim.h"
 #include "fuzz/fuzz_target.h"
 
 namespace {

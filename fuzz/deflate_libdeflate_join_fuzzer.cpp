@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "image/deflate_libdeflate_join.h"
+#include "image/write/deflate_libdeflate_join.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "console/io_stream.h"
-#include "image/animation_frames.h"
+#include "image/read/animation_frames.h"
 #include "image/image_size.h"
 #include "image/pixmap.h"
 

@@ -2,7 +2,7 @@
 // image of a GIF file, then every frame of it composited.
 
 #include "fuzz/fuzz_target.h"
-#include "image/pixmap_loader.h"
+#include "image/read/pixmap_loader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

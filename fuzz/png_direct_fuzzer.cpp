@@ -9,9 +9,9 @@
 
 #include "fuzz/fuzz_target.h"
 #include "image/image_size.h"
-#include "image/pixmap_loader.h"
+#include "image/read/pixmap_loader.h"
 #include "image/png_chunks.h"
-#include "image/png_direct.h"
+#include "image/read/png_direct.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // WebP, in that order), as the tool reads every file named on its command line.
 
 #include "fuzz/fuzz_target.h"
-#include "image/image_reader.h"
+#include "image/read/image_reader.h"
 #include "image/image_size.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

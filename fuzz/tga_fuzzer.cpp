@@ -2,7 +2,7 @@
 // chain and has no signature, so it meets every file the tool is given.
 
 #include "fuzz/fuzz_target.h"
-#include "image/pixmap_loader.h"
+#include "image/read/pixmap_loader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -2,7 +2,7 @@
 // image, or the first frame of an animation, then every frame of it.
 
 #include "fuzz/fuzz_target.h"
-#include "image/pixmap_loader.h"
+#include "image/read/pixmap_loader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -9,7 +9,7 @@
 #include <regex>
 #include <sstream>
 
-#include "app/utf8_text.h"
+#include "core/atlas/utf8_text.h"
 #include "tests/atlas_readers.h"
 #include "tests/test_support.h"
 

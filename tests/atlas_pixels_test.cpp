@@ -8,11 +8,11 @@
 #include <cstring>
 #include <random>
 
-#include "app/bleed.h"
-#include "app/compose.h"
-#include "app/duplicates.h"
-#include "app/layout.h"
-#include "app/premultiply.h"
+#include "core/frames/bleed.h"
+#include "core/compose/compose.h"
+#include "core/frames/duplicates.h"
+#include "core/layout/layout.h"
+#include "core/frames/premultiply.h"
 #include "image/png_palette.h"
 #include "tests/colliding_cells.h"
 

@@ -6,8 +6,8 @@
 
 #include <chrono>
 
-#include "app/atlas.h"
-#include "app/atlas_read.h"
+#include "core/atlas/atlas.h"
+#include "core/atlas_read/atlas_read.h"
 
 namespace {
 

@@ -86,7 +86,7 @@ TEST(FindBackground, EachRuleOnOneSheet)
 
 #include <filesystem>
 
-#include "image/image_reader.h"
+#include "image/read/image_reader.h"
 
 namespace {
 

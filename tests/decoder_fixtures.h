@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "console/io_stream.h"
-#include "image/animation_frames.h"
-#include "image/pixmap_loader.h"
+#include "image/read/animation_frames.h"
+#include "image/read/pixmap_loader.h"
 #include "tests/decoder_harness.h"
 #include "tests/test_support.h"
 

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "image/image_reader.h"
+#include "image/read/image_reader.h"
 #include "image/pixel_memory.h"
 #include "tests/fixture_bytes.h"
 #include "tests/library_encoders.h"

@@ -4,7 +4,7 @@
 // walk over the blocks finds the last one where zlib's inflate, stopping at
 // every block boundary, finds it.
 
-#include "image/deflate_libdeflate_join.h"
+#include "image/write/deflate_libdeflate_join.h"
 
 #include <gtest/gtest.h>
 #include <libdeflate.h>

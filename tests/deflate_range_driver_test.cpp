@@ -4,7 +4,7 @@
 // they fall. A range that fails, or memory that runs out, gives no stream;
 // any other exception reaches the caller.
 
-#include "image/deflate_range_driver.h"
+#include "image/write/deflate_range_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <new>
 #include <stdexcept>
 
-#include "image/deflate_libdeflate.h"
-#include "image/deflate_zlib.h"
-#include "image/png_writer.h"
+#include "image/write/deflate_libdeflate.h"
+#include "image/write/deflate_zlib.h"
+#include "image/write/png_writer.h"
 #include "tests/png_write_support.h"
 
 namespace test {

@@ -7,9 +7,9 @@
 
 #include <regex>
 
-#include "app/atlas.h"
-#include "app/frame_plan.h"
-#include "app/layout.h"
+#include "core/atlas/atlas.h"
+#include "core/frames/frame_plan.h"
+#include "core/layout/layout.h"
 
 namespace {
 

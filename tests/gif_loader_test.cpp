@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "image/image_reader.h"
+#include "image/read/image_reader.h"
 #include "image/image_size.h"
-#include "image/pixmap_loader.h"
+#include "image/read/pixmap_loader.h"
 #include "tests/decoder_fixtures.h"
 #include "tests/library_encoders.h"
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "image/gif_lzw_window.h"
+#include "image/read/gif_lzw_window.h"
 #include "tests/library_encoders.h"
 
 namespace {

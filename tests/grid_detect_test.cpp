@@ -6,8 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/background.h"
-#include "app/grid_detect.h"
+#include "core/background/background.h"
+#include "core/cut/grid_detect.h"
 #include "tests/grid_sheets.h"
 
 namespace test {

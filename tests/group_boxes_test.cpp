@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <random>
 
-#include "app/group_boxes.h"
+#include "core/cut/group_boxes.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/cut.h"
-#include "app/trim.h"
+#include "core/cut/cut.h"
+#include "core/cut/trim.h"
 #include "image/image_size.h"
 #include "image/pixel_memory.h"
-#include "image/pixmap_loader.h"
+#include "image/read/pixmap_loader.h"
 #include "tests/decoder_fixtures.h"
 #include "tests/fixture_bytes.h"
 #include "tests/library_encoders.h"

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "image/image_reader.h"
-#include "image/pixmap_loader.h"
+#include "image/read/image_reader.h"
+#include "image/read/pixmap_loader.h"
 #include "tests/decoder_harness.h"
 #include "tests/test_support.h"
 

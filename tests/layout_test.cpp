@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "app/layout.h"
+#include "core/layout/layout.h"
 
 namespace {
 

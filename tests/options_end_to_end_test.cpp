@@ -5,7 +5,7 @@
 #include <map>
 #include <random>
 
-#include "app/atlas.h"
+#include "core/atlas/atlas.h"
 #include "tests/cut_model.h"
 #include "tests/json_reader.h"
 #include "tests/test_support.h"

@@ -1,4 +1,4 @@
-#include "app/path_names.h"
+#include "core/pipeline/path_names.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // odd widths and both layouts come out as an independent reading of the file
 // gives them; anything unusual it leaves alone, and libpng's answer stands.
 
-#include "image/png_direct.h"
+#include "image/read/png_direct.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "image/pixmap_loader.h"
+#include "image/read/pixmap_loader.h"
 #include "tests/decoder_harness.h"
 #include "tests/fixture_bytes.h"
 #include "tests/png_reference.h"

@@ -2,7 +2,7 @@
 // format, filter, piece size and reading ranges, the same bytes, with the
 // adaptive choice made on the whole row.
 
-#include "image/png_filtered_bytes.h"
+#include "image/write/png_filtered_bytes.h"
 
 #include <string>
 

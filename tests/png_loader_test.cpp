@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "image/file_stream.h"
-#include "image/image_reader.h"
+#include "image/read/image_reader.h"
 #include "image/image_size.h"
-#include "image/pixmap_loader.h"
+#include "image/read/pixmap_loader.h"
 #include "tests/decoder_harness.h"
 #include "tests/png_reference.h"
 #include "tests/test_support.h"

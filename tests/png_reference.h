@@ -3,7 +3,7 @@
 // tests: chunks parsed by hand, IDAT inflated with zlib, filters undone, and
 // each pixel turned into the ARGB value the decoder must give. The decoder
 // reads the common 8-bit RGB and RGBA files on its own quick path
-// (image/png_direct.cpp) and leaves all others to libpng; this spells the
+// (image/read/png_direct.cpp) and leaves all others to libpng; this spells the
 // expected values out from the raw samples and shares no code with either,
 // so they meet only in the file.
 

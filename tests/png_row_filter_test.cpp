@@ -1,10 +1,10 @@
 // The writer's adaptive filters against libpng's: both files inflated, the
 // filtered rows (each filter type byte included) must be the same bytes.
 
-#include "image/png_writer.h"
+#include "image/write/png_writer.h"
 
-#include "image/deflate_libdeflate.h"
-#include "image/png_filtered_bytes.h"
+#include "image/write/deflate_libdeflate.h"
+#include "image/write/png_filtered_bytes.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // right, decodes (by libpng) to exactly the pixels written, and stays within
 // a hair of libpng's own size.
 
-#include "image/png_writer.h"
+#include "image/write/png_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "image/png_writer.h"
+#include "image/write/png_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/cut.h"
-#include "app/preview.h"
+#include "core/cut/cut.h"
+#include "core/compose/preview.h"
 #include "tests/test_support.h"
 
 namespace test {

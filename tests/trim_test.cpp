@@ -1,4 +1,4 @@
-#include "app/trim.h"
+#include "core/cut/trim.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "image/image_reader.h"
+#include "image/read/image_reader.h"
 #include "tests/decoder_fixtures.h"
 #include "tests/decoder_harness.h"
 #include "tests/test_support.h"

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "image/webp_frame_chunks.h"
+#include "image/read/webp_frame_chunks.h"
 #include "tests/fixture_bytes.h"
 #include "tests/library_encoders.h"
 

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "image/image_reader.h"
+#include "image/read/image_reader.h"
 #include "image/image_size.h"
 #include "image/library_versions.h"
-#include "image/pixmap_loader.h"
+#include "image/read/pixmap_loader.h"
 #include "tests/decoder_fixtures.h"
 #include "tests/library_encoders.h"
 

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app/atlas.h"
+#include "core/atlas/atlas.h"
 #include "console/io_stream.h"
 #include "tests/test_support.h"
 

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "app/atlas.h"
-#include "app/background.h"
-#include "app/compose.h"
-#include "app/cut.h"
-#include "app/frame_plan.h"
-#include "app/layout.h"
+#include "core/atlas/atlas.h"
+#include "core/background/background.h"
+#include "core/compose/compose.h"
+#include "core/cut/cut.h"
+#include "core/frames/frame_plan.h"
+#include "core/layout/layout.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/shortest_double.h"
+#include "core/atlas/shortest_double.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 
 #include <memory>
 
-#include "app/atlas.h"
-#include "app/background.h"
-#include "app/layout.h"
+#include "core/atlas/atlas.h"
+#include "core/background/background.h"
+#include "core/layout/layout.h"
 #include "app/options.h"
 #include "image/image_size.h"
-#include "image/pixmap_loader.h"
+#include "image/read/pixmap_loader.h"
 #include "web/src/byte_stream.h"
 #include "web/src/sheet_run.h"
 

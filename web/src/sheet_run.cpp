@@ -1,6 +1,6 @@
 #include "web/src/sheet_run.h"
 
-#include "app/background.h"
+#include "core/background/background.h"
 
 namespace {
 

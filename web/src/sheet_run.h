@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/atlas.h"
-#include "app/sheet_pipeline.h"
+#include "core/atlas/atlas.h"
+#include "core/pipeline/sheet_pipeline.h"
 #include "image/pixmap.h"
 
 struct SheetRun {

@@ -1,0 +1,425 @@
+#include "core/cut/grid_detect.h"
+
+#include <algorithm>
+#include <numeric>
+#include <optional>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "core/cut/group_boxes.h"
+#include "core/layout/result_limit.h"
+#include "core/cut/sheet_fill.h"
+
+namespace {
+
+// No cell is narrower: below this, noise fits too many grids.
+constexpr int32_t MIN_CELL = 4;
+// Widest gap a grid believed for meeting its cell edges may have; no real
+// sheet spaces its cells wider, and the search stays linear in the sheet.
+constexpr int32_t MAX_EDGE_GAP = 256;
+
+// What the sheet's groups look like along one axis.
+struct AxisProfile {
+  int32_t size = 0;
+  std::vector<int32_t> contentBefore; // lines holding content before each position, size + 1 of them
+  std::vector<int64_t> cuts;          // cuts[b]: groups holding both line b - 1 and line b
+  // The groups by their first line: those starting at line are
+  // ends[startsBefore[line]] up to ends[startsBefore[line + 1]], each given
+  // by the line after its last.
+  std::vector<int32_t> startsBefore, ends;
+  std::vector<std::pair<int32_t, int32_t>> spans; // every group's first and last line
+
+  // Whether the lines from first up to end hold no content.
+  bool Empty(int64_t first, int64_t end) const { return contentBefore[end] == contentBefore[first]; }
+  bool HasContent(int32_t line) const { return !Empty(line, line + 1); }
+};
+
+struct SheetGroups {
+  std::vector<Box> boxes;
+  std::vector<uint8_t> columnHas, rowHas; // whether each column (row) holds content
+};
+
+// The boxes of the sheet's 4-connected groups, each filled once with the
+// cut's own fill, which keeps a flag a pixel and no record of runs (a comb
+// of single pixels has a run for every other pixel); std::nullopt past
+// MAX_SPRITES groups, as many as a sheet may give.
+std::optional<SheetGroups> FindGroups(const Pixmap& sheet, const ContentRule& rule)
+{
+  // The fill only reads the sheet: nothing is erased.
+  SheetFill fill(Pixmap::CreateStatic(sheet.pixels, sheet.width, sheet.height, sheet.pitch, sheet.format), rule);
+  SheetGroups found;
+  // A group's columns (rows) are one stretch, as it is connected: every
+  // box marks its stretch here, +1 where it starts and -1 after its end.
+  std::vector<int32_t> columnMarks(static_cast<size_t>(sheet.width) + 1, 0);
+  std::vector<int32_t> rowMarks(static_cast<size_t>(sheet.height) + 1, 0);
+  for (int32_t y = 0; y < sheet.height; ++y)
+    for (int32_t x = fill.NextUnvisited(0, y); x < sheet.width; x = fill.NextUnvisited(x + 1, y)) {
+      if (static_cast<int64_t>(found.boxes.size()) == MAX_SPRITES)
+        return std::nullopt;
+      const Box box = fill.FillGroup<false>(x, y).box;
+      found.boxes.push_back(box);
+      ++columnMarks[static_cast<size_t>(box.sx)], --columnMarks[static_cast<size_t>(box.ex) + 1];
+      ++rowMarks[static_cast<size_t>(box.sy)], --rowMarks[static_cast<size_t>(box.ey) + 1];
+    }
+  const auto covered = [](const std::vector<int32_t>& marks) {
+    std::vector<uint8_t> has(marks.size() - 1);
+    int32_t open = 0;
+    for (size_t i = 0; i < has.size(); ++i)
+      has[i] = (open += marks[i]) > 0;
+    return has;
+  };
+  found.columnHas = covered(columnMarks);
+  found.rowHas = covered(rowMarks);
+  return found;
+}
+
+// One axis's profile: horizontal takes columns and the boxes' x extents.
+AxisProfile ProfileOf(const SheetGroups& groups, bool horizontal)
+{
+  const std::vector<uint8_t>& has = horizontal ? groups.columnHas : groups.rowHas;
+  AxisProfile axis;
+  axis.size = static_cast<int32_t>(has.size());
+  axis.contentBefore.assign(has.size() + 1, 0);
+  for (size_t i = 0; i < has.size(); ++i)
+    axis.contentBefore[i + 1] = axis.contentBefore[i] + has[i];
+  std::vector<int64_t> change(has.size() + 1, 0);
+  axis.startsBefore.assign(has.size() + 1, 0);
+  for (const Box& box : groups.boxes) {
+    const int32_t first = horizontal ? box.sx : box.sy, last = horizontal ? box.ex : box.ey;
+    ++change[static_cast<size_t>(first) + 1];
+    --change[static_cast<size_t>(last) + 1];
+    ++axis.startsBefore[static_cast<size_t>(first) + 1];
+    axis.spans.emplace_back(first, last);
+  }
+  for (size_t i = 1; i <= has.size(); ++i)
+    axis.startsBefore[i] += axis.startsBefore[i - 1];
+  axis.ends.resize(groups.boxes.size());
+  std::vector<int32_t> placed(axis.startsBefore.begin(), axis.startsBefore.end() - 1);
+  for (const Box& box : groups.boxes)
+    axis.ends[static_cast<size_t>(placed[static_cast<size_t>(horizontal ? box.sx : box.sy)]++)] =
+        (horizontal ? box.ex : box.ey) + 1;
+  axis.cuts.assign(has.size() + 1, 0);
+  for (size_t b = 1; b <= has.size(); ++b)
+    axis.cuts[b] = axis.cuts[b - 1] + change[b];
+  return axis;
+}
+
+struct AxisGrid {
+  int32_t cell, gap, offset, count;
+
+  int32_t Period() const { return cell + gap; }
+  int64_t End() const { return offset + int64_t{count} * Period() - gap; }
+  // The cell holding line, or -1 for a margin or a gap.
+  int64_t CellOf(int64_t line) const
+  {
+    const int64_t k = (line - offset) / Period();
+    return line < offset || k >= count || line - offset - k * Period() >= cell ? -1 : k;
+  }
+};
+
+// Offsets at which cells of period p and gap gap end the axis right after
+// the last cell, after a last gap, or after a margin as wide as the offset.
+std::vector<int32_t> OffsetsFor(int32_t size, int32_t p, int32_t gap)
+{
+  const auto twice = static_cast<int32_t>((int64_t{size} + gap) % p); // 2 * offset, modulo p
+  std::vector<int32_t> offsets = {twice, size % p};
+  if (p % 2 == 1)
+    offsets.push_back(twice % 2 == 0 ? twice / 2 : (twice + p) / 2);
+  else if (twice % 2 == 0) {
+    offsets.push_back(twice / 2);
+    offsets.push_back(twice / 2 + p / 2);
+  }
+  std::sort(offsets.begin(), offsets.end());
+  offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+  return offsets;
+}
+
+// Of the cuts the edges of grid (without gaps) make through groups, those
+// through groups that are not whole cells along the axis: tiles drawn to
+// their cell's edges may touch and join, but a group reaching across an
+// edge from inside a cell means the edge is not the grid's. A group over
+// every cell is no tile either: it would fit any grid.
+int64_t StrayCuts(const AxisProfile& axis, const AxisGrid& grid, int64_t cuts)
+{
+  const int64_t p = grid.Period();
+  for (int64_t start = grid.offset; start < grid.End(); start += p) {
+    const auto line = static_cast<size_t>(start);
+    for (int32_t i = axis.startsBefore[line]; i < axis.startsBefore[line + 1]; ++i) {
+      const int64_t end = axis.ends[static_cast<size_t>(i)];
+      if ((end - grid.offset) % p == 0 && !(start == grid.offset && end == grid.End()))
+        cuts -= (end - start) / p - 1;
+    }
+  }
+  return cuts;
+}
+
+// The groups that StrayCuts cuts, counted once each, up to one more than
+// budget.
+int64_t StrayGroups(const AxisProfile& axis, const AxisGrid& grid, int64_t budget)
+{
+  const int64_t p = grid.Period();
+  int64_t stray = 0;
+  for (const auto& [first, last] : axis.spans)
+    if (grid.CellOf(first) != grid.CellOf(last) &&
+        ((first - grid.offset) % p != 0 || (last + 1 - grid.offset) % p != 0 ||
+         (first == grid.offset && last + 1 == grid.End())) &&
+        ++stray > budget)
+      break;
+  return stray;
+}
+
+// How many group edges lie on cell edges: groups starting at a cell's
+// first line, groups ending at its last. Tiles drawn to their cell's edges
+// are the evidence that lets touching tiles be forgiven for joining; where
+// a grid's edges merely cut through sprites, they meet few group edges.
+int64_t EdgesMet(const AxisProfile& axis, const AxisGrid& grid)
+{
+  const int64_t p = grid.Period();
+  int64_t met = 0;
+  for (const auto& [first, last] : axis.spans)
+    met += int64_t{first >= grid.offset && (first - grid.offset) % p == 0} +
+           int64_t{last + 1 >= grid.offset && (last + 1 - grid.offset) % p == grid.cell % p};
+  return met;
+}
+
+// The groups that lines through the middle of every cell would cut. Where
+// the cell edges are the sheet's own, they cut far fewer; in noise or
+// texture every line cuts about as many.
+int64_t CutsAtCellMiddles(const AxisProfile& axis, const AxisGrid& grid)
+{
+  int64_t cuts = 0;
+  for (int64_t start = grid.offset; start < grid.End(); start += grid.Period())
+    cuts += axis.cuts[static_cast<size_t>(start + grid.cell / 2)];
+  return cuts;
+}
+
+// Whether a grid of a multiple of the period (gap 0, same offset) cuts no
+// group stray: then the strays are sprites cut through the middle at the
+// edges in between, not touching tiles.
+bool CoarserGridCutsNothing(const AxisProfile& axis, const AxisGrid& grid)
+{
+  for (int32_t m = 2; grid.count / m >= 2; ++m) {
+    if (grid.count % m != 0)
+      continue;
+    const AxisGrid coarse{grid.Period() * m, 0, grid.offset, grid.count / m};
+    int64_t cuts = 0;
+    for (int64_t k = 1; k < coarse.count; ++k)
+      cuts += axis.cuts[static_cast<size_t>(coarse.offset + k * coarse.Period())];
+    if (StrayCuts(axis, coarse, cuts) == 0)
+      return true;
+  }
+  return false;
+}
+
+// Whether every group the grid cuts spans all its cells: sprites as high
+// as the row they stand in, cut into cells that nothing else fills.
+bool OnlyWholeAxisCut(const AxisProfile& axis, const AxisGrid& grid, int64_t cuts)
+{
+  const auto line = static_cast<size_t>(grid.offset);
+  int64_t whole = 0;
+  for (int32_t i = axis.startsBefore[line]; i < axis.startsBefore[line + 1]; ++i)
+    whole += axis.ends[static_cast<size_t>(i)] == grid.End();
+  return cuts == whole * (grid.count - 1);
+}
+
+// Whether a period d dividing the grid's finds a clean line (one no group
+// reaches across) at every one of its steps inside the cells: then each
+// cell holds a regular pattern of smaller cells, and the grid is a multiple
+// of the sheet's own.
+bool HasFinerPeriod(const AxisProfile& axis, const AxisGrid& grid)
+{
+  const int32_t p = grid.Period();
+  for (int32_t d = MIN_CELL; d * 2 <= p; ++d) {
+    if (p % d != 0)
+      continue;
+    bool clean = true;
+    for (int64_t start = grid.offset; start < grid.End() && clean; start += p)
+      for (int64_t line = start + d; line < start + grid.cell && clean; line += d)
+        clean = axis.cuts[static_cast<size_t>(line)] == 0;
+    if (clean)
+      return true;
+  }
+  return false;
+}
+
+// The grid of period p, gap and offset along axis, when it explains the
+// axis with at most budget stray groups; stray tells how many it cuts.
+std::optional<AxisGrid> Fit(const AxisProfile& axis, int32_t p, int32_t gap, int32_t offset, int64_t budget,
+                            int64_t& stray)
+{
+  const int64_t count = (int64_t{axis.size} - offset + gap) / p;
+  if (count < 2)
+    return std::nullopt;
+  const AxisGrid grid{p - gap, gap, offset, static_cast<int32_t>(count)};
+  const int64_t end = grid.End(), tail = axis.size - end;
+  if ((tail != 0 && tail != gap && tail != offset) || !axis.Empty(0, offset) || !axis.Empty(end, axis.size))
+    return std::nullopt;
+  // Content must sit in cells whose indexes share no factor: content in
+  // every other cell alone is a grid of twice the period.
+  int64_t cuts = 0, common = 0, first = -1;
+  for (int64_t k = 0; k < count; ++k) {
+    const int64_t start = offset + k * p;
+    if (k > 0 && gap > 0 && !axis.Empty(start - gap, start))
+      return std::nullopt;
+    if (k > 0 && gap == 0)
+      cuts += axis.cuts[static_cast<size_t>(start)];
+    if (!axis.Empty(start, start + grid.cell)) {
+      if (first < 0)
+        first = k;
+      common = std::gcd(common, k - first);
+    }
+  }
+  if (common != 1)
+    return std::nullopt;
+  // Counting cuts is quick; groups cut more than once are counted once
+  // only when the cuts are too many.
+  stray = cuts == 0 ? 0 : StrayCuts(axis, grid, cuts);
+  if (stray > 0 && budget > 0)
+    budget = CutsAtCellMiddles(axis, grid) > 2 * cuts ? std::min(budget, EdgesMet(axis, grid) / 2) : 0;
+  if (stray > budget && budget > 0)
+    stray = StrayGroups(axis, grid, budget);
+  if (stray > budget || (stray > 0 && CoarserGridCutsNothing(axis, grid)) || (cuts > 0 && OnlyWholeAxisCut(axis, grid, cuts)) ||
+      HasFinerPeriod(axis, grid))
+    return std::nullopt;
+  return grid;
+}
+
+// Whether content meets the edges of grid's cells, on both sides, in at
+// least a quarter of the cells: one sprite touching an edge by chance is
+// no grid.
+bool MeetsCellEdges(const AxisProfile& axis, const AxisGrid& grid)
+{
+  int32_t starts = 0, ends = 0;
+  for (int32_t k = 0; k < grid.count; ++k) {
+    const int64_t start = grid.offset + int64_t{k} * grid.Period();
+    starts += axis.HasContent(static_cast<int32_t>(start));
+    ends += axis.HasContent(static_cast<int32_t>(start + grid.cell - 1));
+  }
+  const int32_t needed = std::max(2, grid.count / 4);
+  return starts >= needed && ends >= needed;
+}
+
+// The finest grid that explains the axis. A grid whose cell edges content
+// meets on both sides is believed first, its gap, if any, at most a quarter
+// of the period (wider empty runs are margins inside the cells); without
+// one, a grid whose cells tile the axis from its first line to its last
+// (offset 0; the axis ends after the last cell or its gap). Within a
+// period, fewer stray groups, then meeting the edges, then the smaller gap
+// and offset win.
+std::optional<AxisGrid> FindAxisGrid(const AxisProfile& axis, int64_t budget)
+{
+  // Touching tiles may join into groups that no grid line avoids; a few
+  // are forgiven where the content is dense and four or more cells tile
+  // the axis. On a sparse axis, a grid that cuts a sprite is no grid.
+  const bool dense = (axis.size - axis.contentBefore.back()) * 8 < axis.size;
+  std::optional<AxisGrid> tileGrid;
+  for (int32_t p = MIN_CELL; p < axis.size; ++p) {
+    std::optional<AxisGrid> best[2]; // [0]: meets the cell edges, [1]: tiles the axis
+    std::tuple<int64_t, bool, int32_t, int32_t> bestRank[2];
+    const int32_t edgeGap = std::min(p / 4, MAX_EDGE_GAP);
+    const auto tryGap = [&](int32_t gap) {
+      for (const int32_t offset : OffsetsFor(axis.size, p, gap)) {
+        const bool tiles = offset == 0 && ((axis.size + gap) % p == 0 || axis.size % p == 0);
+        const bool forgiving = tiles && dense && gap == 0 && axis.size / p >= 4;
+        int64_t stray = 0;
+        const std::optional<AxisGrid> grid = Fit(axis, p, gap, offset, forgiving ? budget : 0, stray);
+        if (!grid)
+          continue;
+        const bool edges = gap <= edgeGap && MeetsCellEdges(axis, *grid);
+        const auto rank = std::tuple(stray, !edges, gap, offset);
+        for (const int tier : {0, 1})
+          if ((tier == 0 ? edges : tiles) && (!best[tier] || rank < bestRank[tier])) {
+            best[tier] = grid;
+            bestRank[tier] = rank;
+          }
+      }
+    };
+    // Two cells at least: the gap is at least 2p - size. Wider gaps than a
+    // grid meeting its edges may have only where cells from offset 0 tile
+    // the axis.
+    const int32_t fewest = std::max(0, 2 * p - axis.size);
+    for (int32_t gap = fewest; gap <= edgeGap; ++gap)
+      tryGap(gap);
+    const int32_t tilingGap = (p - axis.size % p) % p;
+    if (axis.size % p == 0) {
+      for (int32_t gap = std::max(fewest, edgeGap + 1); gap <= p - MIN_CELL; ++gap)
+        tryGap(gap);
+    } else if (tilingGap > edgeGap && tilingGap >= fewest && tilingGap <= p - MIN_CELL) {
+      tryGap(tilingGap);
+    }
+    if (best[0])
+      return best[0];
+    if (!tileGrid)
+      tileGrid = best[1];
+  }
+  return tileGrid;
+}
+
+// Whether, within every cell of a single row (across) or column of cells,
+// the groups reach over one band of lines along the other axis: a frame.
+// A row of glyphs or icons set apart by empty lines is not one cell.
+bool OneBandPerCell(const std::vector<Box>& boxes, const AxisGrid& cells, bool across)
+{
+  std::vector<std::vector<std::pair<int32_t, int32_t>>> extents(static_cast<size_t>(cells.count));
+  for (const Box& box : boxes) {
+    const int64_t k = cells.CellOf(across ? box.sx : box.sy);
+    if (k >= 0 && k == cells.CellOf(across ? box.ex : box.ey))
+      extents[static_cast<size_t>(k)].emplace_back(across ? box.sy : box.sx, across ? box.ey : box.ex);
+  }
+  for (auto& cell : extents) {
+    std::sort(cell.begin(), cell.end());
+    int32_t reached = cell.empty() ? 0 : cell.front().second;
+    for (const auto& [first, last] : cell) {
+      if (first > reached + 1)
+        return false;
+      reached = std::max(reached, last);
+    }
+  }
+  return true;
+}
+
+} // namespace
+
+bool DetectGrid(const Pixmap& sheet, const ContentRule& rule, GridOptions& grid)
+{
+  const std::optional<SheetGroups> found = FindGroups(sheet, rule);
+  if (!found || found->boxes.empty())
+    return false;
+  const SheetGroups& groups = *found;
+  // Touching tiles may join into groups no grid line can avoid; a few such
+  // strays are forgiven.
+  const int64_t budget = static_cast<int64_t>(groups.boxes.size()) / 10;
+  const AxisProfile columns = ProfileOf(groups, true), rows = ProfileOf(groups, false);
+  std::optional<AxisGrid> across = FindAxisGrid(columns, budget);
+  std::optional<AxisGrid> down = FindAxisGrid(rows, budget);
+  // One row (column) of at least three cells: the other axis is one cell.
+  if (!across && down && down->count >= 3 && OneBandPerCell(groups.boxes, *down, false))
+    across = AxisGrid{sheet.width, 0, 0, 1};
+  if (!down && across && across->count >= 3 && OneBandPerCell(groups.boxes, *across, true))
+    down = AxisGrid{sheet.height, 0, 0, 1};
+  if (!across || !down || int64_t{across->count} * down->count < 4)
+    return false;
+  // Two cells along an axis whose edges no content meets are weak
+  // evidence: the other axis needs three.
+  const auto weak = [](const AxisProfile& axis, const AxisGrid& cells) {
+    return cells.count == 2 && !MeetsCellEdges(axis, cells);
+  };
+  if ((weak(columns, *across) && down->count < 3) || (weak(rows, *down) && across->count < 3))
+    return false;
+  // Most groups must lie within one cell.
+  int64_t inside = 0;
+  for (const Box& box : groups.boxes) {
+    const int64_t column = across->CellOf(box.sx), row = down->CellOf(box.sy);
+    inside += column == across->CellOf(box.ex) && row == down->CellOf(box.ey);
+  }
+  if (inside * 2 < static_cast<int64_t>(groups.boxes.size()))
+    return false;
+  grid.cellWidth = across->cell;
+  grid.cellHeight = down->cell;
+  grid.offsetX = across->offset;
+  grid.offsetY = down->offset;
+  grid.gapX = across->gap;
+  grid.gapY = down->gap;
+  return true;
+}
