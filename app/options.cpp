@@ -168,6 +168,96 @@ auto Valued(Apply apply)
   };
 }
 
+// NAME=FRAMES of --animation: FRAMES are frame numbers and ranges joined
+// by commas ("0-7", "8,9,12-15"), or @X,Y,W,H for a rectangle of the
+// sheet; nothing when the text is neither.
+std::optional<HandAnimation> ParseHandAnimation(const std::string& text)
+{
+  const size_t equals = text.find('=');
+  if (equals == std::string::npos || equals == 0)
+    return std::nullopt;
+  HandAnimation hand;
+  hand.name = text.substr(0, equals);
+  if (hand.name.find_first_of("/\\") != std::string::npos)
+    return std::nullopt;
+  std::vector<std::string> pieces;
+  const std::string frames = text.substr(equals + 1);
+  const bool region = !frames.empty() && frames[0] == '@';
+  for (size_t start = region ? 1 : 0;;) {
+    const size_t comma = frames.find(',', start);
+    pieces.push_back(frames.substr(start, comma - start));
+    if (comma == std::string::npos)
+      break;
+    start = comma + 1;
+  }
+  if (region) {
+    if (pieces.size() != 4)
+      return std::nullopt;
+    int64_t v[4];
+    for (size_t i = 0; i < 4; ++i) {
+      const auto n = WholeNumber(pieces[i], i < 2 ? 0 : 1, INT32_MAX);
+      if (!n)
+        return std::nullopt;
+      v[i] = *n;
+    }
+    hand.region = PixelRect{static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]), static_cast<int32_t>(v[2]),
+                            static_cast<int32_t>(v[3])};
+    return hand;
+  }
+  for (const std::string& piece : pieces) {
+    const size_t dash = piece.find('-');
+    const auto first = WholeNumber(piece.substr(0, dash), 0, MAX_SPRITES);
+    const auto last = dash == std::string::npos ? first : WholeNumber(piece.substr(dash + 1), 0, MAX_SPRITES);
+    if (!first || !last)
+      return std::nullopt;
+    hand.ranges.emplace_back(static_cast<size_t>(*first), static_cast<size_t>(*last));
+  }
+  return hand;
+}
+
+// What --for ENGINE writes: the engine's atlas format, and whether it
+// plays animations from it.
+struct Engine {
+  const char* name;
+  const char* format;
+  bool animations;
+};
+const Engine ENGINES[] = {
+    {"phaser", "json-hash", true}, {"pixi", "json-hash", true},   {"godot", "godot", true},
+    {"libgdx", "libgdx", true},    {"starling", "starling", true}, {"css", "css", false},
+};
+
+const Engine* EngineNamed(const std::string& name)
+{
+  for (const Engine& engine : ENGINES)
+    if (name == engine.name)
+      return &engine;
+  return nullptr;
+}
+
+// The largest texture every current GPU and WebGL take: --for's pages.
+constexpr int32_t ENGINE_PAGE_SIDE = 4096;
+
+// --for: the engine's format, and what the engine needs where no option
+// given says otherwise.
+void ApplyEngine(const CLI::App& app, Options& o)
+{
+  if (!o.engine)
+    return;
+  const Engine& engine = *EngineNamed(*o.engine);
+  if (std::find(o.formats.begin(), o.formats.end(), engine.format) == o.formats.end() &&
+      !(o.json && std::string(engine.format) == "json-hash"))
+    o.formats.push_back(engine.format);
+  if (app.count("--layout") == 0)
+    o.layout.kind = LayoutKind::Packed;
+  if (app.count("--max-size") == 0 && app.count("--max-width") == 0)
+    o.layout.maxWidth = o.layout.maxHeight = ENGINE_PAGE_SIDE;
+  if (app.count("--transparent") == 0)
+    o.transparent = true;
+  if (engine.animations && app.count("--animations") == 0 && o.handAnimations.empty())
+    o.animations = true;
+}
+
 const std::vector<OptionEntry>& OptionTable()
 {
   static const std::vector<OptionEntry> table = {
@@ -182,6 +272,17 @@ const std::vector<OptionEntry>& OptionTable()
          if (!choice)
            Refuse("--background", "R,G,B, #RRGGBB, #RRGGBBAA, transparent, auto or topleft", v);
          o.background = *choice;
+       })},
+      {"--for", "ENGINE",
+       "files ready for a game engine: phaser, pixi, godot, libgdx, starling or\n"
+       "css. Writes its atlas format and, unless given otherwise, packs pages\n"
+       "of at most 4096x4096, makes the background transparent and plays each\n"
+       "row as an animation",
+       "spritestrip --for phaser --background auto hero.png",
+       Valued([](Options& o, const std::string& v) {
+         if (!EngineNamed(v))
+           Refuse("--for", "phaser, pixi, godot, libgdx, starling or css", v);
+         o.engine = v;
        })},
       {"-o,--out", "DIR",
        "write results into DIR (made if missing) and take relative paths from\n"
@@ -218,13 +319,49 @@ const std::vector<OptionEntry>& OptionTable()
          if (!o.name)
            throw CLI::ValidationError("--name", "\"" + v + "\": " + error);
        })},
-      {"--animations", "rows|none",
-       "rows: each row of sprites (each grid row with --grid) is one animation,\n"
-       "written in every atlas format that carries animations; none (default)",
+      {"--animations", "rows|columns|all|names|none",
+       "rows: each row of sprites (each grid row with --grid) is one animation;\n"
+       "columns: each column; all: every frame of a sheet in reading order;\n"
+       "names: frames named alike but for a trailing number (walk_01, walk_02)\n"
+       "are one animation, in the numbers' order; written in every atlas\n"
+       "format that carries animations; none (default)",
        "spritestrip --animations rows --format godot walk.png",
-       Valued([](Options& o, const std::string& v) { o.animations = SecondWord("--animations", v, "none", "rows"); })},
+       Valued([](Options& o, const std::string& v) {
+         using Groups = SheetSettings::AnimationGroups;
+         static const std::pair<const char*, Groups> kinds[] = {
+             {"rows", Groups::Rows}, {"columns", Groups::Columns}, {"all", Groups::All}, {"names", Groups::Names}};
+         o.animations = v != "none";
+         for (const auto& [word, groups] : kinds)
+           if (v == word)
+             o.animationGroups = groups;
+         if (v != "none" && std::none_of(std::begin(kinds), std::end(kinds), [&](const auto& k) { return v == k.first; }))
+           Refuse("--animations", "rows, columns, all, names or none", v);
+       })},
+      {"--animation", "NAME=FRAMES",
+       "one animation by hand (repeatable; replaces --animations): FRAMES are\n"
+       "frame numbers and ranges, as 0-7 or 8,9,12-15, or @X,Y,W,H for the\n"
+       "frames whose boxes lie inside that rectangle of the sheet",
+       "spritestrip --animation walk=0-7 --animation attack=8,9,12-15 --json hero.png",
+       [](CLI::App& app, Options& o, const char* names) {
+         app.add_option_function<std::vector<std::string>>(names, [&o](const std::vector<std::string>& values) {
+           for (const std::string& v : values) {
+             const auto hand = ParseHandAnimation(v);
+             if (!hand)
+               Refuse("--animation", "NAME=FRAMES (frame numbers and ranges, or @X,Y,W,H)", v);
+             for (const HandAnimation& other : o.handAnimations)
+               if (other.name == hand->name)
+                 Refuse("--animation", "a name given once", v);
+             o.handAnimations.push_back(*hand);
+           }
+           o.animations = true;
+         })
+             ->expected(1)
+             ->allow_extra_args(false)
+             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+       }},
       {"--animation-names", "A,B,...",
-       "name the rows' animations in order (default NAME_row0, NAME_row1, ...)",
+       "name the animations in order (default NAME_row0, NAME_row1, ..., or\n"
+       "NAME_col0, ... with columns)",
        "spritestrip --animations rows --animation-names walk,run,jump hero.png",
        Valued([](Options& o, const std::string& v) {
          std::vector<std::string> names;
@@ -325,8 +462,25 @@ const std::vector<OptionEntry>& OptionTable()
            Refuse("--from-atlas", "an atlas file", v);
          o.fromAtlas = v;
        })},
+      {"--atlas", "NAME",
+       "one atlas of every input's frames: NAME.png (further pages NAME_1.png,\n"
+       "...) and NAME with each atlas format's ending, instead of a result per\n"
+       "sheet; a folder given stands for every image below it, its frames\n"
+       "named by their path below the folder",
+       "spritestrip --atlas hero --layout packed --json --out o walk.png run.png",
+       Valued([](Options& o, const std::string& v) {
+         if (v.empty() || v.find_first_of("/\\") != std::string::npos || v == "." || v == "..")
+           Refuse("--atlas", "a file name without a folder", v);
+         o.atlas = v;
+       })},
+      {"--whole", "",
+       "with --atlas: take each input whole as one frame instead of cutting it,\n"
+       "named after the file (narrowed to its content with --trim, its size\n"
+       "kept as the frame's source size)",
+       "spritestrip --atlas icons --whole --trim --json --out o icons",
+       Flag(&Options::whole)},
       {"--trim", "",
-       "narrow each --grid, --grid-count or --from-atlas frame to its\ncontent; the atlas "
+       "narrow each --grid, --grid-count, --from-atlas or --whole frame to\nits content; the atlas "
        "keeps the cell or the frame's source box as its source",
        "spritestrip --grid 32x32 --trim --json walk.png",
        [](CLI::App& app, Options& o, const char* names) {
@@ -604,8 +758,22 @@ std::string Conflict(const CLI::App& app, const Options& o)
   for (const char* name : {"--grid-offset", "--grid-gap", "--keep-empty"})
     if (!grid && app.count(name) > 0)
       return std::string(name) + " needs --grid or --grid-count";
-  if (!grid && !o.fromAtlas && app.count("--trim") > 0)
-    return "--trim needs --grid, --grid-count or --from-atlas";
+  if (o.whole) {
+    if (!o.atlas)
+      return "--whole needs --atlas";
+    if (grid || o.fromAtlas)
+      return std::string("--whole takes every file whole: it does not go with ") +
+             (o.fromAtlas ? "--from-atlas" : o.grid.columns > 0 ? "--grid-count" : "--grid");
+    for (const char* name : {"--exact", "--merge", "--min-area"})
+      if (app.count(name) > 0)
+        return std::string("--whole takes every file whole: it does not go with ") + name;
+    if (o.cut.eightConnected)
+      return "--whole takes every file whole: it does not go with --connect 8";
+  }
+  if (o.atlas && o.preview)
+    return "--preview shows one sheet: it does not go with --atlas";
+  if (!grid && !o.fromAtlas && !o.whole && app.count("--trim") > 0)
+    return "--trim needs --grid, --grid-count, --from-atlas or --whole";
   // What the formats asked for can say follows from the format table.
   const std::vector<const AtlasFormat*> formats = FormatsAskedFor(o);
   for (const AtlasFormat* f : formats)
@@ -629,6 +797,14 @@ std::string Conflict(const CLI::App& app, const Options& o)
              " stores turned sprites counter-clockwise, the other formats clockwise: with --rotate write " +
              counterClockwise->name + " in a run of its own";
   }
+  if (app.count("--animation-names") > 0 && (!o.animations || !o.handAnimations.empty()) &&
+      !(o.name && o.name->UsesAnim()))
+    return o.handAnimations.empty()
+               ? "--animation-names names the animations of --animations (or {anim} in --name): give one"
+               : "--animation gives its animation a name: it does not go with --animation-names";
+  if (app.count("--animation-names") > 0 && o.animationGroups == SheetSettings::AnimationGroups::Names &&
+      o.animations)
+    return "--animations names takes the animations' names from the frames': it does not go with --animation-names";
   if (!o.preview && app.count("--preview-scale") > 0)
     return "--preview-scale needs --preview";
   if (o.jobs > 1 && o.background.rule == BackgroundChoice::Rule::Ask)
@@ -642,6 +818,9 @@ void FixUp(Options& o)
   // Split files named by an atlas's frames may meet across sheets, which
   // sheets side by side must never do: they are taken one at a time.
   if (o.fromAtlas && o.split)
+    o.jobs = 1;
+  // The inputs of one atlas are read one after another.
+  if (o.atlas)
     o.jobs = 1;
   for (const AtlasFormat* f : FormatsAskedFor(o))
     if (f->turn == AtlasFormat::Turn::CounterClockwise)
@@ -738,6 +917,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
     line.action = CommandLine::Action::Version;
     return line;
   }
+  ApplyEngine(app, line.options);
   line.error = Conflict(app, line.options);
   if (!line.error.empty()) {
     line.action = CommandLine::Action::UsageError;

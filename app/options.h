@@ -24,6 +24,13 @@ struct Options : SheetSettings {
   // The rectangles an atlas file names instead of groups (--from-atlas);
   // grid.trim narrows them too.
   std::optional<std::string> fromAtlas;
+  // One atlas of every input's frames, its files named after this
+  // (--atlas), instead of a result per sheet; folders name every image
+  // below them.
+  std::optional<std::string> atlas;
+  // The game engine the files are for (--for): its format, and what it
+  // needs where no option says otherwise.
+  std::optional<std::string> engine;
   // Progress on standard error: shown when it is a terminal, unless forced
   // or silenced.
   enum class Progress { WhenTerminal, Always, Never };

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "core/atlas/atlas.h"
+#include "core/layout/result_limit.h"
 #include "app/background_dialogue.h"
 #include "app/options.h"
 #include "app/output_files.h"
@@ -183,11 +184,11 @@ String ImageLine(const std::string& path, int32_t number)
   return u"Bild \"" + ShownName(FileNamePart(path)) + u"\" (" + IntToText(number) + u")";
 }
 
-// One argument from reading to writing: 1 when it fails the run, else 0.
-// announce is called once the file has turned out to be an image.
-int ProcessSheet(const std::string& path, const Options& options, const GivenAtlas& atlas, const Reporting& reporting,
-                 OutputFiles& output,
-                 const std::function<void()>& announce)
+// Reads one argument and, once it turns out to be an image, calls announce
+// and says how many frames an animation gave. Gives the image, or nothing
+// with status set to 1 when the argument fails the run.
+std::optional<ImageRead> ReadAnnounced(const std::string& path, const Options& options, const Reporting& reporting,
+                                       const std::function<void()>& announce, int& status)
 {
   StartProgress("reading " + FileNamePart(path));
   // The cut works in RGBA: RGB sheets are widened as they are decoded.
@@ -195,29 +196,189 @@ int ProcessSheet(const std::string& path, const Options& options, const GivenAtl
       ReadImage(path, UpdateProgress, RgbLayout::Rgba8888, options.cut.limits.pixels, !options.firstFrame);
   if (!read.image) {
     EraseProgress();
-    return ReportUnread(path, read, options, reporting) ? 1 : 0;
+    status = ReportUnread(path, read, options, reporting) ? 1 : 0;
+    return std::nullopt;
   }
   FinishProgress();
   announce();
   if (read.frames.frameWidth > 0 && !options.quiet)
     ReportLine(Quoted(FileNamePart(path)) + ": " + std::to_string(read.frames.durationsMs.size()) +
                " frames read, laid left to right");
+  return read;
+}
+
+// The line that lists what a sheet (or an atlas) wrote, where it is shown.
+void ReportWritten(const SheetFiles& files, const Reporting& reporting)
+{
+  files.ReportFailure();
+  const std::vector<std::string> written = files.Written();
+  if (reporting.listWritten && !written.empty())
+    ReportLine(WrittenLine(written, reporting.folder));
+}
+
+// One argument from reading to writing: 1 when it fails the run, else 0.
+// announce is called once the file has turned out to be an image.
+int ProcessSheet(const std::string& path, const Options& options, const GivenAtlas& atlas, const Reporting& reporting,
+                 OutputFiles& output,
+                 const std::function<void()>& announce)
+{
+  int status = 0;
+  std::optional<ImageRead> read = ReadAnnounced(path, options, reporting, announce, status);
+  if (!read)
+    return status;
   // Whatever stops a sheet ends it the same way: one line naming it, status
   // 1, and the next sheet goes on.
   SheetFiles files(output, path);
   SheetStage stage = SheetStage::Cut;
-  int status = 1;
+  status = 1;
   try {
-    status = RunStages(path, std::move(read.image), read.frames, options, atlas, files, stage);
+    status = RunStages(path, std::move(read->image), read->frames, options, atlas, files, stage);
   } catch (const SheetRefusal& refusal) {
     Stopped(path, std::string(refusal.what()) + "; nothing written");
   } catch (const std::bad_alloc&) {
     Stopped(path, "not enough memory to " + StageWords(stage));
   }
-  files.ReportFailure();
-  const std::vector<std::string> written = files.Written();
-  if (reporting.listWritten && !written.empty())
-    ReportLine(WrittenLine(written, reporting.folder));
+  ReportWritten(files, reporting);
+  return status;
+}
+
+// An input of --atlas: a file named on the command line, or found in a
+// folder named there, with the name its frames take.
+struct AtlasInput {
+  std::string path;
+  std::string name; // empty: the file's name without its extension
+};
+
+// The files below folder, in sorted path order, hidden ones (and all below
+// a hidden folder) passed over; each named by its path below the folder
+// without its extension.
+std::vector<AtlasInput> FilesBelow(const std::string& folder, int& status)
+{
+  namespace fs = std::filesystem;
+  std::vector<AtlasInput> found;
+  std::error_code error;
+  fs::recursive_directory_iterator walk(folder, fs::directory_options::skip_permission_denied, error);
+  for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
+    const std::string leaf = walk->path().filename().string();
+    if (!leaf.empty() && leaf[0] == '.') {
+      if (walk->is_directory(error))
+        walk.disable_recursion_pending();
+      continue;
+    }
+    if (walk->is_directory(error))
+      continue;
+    const std::string below = walk->path().lexically_relative(folder).generic_string();
+    std::string name = below;
+    if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > name.rfind('/') + 1)
+      name.resize(dot);
+    found.push_back({walk->path().string(), name});
+  }
+  if (error) {
+    ReportLine(Quoted(folder) + ": cannot be read: " + error.message() + "; skipped");
+    status = 1;
+  }
+  std::sort(found.begin(), found.end(), [](const AtlasInput& a, const AtlasInput& b) { return a.name < b.name; });
+  return found;
+}
+
+// --atlas: every input read and cut in order, its sprite lines printed as
+// for any sheet, then all their frames laid out as one atlas. Gives the
+// run's status.
+int MakeAtlas(const std::vector<std::string>& args, const Options& options, const GivenAtlas& atlas,
+              const Reporting& reporting, OutputFiles& output)
+{
+  int status = 0;
+  std::vector<AtlasInput> inputs;
+  for (const std::string& arg : args) {
+    std::error_code error;
+    if (std::filesystem::is_directory(arg, error)) {
+      std::vector<AtlasInput> below = FilesBelow(arg, status);
+      inputs.insert(inputs.end(), below.begin(), below.end());
+    } else {
+      inputs.push_back({arg, {}});
+    }
+  }
+  const std::string& name = *options.atlas;
+  std::vector<CutInput> cut;
+  int64_t pixels = 0, sprites = 0;
+  int32_t imageNumber = 0;
+  bool stopped = false;
+  for (const AtlasInput& input : inputs) {
+    int readStatus = 0;
+    std::optional<ImageRead> read = ReadAnnounced(input.path, options, reporting,
+                                                  [&] { PrintLine(ImageLine(input.path, ++imageNumber)); }, readStatus);
+    status = std::max(status, readStatus);
+    if (!read)
+      continue;
+    SheetFiles files(output, input.path);
+    SheetStage stage = SheetStage::Cut;
+    try {
+      SheetInput sheet;
+      sheet.path = input.path;
+      sheet.name = input.name;
+      sheet.image = std::move(read->image);
+      sheet.frames = read->frames;
+      sheet.colour = ChooseBackground(options.background, *sheet.image, FileNamePart(input.path), options.quiet);
+      StartProgress("cutting " + FileNamePart(input.path));
+      if (options.fromAtlas) {
+        if (!atlas.error.empty())
+          throw SheetRefusal(atlas.error);
+        sheet.atlasName = *options.fromAtlas;
+        try {
+          sheet.atlasPage = &PageForSheet(atlas.pages, FileNamePart(input.path));
+        } catch (const AtlasError& refusal) {
+          throw SheetRefusal("atlas " + Quoted(*options.fromAtlas) + ": " + refusal.what());
+        }
+      }
+      ToolSheetSink sink(input.path, options, files);
+      CutInput one = CutSheet(std::move(sheet), options, sink, stage);
+      if (one.sprites.empty()) {
+        sink.Note(SheetNote::NoSprites, "no sprites");
+        continue;
+      }
+      // The atlas holds every input's frames at once: they count together.
+      for (const Sprite& sprite : one.sprites)
+        pixels += int64_t{sprite.w} * sprite.h;
+      sprites += static_cast<int64_t>(one.sprites.size());
+      if (pixels > options.cut.limits.pixels || sprites > options.cut.limits.sprites) {
+        Stopped(name, std::string(pixels > options.cut.limits.pixels
+                                      ? ResultTooLarge::Pixels(pixels, options.cut.limits.pixels).what()
+                                      : ResultTooLarge::Sprites(sprites, options.cut.limits.sprites).what()) +
+                          " with " + Quoted(FileNamePart(input.path)) + "; nothing written");
+        stopped = true;
+        status = 1;
+        break;
+      }
+      cut.push_back(std::move(one));
+    } catch (const SheetRefusal& refusal) {
+      Stopped(input.path, std::string(refusal.what()) + "; left out of the atlas");
+      status = 1;
+    } catch (const std::bad_alloc&) {
+      Stopped(input.path, "not enough memory to " + StageWords(stage));
+      status = 1;
+    }
+  }
+  if (stopped)
+    return status;
+  if (cut.empty()) {
+    ReportLine(Quoted(name) + ": no frames; nothing written");
+    return status;
+  }
+  cut.shrink_to_fit();
+  SheetFiles files(output, name);
+  SheetStage stage = SheetStage::LayOut;
+  try {
+    ToolSheetSink sink(name, options, files);
+    if (!MakePages(std::move(cut), {name, true}, options, sink, stage))
+      status = 1;
+  } catch (const SheetRefusal& refusal) {
+    Stopped(name, std::string(refusal.what()) + "; nothing written");
+    status = 1;
+  } catch (const std::bad_alloc&) {
+    Stopped(name, "not enough memory to " + StageWords(stage));
+    status = 1;
+  }
+  ReportWritten(files, reporting);
   return status;
 }
 
@@ -260,7 +421,11 @@ int RunDriver(const std::vector<std::string>& files, const Options& given)
     inputs.push_back(*options.fromAtlas);
   output.ProtectInputs(inputs);
   int status = 0;
-  if (options.jobs > 1) {
+  if (options.atlas) {
+    EnableProgress(options.progress == Options::Progress::Always ||
+                   (options.progress == Options::Progress::WhenTerminal && isatty(STDERR_FILENO)));
+    status = MakeAtlas(files, options, atlas, reporting, output);
+  } else if (options.jobs > 1) {
     // Progress lines of several sheets would fight over one line.
     EnableProgress(false);
     // The sheets at once take no more than one sheet of the most pixels may.

@@ -74,4 +74,62 @@ TEST(FramePlan, DurationsOfTheirOwnOutlastTheSpeed)
   EXPECT_NE(godot.find("\"name\": &\"s_row0\",\n\"speed\": 8.0\n"), std::string::npos) << godot;
 }
 
+// A 3 x 2 sheet of sprites with a straggler a pixel low in the second
+// row, grouped every way, and by hand: each group's frame names in play
+// order.
+TEST(FramePlan, GroupsRowsColumnsAllNamesAndByHand)
+{
+  std::vector<Sprite> sprites;
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{20, 0}, {0, 0}, {10, 0}, {0, 10}, {10, 11}, {20, 10}})
+    sprites.push_back({nullptr, 8, 8, x, y, {}, 0, {}});
+  const auto groups = [&](FrameGrouping grouping) {
+    FramePlanOptions options;
+    options.animations = true;
+    options.grouping = grouping;
+    const FramePlan plan = PlanFrames("s", sprites, options);
+    std::vector<std::string> out;
+    for (const PlannedAnimation& animation : plan.animations) {
+      std::string line = animation.name + ":";
+      for (size_t frame : animation.frames)
+        line += " " + plan.frames[frame].name;
+      out.push_back(line);
+    }
+    return out;
+  };
+  using Lines = std::vector<std::string>;
+  EXPECT_EQ(groups(FrameGrouping::Rows), (Lines{"s_row0: s_0000 s_0001 s_0002", "s_row1: s_0003 s_0004 s_0005"}));
+  EXPECT_EQ(groups(FrameGrouping::Columns),
+            (Lines{"s_col0: s_0000 s_0003", "s_col1: s_0001 s_0004", "s_col2: s_0002 s_0005"}));
+  EXPECT_EQ(groups(FrameGrouping::All), (Lines{"s: s_0000 s_0001 s_0002 s_0003 s_0004 s_0005"}));
+
+  const FramePlan plan = PlanFrames("s", sprites, {});
+  const auto byHand = [&](const HandAnimation& hand) {
+    std::vector<size_t> frames = AnimationByHand(hand, plan, sprites).frames;
+    return frames;
+  };
+  using Frames = std::vector<size_t>;
+  EXPECT_EQ(byHand({"a", {{4, 5}, {0, 0}, {2, 1}}, std::nullopt}), (Frames{4, 5, 0, 2, 1}));
+  EXPECT_EQ(byHand({"b", {}, PixelRect{0, 0, 18, 19}}), (Frames{0, 1, 3, 4}));
+  EXPECT_THROW(byHand({"c", {{3, 6}}, std::nullopt}), SheetRefusal);
+  EXPECT_THROW(byHand({"d", {}, PixelRect{100, 0, 5, 5}}), SheetRefusal);
+}
+
+TEST(FramePlan, AnimationsByTrailingNumbers)
+{
+  const std::vector<std::string> names = {"walk_10", "walk_2", "idle", "walk_01.png", "run-1", "hero/jump 3",
+                                          "hero/jump 4", "run-2", "solo7", "0002", "0001"};
+  std::vector<PlannedFrame> frames;
+  for (const std::string& name : names)
+    frames.push_back({0, 0, 0, name});
+  std::vector<std::string> out;
+  for (const PlannedAnimation& animation : AnimationsByName(frames)) {
+    std::string line = animation.name + ":";
+    for (size_t frame : animation.frames)
+      line += " " + names[frame];
+    out.push_back(line);
+  }
+  EXPECT_EQ(out, (std::vector<std::string>{"walk: walk_01.png walk_2 walk_10", "run: run-1 run-2",
+                                           "hero/jump: hero/jump 3 hero/jump 4", "frames: 0001 0002"}));
+}
+
 } // namespace

@@ -108,6 +108,13 @@ TEST(CommandLine, UsageErrors)
       {"--preview", "--preview-scale", "0"}, {"--preview", "--preview-scale", "65"}, {"--preview-scale", "2"},
       {"--out=", "a.png"}, {"--out=cut", "--out="}, {"--json=", "a.png"}, {"--from-atlas", "", "a.png"},
       {"--from-atlas=", "a.png"}, {"--alpha-background="}, {"--grid=", "a.png"}, {"-o", "", "a.png"},
+      {"--animations", "column"}, {"--animation", "walk"}, {"--animation", "=0-3"}, {"--animation", "a=x"},
+      {"--animation", "a=1-"}, {"--animation", "a=@1,2,3"}, {"--animation", "a=@1,2,0,4"},
+      {"--animation", "a/b=1"}, {"--animation", "a=1", "--animation", "a=2"},
+      {"--animation-names", "a,b", "a.png"}, {"--animation", "a=1", "--animation-names", "b"},
+      {"--animations", "names", "--animation-names", "b"}, {"--for", "unity"}, {"--whole", "a.png"},
+      {"--atlas", "a/b"}, {"--atlas", ".."}, {"--atlas", "x", "--preview"},
+      {"--atlas", "x", "--whole", "--grid", "8x8"}, {"--atlas", "x", "--whole", "--merge", "2"},
   };
   for (const auto& words : cases) {
     std::vector<std::string> args{"spritestrip"};
@@ -117,6 +124,41 @@ TEST(CommandLine, UsageErrors)
     EXPECT_FALSE(line.error.empty());
     EXPECT_EQ(line.error.find('\n'), std::string::npos);
   }
+}
+
+// --for sets what its engine needs, and every option given keeps its word.
+TEST(CommandLine, AnEngineFillsInWhatIsNotGiven)
+{
+  const auto phaser = ParseCommandLine(Args({"--for", "phaser", "a.png"}));
+  ASSERT_EQ(phaser.action, CommandLine::Action::Run) << phaser.error;
+  const Options& p = phaser.options;
+  EXPECT_EQ(p.formats, (std::vector<std::string>{"json-hash"}));
+  EXPECT_EQ(p.layout.kind, LayoutKind::Packed);
+  EXPECT_EQ(p.layout.maxWidth, 4096);
+  EXPECT_EQ(p.layout.maxHeight, 4096);
+  EXPECT_TRUE(p.transparent && !p.transparentOutside && p.animations);
+
+  const auto godot = ParseCommandLine(Args({"--for", "godot", "--layout", "rows", "--max-width", "512",
+                                            "--transparent=outside", "--animations", "none", "a.png"}));
+  ASSERT_EQ(godot.action, CommandLine::Action::Run) << godot.error;
+  const Options& g = godot.options;
+  EXPECT_EQ(g.formats, (std::vector<std::string>{"godot"}));
+  EXPECT_EQ(g.layout.kind, LayoutKind::Rows);
+  EXPECT_EQ(g.layout.maxWidth, 512);
+  EXPECT_TRUE(g.transparentOutside);
+  EXPECT_FALSE(g.animations);
+
+  // Animations by hand keep their order and replace the engine's rows.
+  const auto css = ParseCommandLine(Args({"--for", "css", "--animation", "b=3-1,7", "a.png", "--animation", "a=@0,1,4,5"}));
+  ASSERT_EQ(css.action, CommandLine::Action::Run) << css.error;
+  const std::vector<HandAnimation>& hands = css.options.handAnimations;
+  ASSERT_EQ(hands.size(), 2u);
+  EXPECT_EQ(hands[0].name, "b");
+  EXPECT_EQ(hands[0].ranges, (std::vector<std::pair<size_t, size_t>>{{3, 1}, {7, 7}}));
+  EXPECT_EQ(hands[1].name, "a");
+  ASSERT_TRUE(hands[1].region);
+  EXPECT_EQ(hands[1].region->h, 5);
+  EXPECT_EQ(css.files, (std::vector<std::string>{"a.png"}));
 }
 
 TEST(CommandLine, FrameOrderNamesAndAnimations)

@@ -160,6 +160,8 @@ struct AtlasSource {
   TextureFilter filter = TextureFilter::Nearest;
   bool premultiplied = false;
   std::optional<FramePivot> pivot = std::nullopt; // every frame's
+  // The pages are named as an atlas's (AtlasPageName), not a sheet's.
+  bool atlasPages = false;
 };
 // The atlas of pages firstPage to firstPage + pageCount - 1 of the layout,
 // each image named by PageName: their frames in the plan's order, with its
@@ -178,3 +180,6 @@ std::vector<std::vector<size_t>> FramesByPage(const Layout& layout, const FrameP
 // "hero_result" for the first page, "hero_result_1", ... for further ones:
 // the page's image and atlas files are this name with their endings.
 std::string PageName(const std::string& base, int32_t page);
+// "NAME" for the first page, "NAME_1", ... for further ones: the pages of
+// an atlas of many inputs (--atlas NAME).
+std::string AtlasPageName(const std::string& name, int32_t page);

@@ -38,7 +38,8 @@ Atlas DescribeAtlas(const AtlasSource& source, const Layout& layout, int32_t fir
   atlas.premultiplied = source.premultiplied;
   for (int32_t p = firstPage; p < firstPage + pageCount; ++p) {
     const PageSize size = layout.pages[static_cast<size_t>(p)];
-    atlas.pages.push_back({PageName(source.base, p) + ".png", size.width, size.height});
+    const std::string name = source.atlasPages ? AtlasPageName(source.base, p) : PageName(source.base, p);
+    atlas.pages.push_back({name + ".png", size.width, size.height});
   }
 
   // Where each frame number landed in this atlas, if it did.
@@ -75,4 +76,9 @@ Atlas DescribeAtlas(const AtlasSource& source, const Layout& layout, int32_t fir
 std::string PageName(const std::string& base, int32_t page)
 {
   return base + "_result" + (page == 0 ? "" : "_" + std::to_string(page));
+}
+
+std::string AtlasPageName(const std::string& name, int32_t page)
+{
+  return page == 0 ? name : name + "_" + std::to_string(page);
 }

@@ -111,3 +111,11 @@ std::string NamePattern::Format(const Fields& fields) const
   }
   return out;
 }
+
+bool NamePattern::UsesAnim() const
+{
+  for (const Piece& piece : _pieces)
+    if (piece.field == Field::Anim)
+      return true;
+  return false;
+}

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,13 @@ std::vector<std::vector<size_t>> ReadingRows(const std::vector<PixelRect>& boxes
 
 // Rows of grid frames, which the grid hands over in reading order: a new
 // row wherever the cell's top changes.
-std::vector<std::vector<size_t>> GridRows(const std::vector<Sprite>& sprites);
+std::vector<std::vector<size_t>> GridRows(std::span<const Sprite> sprites);
+
+// Columns of sprites, left to right, each top to bottom: the row rule
+// with the axes swapped.
+std::vector<std::vector<size_t>> ReadingColumns(std::span<const Sprite> sprites);
+// Columns of grid frames: the frames of each cell left edge, top to bottom.
+std::vector<std::vector<size_t>> GridColumns(std::span<const Sprite> sprites);
 
 // A frame-name pattern: text with fields in braces, {sheet}, {index},
 // {row}, {col} and {anim}; the numbers take a zero-padded width as in
@@ -47,6 +54,8 @@ public:
     std::string anim;
   };
   std::string Format(const Fields& fields) const;
+  // Whether the pattern names the frame's animation, {anim}.
+  bool UsesAnim() const;
 
 private:
   enum class Field { Text, Sheet, Index, Row, Col, Anim };
@@ -64,12 +73,20 @@ struct PlannedAnimation {
   PlayDirection direction = PlayDirection::Forward;
 };
 
+// Which frames play as one animation: each row, each column, or all of a
+// sheet's frames in reading order.
+enum class FrameGrouping { Rows, Columns, All };
+
 struct FramePlanOptions {
   bool cutOrder = false;    // number frames as they were cut
   bool gridRows = false;    // the sprites are grid frames: rows are the grid's
   const NamePattern* name = nullptr; // null: the default
-  bool animations = false;  // each row one animation
-  std::vector<std::string> animationNames; // for the rows in order; then <sheet>_row<N>
+  bool animations = false;  // each group one animation
+  // The groups that play as animations and name {anim}.
+  FrameGrouping grouping = FrameGrouping::Rows;
+  // For the groups in order; then <sheet>_row<N>, <sheet>_col<N>, or with
+  // All the sheet's name.
+  std::vector<std::string> animationNames;
   int32_t fps = 10;
   // The animations the sheet's atlas names (frames: places in cut order),
   // which take the rows' place when animations are asked for.
@@ -98,4 +115,28 @@ public:
 
 // Numbers, names and groups the sprites of the sheet named sheet. Throws
 // NamesRepeat when two frames or two animations come out with one name.
-FramePlan PlanFrames(const std::string& sheet, const std::vector<Sprite>& sprites, const FramePlanOptions& options);
+FramePlan PlanFrames(const std::string& sheet, std::span<const Sprite> sprites, const FramePlanOptions& options);
+
+// Animations by name, the way frames exported one per file are named:
+// frames whose names differ only in a trailing number ("walk_1",
+// "walk_02", "walk-3", "walk4"; an image file's ending is passed over) are
+// one animation, named by what comes before the number less a separator
+// ("_", "-", ".", " " or "/") that ends it, its frames in the numbers'
+// order (equal numbers in frame order). A name without a trailing number,
+// or a group of one frame, is no animation. Animations come in the order
+// of their first frames.
+std::vector<PlannedAnimation> AnimationsByName(const std::vector<PlannedFrame>& frames);
+
+// An animation given by hand: its frames by number (ranges of frame
+// numbers, first to last, in the order given), or every frame whose box
+// lies inside a rectangle of the sheet, in frame order.
+struct HandAnimation {
+  std::string name;
+  std::vector<std::pair<size_t, size_t>> ranges;
+  std::optional<PixelRect> region;
+};
+
+// The animation hand asks for, among the plan's frames (sprites by the
+// plan's sprite numbers). Refuses (SheetRefusal) a frame number past the
+// last frame, and a region that holds no frame.
+PlannedAnimation AnimationByHand(const HandAnimation& hand, const FramePlan& plan, std::span<const Sprite> sprites);

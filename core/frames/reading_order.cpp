@@ -45,7 +45,7 @@ std::vector<std::vector<size_t>> ReadingRows(const std::vector<PixelRect>& boxes
   return rows;
 }
 
-std::vector<std::vector<size_t>> GridRows(const std::vector<Sprite>& sprites)
+std::vector<std::vector<size_t>> GridRows(std::span<const Sprite> sprites)
 {
   std::vector<std::vector<size_t>> rows;
   int32_t top = 0;
@@ -58,4 +58,30 @@ std::vector<std::vector<size_t>> GridRows(const std::vector<Sprite>& sprites)
     top = cellTop;
   }
   return rows;
+}
+
+std::vector<std::vector<size_t>> ReadingColumns(std::span<const Sprite> sprites)
+{
+  std::vector<PixelRect> turned;
+  turned.reserve(sprites.size());
+  for (const Sprite& sprite : sprites)
+    turned.push_back({sprite.y, sprite.x, sprite.h, sprite.w});
+  return ReadingRows(turned);
+}
+
+std::vector<std::vector<size_t>> GridColumns(std::span<const Sprite> sprites)
+{
+  const auto left = [&](size_t i) { return sprites[i].cell.w > 0 ? sprites[i].cell.x : sprites[i].x; };
+  std::vector<size_t> order(sprites.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  // The grid hands cells over in reading order, so a stable sort by left
+  // edge keeps each column top to bottom.
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return left(a) < left(b); });
+  std::vector<std::vector<size_t>> columns;
+  for (size_t k = 0; k < order.size(); ++k) {
+    if (k == 0 || left(order[k]) != left(order[k - 1]))
+      columns.emplace_back();
+    columns.back().push_back(order[k]);
+  }
+  return columns;
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/cut/atlas_cut.h"
 #include "core/frames/bleed.h"
@@ -112,7 +115,13 @@ public:
     else if (wanted)
       _sheet = image;
   }
-  PixmapRef Take() { return _sheet ? std::move(_sheet) : _restore(); }
+  // What brings the sheet back, once: empty when it was not wanted.
+  std::function<PixmapRef()> Taker()
+  {
+    if (_sheet)
+      return [sheet = std::move(_sheet)] { return sheet; };
+    return std::move(_restore);
+  }
 
 private:
   PixmapRef _sheet;
@@ -125,6 +134,16 @@ private:
 GridOptions GridFor(const SheetSettings& settings, SheetInput& input, const ContentRule& rule, SheetSink& sink)
 {
   GridOptions grid = settings.grid;
+  if (settings.whole) {
+    // One cell, the whole image, kept even when it holds only background:
+    // every input is a frame.
+    grid = GridOptions{};
+    grid.cellWidth = input.image->width;
+    grid.cellHeight = input.image->height;
+    grid.keepEmpty = true;
+    grid.trim = settings.grid.trim;
+    return grid;
+  }
   if (grid.frames) {
     grid.frames = false;
     grid.cellWidth = input.frames.frameWidth > 0 ? input.frames.frameWidth : input.image->width;
@@ -207,34 +226,156 @@ std::vector<const AtlasFormat*> AtlasFormatsOf(const SheetSettings& settings)
   return formats;
 }
 
-bool RunSheetPipeline(SheetInput input, const SheetSettings& settings, SheetSink& sink, SheetStage& stage)
+CutInput CutSheet(SheetInput input, const SheetSettings& settings, SheetSink& sink, SheetStage& stage)
 {
   stage = SheetStage::Cut;
-  const int32_t sheetWidth = input.image->width, sheetHeight = input.image->height;
+  CutInput cut;
+  cut.path = input.path;
+  cut.name = input.name.empty() ? BaseNamePart(input.path) : input.name;
+  cut.width = input.image->width;
+  cut.height = input.image->height;
   const CutOptions contentRule = ContentRuleFor(settings.background, input.colour, settings.cut);
   const ContentRule rule(input.colour, contentRule.alphaThreshold, contentRule.tolerance);
   SheetBeforeCut before(settings.preview, input.image, sink);
   const GridOptions grid = GridFor(settings, input, rule, sink);
-  std::vector<PlannedAnimation> atlasAnimations;
-  std::vector<Sprite> sprites = Cut(input, settings, contentRule, grid, sink, atlasAnimations);
+  cut.gridFrames = HasGrid(grid);
+  cut.atlasFrames = input.atlasPage != nullptr;
+  cut.sprites = Cut(input, settings, contentRule, grid, sink, cut.atlasAnimations);
   if (settings.grid.frames && input.frames.frameWidth > 0)
-    for (Sprite& sprite : sprites) {
+    for (Sprite& sprite : cut.sprites) {
       const int32_t left = sprite.cell.w > 0 ? sprite.cell.x : sprite.x;
       sprite.durationMs = input.frames.durationsMs.at(static_cast<size_t>(left / input.frames.frameWidth));
     }
-  if (sprites.empty()) {
-    sink.Note(SheetNote::NoSprites, "no sprites; nothing written");
-    return true;
-  }
+  if (settings.whole)
+    for (Sprite& sprite : cut.sprites)
+      sprite.name = cut.name;
+  cut.sheetBeforeCut = before.Taker();
+  if (cut.sprites.empty())
+    return cut;
 
   // What the cut counted as background is what becomes transparent, in the
   // split files and the result alike; the result's gaps become transparent
   // as they are filled.
   if (settings.transparent)
-    for (Sprite& sprite : sprites)
+    for (Sprite& sprite : cut.sprites)
       MakeTransparent(rule, settings.transparentOutside, *sprite.pixels);
-  uint32_t background = settings.transparent ? 0x00000000 : input.colour;
-  FinishPixels(sprites, background, settings);
+  cut.background = settings.transparent ? 0x00000000 : input.colour;
+  FinishPixels(cut.sprites, cut.background, settings);
+  return cut;
+}
+
+namespace {
+
+// Each input's frames planned on its own, then numbered on: one plan for
+// all, its sprite numbers those of the inputs' sprites one after another.
+// With several inputs a frame name (or animation name) that two of them
+// make is refused, naming both.
+FramePlan PlanInputs(const std::vector<CutInput>& inputs, const std::vector<Sprite>& sprites,
+                     const std::vector<size_t>& counts, const SheetSettings& settings)
+{
+  using Groups = SheetSettings::AnimationGroups;
+  // Groups of one sheet's frames are planned with the sheet; animations by
+  // name or by hand are found once every frame is named.
+  const bool perSheet = settings.animations && settings.handAnimations.empty() && settings.animationGroups != Groups::Names;
+  const FrameGrouping grouping = settings.animationGroups == Groups::Columns ? FrameGrouping::Columns
+                                 : settings.animationGroups == Groups::All   ? FrameGrouping::All
+                                                                             : FrameGrouping::Rows;
+  FramePlan all;
+  all.fps = settings.fps;
+  size_t spritesBefore = 0;
+  std::vector<size_t> inputOfFrame, inputOfAnimation;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    const CutInput& input = inputs[i];
+    // --animation-names names the animations in order across the inputs.
+    const size_t named = std::min(all.animations.size(), settings.animationNames.size());
+    const std::span<const Sprite> own(sprites.data() + spritesBefore, counts[i]);
+    FramePlan plan = PlanFrames(input.name, own,
+                                {settings.cutOrder || input.atlasFrames, input.gridFrames,
+                                 settings.name ? &*settings.name : nullptr, perSheet, grouping,
+                                 std::vector<std::string>(settings.animationNames.begin() + static_cast<ptrdiff_t>(named),
+                                                          settings.animationNames.end()),
+                                 settings.fps, input.atlasAnimations});
+    const size_t framesBefore = all.frames.size();
+    for (PlannedFrame& frame : plan.frames) {
+      frame.sprite += spritesBefore;
+      all.frames.push_back(std::move(frame));
+      inputOfFrame.push_back(i);
+    }
+    for (PlannedAnimation& animation : plan.animations) {
+      for (size_t& frame : animation.frames)
+        frame += framesBefore;
+      all.animations.push_back(std::move(animation));
+      inputOfAnimation.push_back(i);
+    }
+    spritesBefore += counts[i];
+  }
+  if (inputs.size() > 1) {
+    const auto refuseRepeats = [&](const auto& items, const std::vector<size_t>& inputOf, const char* what,
+                                   const char* see) {
+      std::unordered_map<std::string_view, size_t> seen;
+      seen.reserve(items.size());
+      for (size_t k = 0; k < items.size(); ++k) {
+        const auto [at, fresh] = seen.emplace(items[k].name, k);
+        if (!fresh)
+          throw NamesRepeat(std::string(what) + " of " + Quoted(inputs[inputOf[at->second]].path) + " and " +
+                            Quoted(inputs[inputOf[k]].path) + " are both named " + Quoted(items[k].name) + " (see " +
+                            see + ")");
+      }
+    };
+    refuseRepeats(all.frames, inputOfFrame, "frames", "--name");
+    refuseRepeats(all.animations, inputOfAnimation, "animations", "--animation-names");
+  }
+  if (!settings.handAnimations.empty()) {
+    all.animations.clear();
+    for (const HandAnimation& hand : settings.handAnimations)
+      all.animations.push_back(AnimationByHand(hand, all, sprites));
+  } else if (settings.animations && settings.animationGroups == Groups::Names) {
+    all.animations = AnimationsByName(all.frames);
+  }
+  return all;
+}
+
+// The sheet the atlases name: the one input's, or with several the atlas
+// itself, of no one size.
+AtlasSource SourceOf(const std::vector<CutInput>& inputs, const PagesNamed& named, const SheetSettings& settings)
+{
+  AtlasSource source{named.base, named.base, 0, 0, settings.filter, settings.premultiply, settings.pivot};
+  source.atlasPages = named.atlas;
+  if (inputs.size() == 1) {
+    source.sheet = FileNamePart(inputs[0].path);
+    source.sheetWidth = inputs[0].width;
+    source.sheetHeight = inputs[0].height;
+  }
+  return source;
+}
+
+} // namespace
+
+bool MakePages(std::vector<CutInput> inputs, const PagesNamed& named, const SheetSettings& settings, SheetSink& sink,
+               SheetStage& stage)
+{
+  stage = SheetStage::Cut;
+  const std::string& base = named.base;
+  const uint32_t background = inputs.at(0).background;
+  // Every input's sprites one after another; each input keeps how many
+  // it had.
+  std::vector<size_t> counts;
+  std::vector<Sprite> sprites;
+  if (inputs.size() == 1) {
+    counts.push_back(inputs[0].sprites.size());
+    sprites = std::move(inputs[0].sprites);
+  } else {
+    size_t count = 0;
+    for (const CutInput& input : inputs)
+      count += input.sprites.size();
+    sprites.reserve(count);
+    for (CutInput& input : inputs) {
+      counts.push_back(input.sprites.size());
+      for (Sprite& sprite : input.sprites)
+        sprites.push_back(std::move(sprite));
+      input.sprites = {};
+    }
+  }
   // Sprites compared after their pixels are final: bleeding and
   // premultiplying can make pictures alike.
   std::vector<size_t> original;
@@ -250,16 +391,13 @@ bool RunSheetPipeline(SheetInput input, const SheetSettings& settings, SheetSink
   stage = SheetStage::LayOut;
   if (settings.split && static_cast<int64_t>(sprites.size()) > settings.cut.limits.pages)
     throw ResultTooLarge::SplitFiles(static_cast<int64_t>(sprites.size()), settings.cut.limits.pages);
-  const std::string base = BaseNamePart(input.path);
   const std::vector<const AtlasFormat*> formats = AtlasFormatsOf(settings);
   // Frames are numbered and named only for what shows them: the strip
   // alone needs neither.
   FramePlan plan;
   if (settings.split || settings.preview || !formats.empty() || sink.WantsWholeAtlas())
-    plan = PlanFrames(base, sprites,
-                      {settings.cutOrder || input.atlasPage != nullptr, HasGrid(grid),
-                       settings.name ? &*settings.name : nullptr, settings.animations, settings.animationNames,
-                       settings.fps, std::move(atlasAnimations)});
+    plan = PlanInputs(inputs, sprites, counts, settings);
+  const auto pageName = [&](int32_t page) { return named.atlas ? AtlasPageName(base, page) : PageName(base, page); };
   LayoutOptions layoutOptions = settings.layout;
   layoutOptions.gap = settings.pad;
   const Layout layout = settings.dedupe ? LayOutShared(SizesOf(sprites), original, layoutOptions, settings.cut.limits)
@@ -269,9 +407,9 @@ bool RunSheetPipeline(SheetInput input, const SheetSettings& settings, SheetSink
   if (settings.split) {
     std::vector<std::string> sheetFiles;
     for (int32_t page = 0; page < pages; ++page) {
-      sheetFiles.push_back(PageName(base, page) + ".png");
+      sheetFiles.push_back(pageName(page) + ".png");
       for (const AtlasFormat* format : formats)
-        sheetFiles.push_back(PageName(base, page) + format->ending);
+        sheetFiles.push_back(pageName(page) + format->ending);
     }
     if (settings.preview)
       sheetFiles.push_back(PreviewName(base));
@@ -286,25 +424,21 @@ bool RunSheetPipeline(SheetInput input, const SheetSettings& settings, SheetSink
                                          std::to_string(WIDEST_COMMON_TEXTURE) +
                                          "); --layout packed or --max-width lays it out in rows");
 
-  const AtlasSource source{base,
-                           FileNamePart(input.path),
-                           sheetWidth,
-                           sheetHeight,
-                           settings.filter,
-                           settings.premultiply,
-                           settings.pivot};
+  const AtlasSource source = SourceOf(inputs, named, settings);
   if (sink.WantsWholeAtlas())
     sink.WholeAtlas(DescribeAtlas(source, layout, 0, pages, sprites, plan));
 
   stage = SheetStage::Write;
+  const bool preview = settings.preview && inputs.size() == 1 && inputs[0].sheetBeforeCut;
   sink.FilesPlanned(SheetPngPixels(layout, sprites, settings.split,
-                                   settings.preview ? int64_t{sheetWidth} * sheetHeight : 0));
+                                   preview ? int64_t{inputs[0].width} * inputs[0].height : 0));
   bool made = true;
   if (settings.split)
     for (const PlannedFrame& frame : plan.frames)
       made &= sink.SpriteImage(SplitFileName(frame), sprites[frame.sprite].pixels);
-  if (settings.preview) {
-    PixmapRef sheet = before.Take();
+  if (preview) {
+    PixmapRef sheet = inputs[0].sheetBeforeCut();
+    inputs[0].sheetBeforeCut = nullptr;
     if (sheet->format != FORMAT_RGBA8888)
       sheet = sheet->Convert(FORMAT_RGBA8888);
     std::vector<PixelRect> rects;
@@ -313,14 +447,14 @@ bool RunSheetPipeline(SheetInput input, const SheetSettings& settings, SheetSink
       rects.push_back(sprites[frame.sprite].SheetRect());
     const int32_t scale =
         PreviewScale(settings.previewScale, sheet->width, sheet->height, rects, settings.cut.limits.pixels);
-    const PixmapRef preview = DrawPreview(std::move(sheet), rects, scale);
-    made &= sink.Preview(PreviewName(base), preview);
+    const PixmapRef drawn = DrawPreview(std::move(sheet), rects, scale);
+    made &= sink.Preview(PreviewName(base), drawn);
   }
 
-  const auto atlasFiles = [&](const std::string& pageName, const Atlas& atlas,
+  const auto atlasFiles = [&](const std::string& name, const Atlas& atlas,
                               const std::vector<const AtlasFormat*>& which) {
     for (const AtlasFormat* format : which)
-      made &= sink.AtlasFile(pageName + format->ending, *format, atlas);
+      made &= sink.AtlasFile(name + format->ending, *format, atlas);
   };
   // Each page's sprites and frames, found once for all pages.
   const std::vector<std::vector<size_t>> spritesOnPage = SpritesByPage(layout);
@@ -345,8 +479,8 @@ bool RunSheetPipeline(SheetInput input, const SheetSettings& settings, SheetSink
     if (BleedsPadding(settings, background))
       BleedOutside(*result, PageFrames(layout, onPage));
     stage = SheetStage::Write;
-    const std::string pageName = PageName(base, page);
-    const bool pageMade = sink.Page(pageName + ".png", result);
+    const std::string name = pageName(page);
+    const bool pageMade = sink.Page(name + ".png", result);
     made &= pageMade;
     everyPage &= pageMade;
     if (!pageMade) {
@@ -355,14 +489,27 @@ bool RunSheetPipeline(SheetInput input, const SheetSettings& settings, SheetSink
     }
     result.reset();
     if (!sorted.perPage.empty())
-      atlasFiles(pageName,
+      atlasFiles(name,
                  DescribeAtlas(source, layout, page, 1, sprites, plan, framesOnPage[static_cast<size_t>(page)]),
                  sorted.perPage);
   }
   // One file naming every page, once they are all made.
   if (!sorted.perSheet.empty() && everyPage)
-    atlasFiles(PageName(base, 0), DescribeAtlas(source, layout, 0, pages, sprites, plan), sorted.perSheet);
+    atlasFiles(pageName(0), DescribeAtlas(source, layout, 0, pages, sprites, plan), sorted.perSheet);
   else if (!sorted.perSheet.empty())
     sink.NotMade(sorted.perSheet.size());
   return made;
+}
+
+bool RunSheetPipeline(SheetInput input, const SheetSettings& settings, SheetSink& sink, SheetStage& stage)
+{
+  const std::string base = BaseNamePart(input.path);
+  CutInput cut = CutSheet(std::move(input), settings, sink, stage);
+  if (cut.sprites.empty()) {
+    sink.Note(SheetNote::NoSprites, "no sprites; nothing written");
+    return true;
+  }
+  std::vector<CutInput> inputs;
+  inputs.push_back(std::move(cut));
+  return MakePages(std::move(inputs), {base, false}, settings, sink, stage);
 }

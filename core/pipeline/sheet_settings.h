@@ -23,6 +23,10 @@ struct SheetSettings {
   // Fixed cells instead of groups when cellWidth > 0; found when detect;
   // one cell for each animation frame when frames.
   GridOptions grid;
+  // No cut: each input is one frame, its whole image (narrowed to its
+  // content with grid.trim, the image's size kept as the source size),
+  // named after the input.
+  bool whole = false;
 
   // Background pixels of the results become fully transparent: all of them,
   // or with transparentOutside only those connected to a frame's edge.
@@ -39,9 +43,16 @@ struct SheetSettings {
   bool cutOrder = false;
   // How frames are named; none: "{sheet}_{index:04}".
   std::optional<NamePattern> name;
-  // Each row of sprites one animation, named in order by animationNames
-  // (then <sheet>_row<N>), played at fps frames a second.
+  // Each row of sprites one animation (or each column, or all a sheet's
+  // frames), named in order by animationNames (then <sheet>_row<N>,
+  // <sheet>_col<N> or the sheet's name), played at fps frames a second; or
+  // with AnimationGroups::Names, the frames whose names differ only in a
+  // trailing number, across every input. Animations given by hand take
+  // the place of all of these.
   bool animations = false;
+  enum class AnimationGroups { Rows, Columns, All, Names };
+  AnimationGroups animationGroups = AnimationGroups::Rows;
+  std::vector<HandAnimation> handAnimations;
   std::vector<std::string> animationNames;
   int32_t fps = 10;
 
