@@ -359,6 +359,11 @@ const std::vector<OptionEntry>& OptionTable()
              ->allow_extra_args(false)
              ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
        }},
+      {"--align", "frames|none",
+       "frames (default): the frames of each animation cut as groups share one\n"
+       "source box, so they play in place; none: each frame keeps its own box",
+       "spritestrip --animations rows --align none --json walk.png",
+       Valued([](Options& o, const std::string& v) { o.alignAnimations = !SecondWord("--align", v, "frames", "none"); })},
       {"--animation-names", "A,B,...",
        "name the animations in order (default NAME_row0, NAME_row1, ..., or\n"
        "NAME_col0, ... with columns)",

@@ -380,6 +380,71 @@ TEST_F(AnimationsTest, DefaultNamesAndGridRows)
             Json::parse(R"({"walk": ["walk-0", "walk-1", "walk-2"], "hero_row1": ["hero_row1-0", "hero_row1-1"]})"));
 }
 
+// A walk drawn bobbing and of changing widths: every format places each
+// frame in one source box shared by the animation, at its drawn height and
+// centred across, so an engine plays it in place. --align none keeps each
+// frame's own box.
+TEST_F(AnimationsTest, FramesOfAnAnimationShareOneSourceBox)
+{
+  struct Drawn {
+    int x, y, w, h;
+    uint32_t colour;
+  };
+  const Drawn frames[] = {{1, 2, 4, 6, 0xFF0A141E}, {10, 0, 6, 8, 0xFF28323C}, {20, 3, 2, 4, 0xFF46505A}};
+  Image sheet = MakeImage(30, 10, MAGENTA);
+  for (const Drawn& d : frames)
+    for (int y = d.y; y < d.y + d.h; ++y)
+      for (int x = d.x; x < d.x + d.w; ++x)
+        sheet.argb[static_cast<size_t>(y) * sheet.width + x] = d.colour;
+  EncodePng(dir / "walk.png", sheet);
+  RunOptions options;
+  options.closeInput = true;
+  const auto run = [&](const std::string& out, const std::string& align) {
+    return RunProgram(tool, {"--quiet", "-b", "255,0,255", "--out", (dir / out).string(), "--animations", "rows",
+                             "--align", align, "--json", "--format", "libgdx", "--format", "starling", "--format",
+                             "godot", (dir / "walk.png").string()},
+                      options);
+  };
+  const RunResult aligned = run("aligned", "frames");
+  ASSERT_EQ(aligned.status, 0) << aligned.err;
+  // The box: as wide as the widest frame, from the highest top to the
+  // lowest bottom.
+  const int boxW = 6, boxH = 8;
+  const auto json = Json::parse(ReadFileBytes(dir / "aligned" / "walk_result.json"));
+  const std::string gdx = ReadFileBytes(dir / "aligned" / "walk_result.atlas");
+  const std::string xml = ReadFileBytes(dir / "aligned" / "walk_result.xml");
+  const std::string godot = ReadFileBytes(dir / "aligned" / "walk_result.tres");
+  for (int i = 0; i < 3; ++i) {
+    const Drawn& d = frames[i];
+    SCOPED_TRACE(i);
+    const int ox = (boxW - d.w) / 2, oy = d.y;
+    const Json& f = json["frames"]["walk_000" + std::to_string(i)];
+    EXPECT_EQ(f["sourceSize"], (Json{{"w", boxW}, {"h", boxH}}));
+    EXPECT_EQ(f["spriteSourceSize"], (Json{{"x", ox}, {"y", oy}, {"w", d.w}, {"h", d.h}}));
+    // libGDX counts the offset from the bottom of the box.
+    EXPECT_NE(gdx.find("  orig: 6, 8\n  offset: " + std::to_string(ox) + ", " + std::to_string(boxH - oy - d.h) +
+                       "\n  index: " + std::to_string(i)),
+              std::string::npos)
+        << gdx;
+    const bool fills = d.w == boxW && d.h == boxH;
+    const std::string starling = "width=\"" + std::to_string(d.w) + "\" height=\"" + std::to_string(d.h) + "\"" +
+                                 (fills ? "/>" : " frameX=\"" + std::to_string(-ox) + "\" frameY=\"" +
+                                                     std::to_string(-oy) + "\" frameWidth=\"6\" frameHeight=\"8\"/>");
+    EXPECT_NE(xml.find(starling), std::string::npos) << xml;
+    if (!fills) {
+      EXPECT_NE(godot.find("margin = Rect2(" + std::to_string(ox) + ", " + std::to_string(oy) + ", " +
+                           std::to_string(boxW - d.w) + ", " + std::to_string(boxH - d.h) + ")"),
+                std::string::npos)
+          << godot;
+    }
+  }
+
+  ASSERT_EQ(run("own", "none").status, 0);
+  const auto own = Json::parse(ReadFileBytes(dir / "own" / "walk_result.json"));
+  for (const auto& [name, f] : own["frames"].items())
+    EXPECT_EQ(f["trimmed"], false) << name;
+}
+
 TEST_F(AnimationsTest, NamesThatRepeatRefuseTheSheet)
 {
   EncodePng(dir / "one.png", MakeImage(3, 3, 0xFF000000));

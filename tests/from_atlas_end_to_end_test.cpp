@@ -394,8 +394,9 @@ TEST_F(FromAtlas, MultiAtlasGivesEveryPageItsFramesBack)
   const std::map<std::string, Image> sprites = SplitFiles(dir / "sprites");
   ASSERT_EQ(sprites.size(), 5u);
 
+  // Each frame keeps its own box, so that it comes back as its sprite.
   const RunResult write = Run({"--out", "multi", "--layout", "packed", "--rotate", "--max-size", "16x16",
-                               "--animations", "rows", "--json", "sheet.png"});
+                               "--animations", "rows", "--align", "none", "--json", "sheet.png"});
   ASSERT_EQ(write.status, 0) << write.err;
   const std::string json = ReadFileBytes(dir / "multi" / "sheet_result.json");
   ASSERT_EQ(json.rfind("{\n  \"textures\": [", 0), 0u) << json;

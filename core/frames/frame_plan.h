@@ -140,3 +140,17 @@ struct HandAnimation {
 // plan's sprite numbers). Refuses (SheetRefusal) a frame number past the
 // last frame, and a region that holds no frame.
 PlannedAnimation AnimationByHand(const HandAnimation& hand, const FramePlan& plan, std::span<const Sprite> sprites);
+
+// Frames that stay in place when an animation plays: every frame of an
+// animation that was cut as a group (groups[sprite]) takes one source
+// box shared by all of them, as a trimmed grid frame has its cell. The box
+// is as wide as the widest frame and reaches from the highest frame's top
+// to the lowest frame's bottom; each frame keeps its own distance from
+// that top and is centred across. With columns the axes swap: the lefts
+// keep their distances and the frames are centred down. A frame in
+// several animations takes the first one's box; an animation with fewer
+// than two such frames is left alone. The atlas formats then write the
+// box as the frame's source size and the frame's place in it as its
+// offset.
+void AlignAnimationFrames(const FramePlan& plan, std::span<Sprite> sprites, const std::vector<bool>& groups,
+                          bool columns);

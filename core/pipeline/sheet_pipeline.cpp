@@ -397,6 +397,17 @@ bool MakePages(std::vector<CutInput> inputs, const PagesNamed& named, const Shee
   FramePlan plan;
   if (settings.split || settings.preview || !formats.empty() || sink.WantsWholeAtlas())
     plan = PlanInputs(inputs, sprites, counts, settings);
+  if (settings.alignAnimations && !plan.animations.empty()) {
+    // Only frames cut as groups: a grid cell or an atlas's source box
+    // already says where a frame sat.
+    std::vector<bool> groups;
+    groups.reserve(sprites.size());
+    for (size_t i = 0; i < inputs.size(); ++i)
+      groups.insert(groups.end(), counts[i], !inputs[i].gridFrames && !inputs[i].atlasFrames);
+    AlignAnimationFrames(plan, sprites, groups,
+                         settings.animationGroups == SheetSettings::AnimationGroups::Columns &&
+                             settings.handAnimations.empty());
+  }
   const auto pageName = [&](int32_t page) { return named.atlas ? AtlasPageName(base, page) : PageName(base, page); };
   LayoutOptions layoutOptions = settings.layout;
   layoutOptions.gap = settings.pad;

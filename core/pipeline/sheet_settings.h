@@ -53,6 +53,9 @@ struct SheetSettings {
   enum class AnimationGroups { Rows, Columns, All, Names };
   AnimationGroups animationGroups = AnimationGroups::Rows;
   std::vector<HandAnimation> handAnimations;
+  // The frames of each animation share one source box, so that they play
+  // in place (AlignAnimationFrames); false keeps each frame's own box.
+  bool alignAnimations = true;
   std::vector<std::string> animationNames;
   int32_t fps = 10;
 
