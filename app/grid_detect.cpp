@@ -33,6 +33,16 @@ struct AxisProfile {
   // Whether the lines from first up to end hold no content.
   bool Empty(int64_t first, int64_t end) const { return contentBefore[end] == contentBefore[first]; }
   bool HasContent(int32_t line) const { return !Empty(line, line + 1); }
+  // The empty lines before the first content line, and after the last.
+  int32_t Leading() const
+  {
+    return static_cast<int32_t>(std::upper_bound(contentBefore.begin(), contentBefore.end(), 0) - contentBefore.begin()) - 1;
+  }
+  int32_t Trailing() const
+  {
+    const int32_t total = contentBefore.back();
+    return size - static_cast<int32_t>(std::lower_bound(contentBefore.begin(), contentBefore.end(), total) - contentBefore.begin());
+  }
 };
 
 struct SheetGroups {
@@ -117,23 +127,6 @@ struct AxisGrid {
     return line < offset || k >= count || line - offset - k * Period() >= cell ? -1 : k;
   }
 };
-
-// Offsets at which cells of period p and gap gap end the axis right after
-// the last cell, after a last gap, or after a margin as wide as the offset.
-std::vector<int32_t> OffsetsFor(int32_t size, int32_t p, int32_t gap)
-{
-  const auto twice = static_cast<int32_t>((int64_t{size} + gap) % p); // 2 * offset, modulo p
-  std::vector<int32_t> offsets = {twice, size % p};
-  if (p % 2 == 1)
-    offsets.push_back(twice % 2 == 0 ? twice / 2 : (twice + p) / 2);
-  else if (twice % 2 == 0) {
-    offsets.push_back(twice / 2);
-    offsets.push_back(twice / 2 + p / 2);
-  }
-  std::sort(offsets.begin(), offsets.end());
-  offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
-  return offsets;
-}
 
 // Of the cuts the edges of grid (without gaps) make through groups, those
 // through groups that are not whole cells along the axis: tiles drawn to
@@ -300,6 +293,58 @@ bool MeetsCellEdges(const AxisProfile& axis, const AxisGrid& grid)
   return starts >= needed && ends >= needed;
 }
 
+// Calls place(gap, offset) for each gap from low to high (below the period)
+// and each offset at which cells of period p with that gap end the axis as
+// sheets end: right after the last cell, after one more gap, or after a
+// margin as wide as the offset; only where the margins and the first gap
+// hold no content. The placements are found from the empty margins rather
+// than by trying every gap with every offset: on a long strip, trying them
+// all for every period cost several times the cut.
+template <typename Place>
+void ForEachPlacement(const AxisProfile& axis, int32_t p, int32_t low, int32_t high, const Place& place)
+{
+  if (low > high)
+    return;
+  const int32_t size = axis.size, rest = size % p;
+  const int32_t lead = axis.Leading(), trail = axis.Trailing();
+  const auto offer = [&](int64_t gap, int64_t offset) {
+    if (gap < low || gap > high || offset > lead)
+      return;
+    if (gap > 0 && (offset + p > size || !axis.Empty(offset + p - gap, offset + p)))
+      return;
+    place(static_cast<int32_t>(gap), static_cast<int32_t>(offset));
+  };
+  // Nothing after the last cell: the offset is rest + gap, modulo p.
+  for (const int64_t from : {-int64_t{rest}, int64_t{p} - rest})
+    for (int64_t gap = std::max<int64_t>(from, low); gap <= std::min<int64_t>(high, from + lead) && gap < p; ++gap)
+      offer(gap, (rest + gap) % p);
+  // One more gap after the last cell: the offset is rest, the first gap
+  // and the tail empty (the first gap's emptiness only shrinks as it widens).
+  if (rest <= lead)
+    for (int32_t gap = low; gap <= std::min(high, trail); ++gap) {
+      if (gap > 0 && (rest + p > size || !axis.Empty(rest + p - gap, rest + p)))
+        break;
+      place(gap, rest);
+    }
+  // A margin after the last cell as wide as the offset: twice the offset
+  // is rest + gap, modulo p, and the offset fits in both margins.
+  const int32_t margin = std::min(lead, trail);
+  if (int64_t{margin} + 1 < int64_t{high} - low + 1) {
+    for (int64_t offset = 0; offset <= margin && offset < p; ++offset)
+      offer(((2 * offset - rest) % p + p) % p, offset);
+  } else {
+    for (int64_t gap = low; gap <= high; ++gap) {
+      const int64_t twice = (rest + gap) % p;
+      if (twice % 2 == 0)
+        offer(gap, twice / 2);
+      if (p % 2 == 1 && twice % 2 == 1)
+        offer(gap, (twice + p) / 2);
+      if (p % 2 == 0 && twice % 2 == 0)
+        offer(gap, twice / 2 + p / 2);
+    }
+  }
+}
+
 // The finest grid that explains the axis. A grid whose cell edges content
 // meets on both sides is believed first, its gap, if any, at most a quarter
 // of the period (wider empty runs are margins inside the cells); without
@@ -318,36 +363,31 @@ std::optional<AxisGrid> FindAxisGrid(const AxisProfile& axis, int64_t budget)
     std::optional<AxisGrid> best[2]; // [0]: meets the cell edges, [1]: tiles the axis
     std::tuple<int64_t, bool, int32_t, int32_t> bestRank[2];
     const int32_t edgeGap = std::min(p / 4, MAX_EDGE_GAP);
-    const auto tryGap = [&](int32_t gap) {
-      for (const int32_t offset : OffsetsFor(axis.size, p, gap)) {
-        const bool tiles = offset == 0 && ((axis.size + gap) % p == 0 || axis.size % p == 0);
-        const bool forgiving = tiles && dense && gap == 0 && axis.size / p >= 4;
-        int64_t stray = 0;
-        const std::optional<AxisGrid> grid = Fit(axis, p, gap, offset, forgiving ? budget : 0, stray);
-        if (!grid)
-          continue;
-        const bool edges = gap <= edgeGap && MeetsCellEdges(axis, *grid);
-        const auto rank = std::tuple(stray, !edges, gap, offset);
-        for (const int tier : {0, 1})
-          if ((tier == 0 ? edges : tiles) && (!best[tier] || rank < bestRank[tier])) {
-            best[tier] = grid;
-            bestRank[tier] = rank;
-          }
-      }
+    const auto tryPlacement = [&](int32_t gap, int32_t offset) {
+      const bool tiles = offset == 0 && ((axis.size + gap) % p == 0 || axis.size % p == 0);
+      const bool forgiving = tiles && dense && gap == 0 && axis.size / p >= 4;
+      int64_t stray = 0;
+      const std::optional<AxisGrid> grid = Fit(axis, p, gap, offset, forgiving ? budget : 0, stray);
+      if (!grid)
+        return;
+      const bool edges = gap <= edgeGap && MeetsCellEdges(axis, *grid);
+      const auto rank = std::tuple(stray, !edges, gap, offset);
+      for (const int tier : {0, 1})
+        if ((tier == 0 ? edges : tiles) && (!best[tier] || rank < bestRank[tier])) {
+          best[tier] = grid;
+          bestRank[tier] = rank;
+        }
     };
     // Two cells at least: the gap is at least 2p - size. Wider gaps than a
     // grid meeting its edges may have only where cells from offset 0 tile
     // the axis.
     const int32_t fewest = std::max(0, 2 * p - axis.size);
-    for (int32_t gap = fewest; gap <= edgeGap; ++gap)
-      tryGap(gap);
+    ForEachPlacement(axis, p, fewest, edgeGap, tryPlacement);
     const int32_t tilingGap = (p - axis.size % p) % p;
-    if (axis.size % p == 0) {
-      for (int32_t gap = std::max(fewest, edgeGap + 1); gap <= p - MIN_CELL; ++gap)
-        tryGap(gap);
-    } else if (tilingGap > edgeGap && tilingGap >= fewest && tilingGap <= p - MIN_CELL) {
-      tryGap(tilingGap);
-    }
+    if (axis.size % p == 0)
+      ForEachPlacement(axis, p, std::max(fewest, edgeGap + 1), p - MIN_CELL, tryPlacement);
+    else if (tilingGap > edgeGap && tilingGap >= fewest && tilingGap <= p - MIN_CELL)
+      ForEachPlacement(axis, p, tilingGap, tilingGap, tryPlacement);
     if (best[0])
       return best[0];
     if (!tileGrid)
