@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/grid_axis.h"
+#include "app/grid_frames.h"
 #include "app/group_boxes.h"
 #include "app/result_limit.h"
 #include "app/sheet_fill.h"
@@ -114,19 +116,6 @@ AxisProfile ProfileOf(const SheetGroups& groups, bool horizontal)
     axis.cuts[b] = axis.cuts[b - 1] + change[b];
   return axis;
 }
-
-struct AxisGrid {
-  int32_t cell, gap, offset, count;
-
-  int32_t Period() const { return cell + gap; }
-  int64_t End() const { return offset + int64_t{count} * Period() - gap; }
-  // The cell holding line, or -1 for a margin or a gap.
-  int64_t CellOf(int64_t line) const
-  {
-    const int64_t k = (line - offset) / Period();
-    return line < offset || k >= count || line - offset - k * Period() >= cell ? -1 : k;
-  }
-};
 
 // Of the cuts the edges of grid (without gaps) make through groups, those
 // through groups that are not whole cells along the axis: tiles drawn to
@@ -236,6 +225,14 @@ bool HasFinerPeriod(const AxisProfile& axis, const AxisGrid& grid)
   return false;
 }
 
+// Whether an axis of size pixels may end in a margin of any width: sheets
+// padded out to a power of two, their cells from the first line or after a
+// margin as wide as the gap.
+bool PaddedToPowerOfTwo(int32_t size, int32_t offset, int32_t gap)
+{
+  return size >= 64 && (size & (size - 1)) == 0 && (offset == 0 || offset == gap);
+}
+
 // The grid of period p, gap and offset along axis, when it explains the
 // axis with at most budget stray groups; stray tells how many it cuts.
 std::optional<AxisGrid> Fit(const AxisProfile& axis, int32_t p, int32_t gap, int32_t offset, int64_t budget,
@@ -246,7 +243,8 @@ std::optional<AxisGrid> Fit(const AxisProfile& axis, int32_t p, int32_t gap, int
     return std::nullopt;
   const AxisGrid grid{p - gap, gap, offset, static_cast<int32_t>(count)};
   const int64_t end = grid.End(), tail = axis.size - end;
-  if ((tail != 0 && tail != gap && tail != offset) || !axis.Empty(0, offset) || !axis.Empty(end, axis.size))
+  if ((tail != 0 && tail != gap && tail != offset && !PaddedToPowerOfTwo(axis.size, offset, gap)) ||
+      !axis.Empty(0, offset) || !axis.Empty(end, axis.size))
     return std::nullopt;
   // Content must sit in cells whose indexes share no factor: content in
   // every other cell alone is a grid of twice the period.
@@ -326,6 +324,15 @@ void ForEachPlacement(const AxisProfile& axis, int32_t p, int32_t low, int32_t h
         break;
       place(gap, rest);
     }
+  // Any margin after the last cell of a sheet padded to a power of two.
+  if (PaddedToPowerOfTwo(size, 0, 0))
+    for (const bool afterGap : {false, true})
+      for (int32_t gap = std::max(low, int32_t{afterGap}); gap <= high && (!afterGap || gap <= lead); ++gap) {
+        const int32_t offset = afterGap ? gap : 0;
+        if (gap > 0 && (offset + p > size || !axis.Empty(offset + p - gap, offset + p)))
+          break;
+        place(gap, offset);
+      }
   // A margin after the last cell as wide as the offset: twice the offset
   // is rest + gap, modulo p, and the offset fits in both margins.
   const int32_t margin = std::min(lead, trail);
@@ -388,8 +395,17 @@ std::optional<AxisGrid> FindAxisGrid(const AxisProfile& axis, int64_t budget)
       ForEachPlacement(axis, p, std::max(fewest, edgeGap + 1), p - MIN_CELL, tryPlacement);
     else if (tilingGap > edgeGap && tilingGap >= fewest && tilingGap <= p - MIN_CELL)
       ForEachPlacement(axis, p, tilingGap, tilingGap, tryPlacement);
-    if (best[0])
+    if (best[0]) {
+      // Cells whose margins are half the gap all round are cells of the
+      // whole period from the first line, margins included: a font's
+      // table, whose glyphs keep off their cells' edges.
+      const AxisGrid& found = *best[0];
+      int64_t stray = 0;
+      if (found.gap > 0 && found.gap == 2 * found.offset && axis.size - found.End() == found.offset)
+        if (const std::optional<AxisGrid> whole = Fit(axis, p, 0, 0, 0, stray))
+          return whole;
       return best[0];
+    }
     if (!tileGrid)
       tileGrid = best[1];
   }
@@ -434,10 +450,13 @@ bool DetectGrid(const Pixmap& sheet, const ContentRule& rule, GridOptions& grid)
   std::optional<AxisGrid> across = FindAxisGrid(columns, budget);
   std::optional<AxisGrid> down = FindAxisGrid(rows, budget);
   // One row (column) of at least three cells: the other axis is one cell.
-  if (!across && down && down->count >= 3 && OneBandPerCell(groups.boxes, *down, false))
-    across = AxisGrid{sheet.width, 0, 0, 1};
-  if (!down && across && across->count >= 3 && OneBandPerCell(groups.boxes, *across, true))
-    down = AxisGrid{sheet.height, 0, 0, 1};
+  const AxisGrid wholeWidth{sheet.width, 0, 0, 1}, wholeHeight{sheet.height, 0, 0, 1};
+  if (!across && down && down->count >= 3 &&
+      (OneBandPerCell(groups.boxes, *down, false) || CellsHoldAlikeFrames(groups.boxes, wholeWidth, *down)))
+    across = wholeWidth;
+  if (!down && across && across->count >= 3 &&
+      (OneBandPerCell(groups.boxes, *across, true) || CellsHoldAlikeFrames(groups.boxes, *across, wholeHeight)))
+    down = wholeHeight;
   if (!across || !down || int64_t{across->count} * down->count < 4)
     return false;
   // Two cells along an axis whose edges no content meets are weak
@@ -445,7 +464,8 @@ bool DetectGrid(const Pixmap& sheet, const ContentRule& rule, GridOptions& grid)
   const auto weak = [](const AxisProfile& axis, const AxisGrid& cells) {
     return cells.count == 2 && !MeetsCellEdges(axis, cells);
   };
-  if ((weak(columns, *across) && down->count < 3) || (weak(rows, *down) && across->count < 3))
+  if (((weak(columns, *across) && down->count < 3) || (weak(rows, *down) && across->count < 3)) &&
+      !CellsHoldAlikeFrames(groups.boxes, *across, *down))
     return false;
   // Most groups must lie within one cell.
   int64_t inside = 0;
