@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "app/grid_axis.h"
+#include "app/grid_count.h"
 #include "app/grid_frames.h"
+#include "app/grid_seams.h"
 #include "app/group_boxes.h"
 #include "app/result_limit.h"
 #include "app/sheet_fill.h"
@@ -435,6 +437,106 @@ bool OneBandPerCell(const std::vector<Box>& boxes, const AxisGrid& cells, bool a
   return true;
 }
 
+using CellGrid = std::pair<AxisGrid, AxisGrid>; // across, down
+
+// The grid the groups' axes give, when the sheet as a whole bears it out.
+std::optional<CellGrid> GroupGrid(const SheetGroups& groups, const AxisProfile& columns, const AxisProfile& rows,
+                                  std::optional<AxisGrid> across, std::optional<AxisGrid> down)
+{
+  // One row (column) of at least three cells: the other axis is one cell.
+  const AxisGrid wholeWidth{columns.size, 0, 0, 1}, wholeHeight{rows.size, 0, 0, 1};
+  if (!across && down && down->count >= 3 &&
+      (OneBandPerCell(groups.boxes, *down, false) || CellsHoldAlikeFrames(groups.boxes, wholeWidth, *down)))
+    across = wholeWidth;
+  if (!down && across && across->count >= 3 &&
+      (OneBandPerCell(groups.boxes, *across, true) || CellsHoldAlikeFrames(groups.boxes, *across, wholeHeight)))
+    down = wholeHeight;
+  if (!across || !down || int64_t{across->count} * down->count < 4)
+    return std::nullopt;
+  // Two cells along an axis whose edges no content meets are weak
+  // evidence: the other axis needs three.
+  const auto weak = [](const AxisProfile& axis, const AxisGrid& cells) {
+    return cells.count == 2 && !MeetsCellEdges(axis, cells);
+  };
+  if (((weak(columns, *across) && down->count < 3) || (weak(rows, *down) && across->count < 3)) &&
+      !CellsHoldAlikeFrames(groups.boxes, *across, *down))
+    return std::nullopt;
+  // Most groups must lie within one cell.
+  int64_t inside = 0;
+  for (const Box& box : groups.boxes) {
+    const int64_t column = across->CellOf(box.sx), row = down->CellOf(box.sy);
+    inside += column == across->CellOf(box.ex) && row == down->CellOf(box.ey);
+  }
+  if (inside * 2 < static_cast<int64_t>(groups.boxes.size()))
+    return std::nullopt;
+  return CellGrid{*across, *down};
+}
+
+// The counts of cells (columns, rows) when the content lies in cells of a
+// fractional size along one axis at least: each axis counted from its
+// runs of content (FractionalCount), or whole cells tiling it, or one cell
+// when the other has three or more. A grid of whole pixels found along an
+// axis yields to the count only where it invented a gap that no content
+// meets, as 204-pixel cells with a gap of 1 explain 204.8-pixel frames.
+std::optional<std::pair<int32_t, int32_t>> CountedCells(const SheetGroups& groups, const AxisProfile& columns,
+                                                        const AxisProfile& rows, const std::optional<AxisGrid>& across,
+                                                        const std::optional<AxisGrid>& down)
+{
+  struct Counted {
+    int32_t count = 0;
+    bool fractional = false;
+  };
+  const auto countOf = [](const std::vector<uint8_t>& has, const AxisProfile& axis, const std::optional<AxisGrid>& cells) {
+    const int32_t n = FractionalCount(has);
+    if (n > 0 && (!cells || (cells->count == n && cells->gap > 0 && !MeetsCellEdges(axis, *cells))))
+      return Counted{n, true};
+    if (cells && cells->offset == 0 && cells->gap == 0 && cells->End() == axis.size)
+      return Counted{cells->count, false};
+    return Counted{};
+  };
+  Counted x = countOf(groups.columnHas, columns, across), y = countOf(groups.rowHas, rows, down);
+  if (!x.fractional && !y.fractional)
+    return std::nullopt;
+  // One row (column) of frames: the content of every frame spans one run
+  // of lines across.
+  const auto oneRun = [](const AxisProfile& axis) {
+    const int32_t lead = axis.Leading(), end = axis.size - axis.Trailing();
+    return end > lead && axis.contentBefore[static_cast<size_t>(end)] - axis.contentBefore[static_cast<size_t>(lead)] == end - lead;
+  };
+  if (x.count == 0 && y.count >= 3 && oneRun(columns))
+    x.count = 1;
+  if (y.count == 0 && x.count >= 3 && oneRun(rows))
+    y.count = 1;
+  if (x.count == 0 || y.count == 0 || int64_t{x.count} * y.count < 4)
+    return std::nullopt;
+  for (const Box& box : groups.boxes)
+    if (CountedCellOf(box.sx, columns.size, x.count) != CountedCellOf(box.ex, columns.size, x.count) ||
+        CountedCellOf(box.sy, rows.size, y.count) != CountedCellOf(box.ey, rows.size, y.count))
+      return std::nullopt;
+  return std::pair(x.count, y.count);
+}
+
+// The grid of tiles that touch, from the seams between them; the axes run
+// over the lines holding content.
+std::optional<CellGrid> SeamCells(const Pixmap& sheet, const AxisProfile& columns, const AxisProfile& rows)
+{
+  const SheetSeams seams = MeasureSeams(sheet);
+  const int32_t left = columns.Leading(), right = columns.size - columns.Trailing();
+  const int32_t top = rows.Leading(), bottom = rows.size - rows.Trailing();
+  std::optional<AxisGrid> across = SeamGrid(seams.columns, bottom - top, left, right);
+  std::optional<AxisGrid> down = SeamGrid(seams.rows, right - left, top, bottom);
+  if (!across && down && down->count >= 4)
+    across = AxisGrid{right - left, 0, left, 1};
+  if (!down && across && across->count >= 4)
+    down = AxisGrid{bottom - top, 0, top, 1};
+  // Seams between a few cells may be the edges of a few blocks: six cells
+  // at least, or four in a row.
+  if (!across || !down || int64_t{across->count} * down->count < 4 ||
+      (across->count > 1 && down->count > 1 && int64_t{across->count} * down->count < 6))
+    return std::nullopt;
+  return CellGrid{*across, *down};
+}
+
 } // namespace
 
 bool DetectGrid(const Pixmap& sheet, const ContentRule& rule, GridOptions& grid)
@@ -447,39 +549,23 @@ bool DetectGrid(const Pixmap& sheet, const ContentRule& rule, GridOptions& grid)
   // strays are forgiven.
   const int64_t budget = static_cast<int64_t>(groups.boxes.size()) / 10;
   const AxisProfile columns = ProfileOf(groups, true), rows = ProfileOf(groups, false);
-  std::optional<AxisGrid> across = FindAxisGrid(columns, budget);
-  std::optional<AxisGrid> down = FindAxisGrid(rows, budget);
-  // One row (column) of at least three cells: the other axis is one cell.
-  const AxisGrid wholeWidth{sheet.width, 0, 0, 1}, wholeHeight{sheet.height, 0, 0, 1};
-  if (!across && down && down->count >= 3 &&
-      (OneBandPerCell(groups.boxes, *down, false) || CellsHoldAlikeFrames(groups.boxes, wholeWidth, *down)))
-    across = wholeWidth;
-  if (!down && across && across->count >= 3 &&
-      (OneBandPerCell(groups.boxes, *across, true) || CellsHoldAlikeFrames(groups.boxes, *across, wholeHeight)))
-    down = wholeHeight;
-  if (!across || !down || int64_t{across->count} * down->count < 4)
-    return false;
-  // Two cells along an axis whose edges no content meets are weak
-  // evidence: the other axis needs three.
-  const auto weak = [](const AxisProfile& axis, const AxisGrid& cells) {
-    return cells.count == 2 && !MeetsCellEdges(axis, cells);
-  };
-  if (((weak(columns, *across) && down->count < 3) || (weak(rows, *down) && across->count < 3)) &&
-      !CellsHoldAlikeFrames(groups.boxes, *across, *down))
-    return false;
-  // Most groups must lie within one cell.
-  int64_t inside = 0;
-  for (const Box& box : groups.boxes) {
-    const int64_t column = across->CellOf(box.sx), row = down->CellOf(box.sy);
-    inside += column == across->CellOf(box.ex) && row == down->CellOf(box.ey);
+  const std::optional<AxisGrid> across = FindAxisGrid(columns, budget);
+  const std::optional<AxisGrid> down = FindAxisGrid(rows, budget);
+  if (const auto counts = CountedCells(groups, columns, rows, across, down)) {
+    grid.columns = counts->first;
+    grid.rows = counts->second;
+    return true;
   }
-  if (inside * 2 < static_cast<int64_t>(groups.boxes.size()))
+  std::optional<CellGrid> cells = GroupGrid(groups, columns, rows, across, down);
+  if (!cells)
+    cells = SeamCells(sheet, columns, rows);
+  if (!cells)
     return false;
-  grid.cellWidth = across->cell;
-  grid.cellHeight = down->cell;
-  grid.offsetX = across->offset;
-  grid.offsetY = down->offset;
-  grid.gapX = across->gap;
-  grid.gapY = down->gap;
+  grid.cellWidth = cells->first.cell;
+  grid.cellHeight = cells->second.cell;
+  grid.offsetX = cells->first.offset;
+  grid.offsetY = cells->second.offset;
+  grid.gapX = cells->first.gap;
+  grid.gapY = cells->second.gap;
   return true;
 }

@@ -34,6 +34,10 @@ std::string Detect(const Image& image)
   GridOptions grid;
   if (!DetectGrid(*sheet, ContentRule(colour, rule.alphaThreshold, rule.tolerance), grid))
     return "none";
+  if (grid.columns > 0)
+    return "count " + std::to_string(grid.columns) + "x" + std::to_string(grid.rows) + " +" +
+           std::to_string(grid.offsetX) + "," + std::to_string(grid.offsetY) + " gap " + std::to_string(grid.gapX) +
+           "," + std::to_string(grid.gapY);
   return std::to_string(grid.cellWidth) + "x" + std::to_string(grid.cellHeight) + " +" +
          std::to_string(grid.offsetX) + "," + std::to_string(grid.offsetY) + " gap " + std::to_string(grid.gapX) +
          "," + std::to_string(grid.gapY);
@@ -74,6 +78,48 @@ TEST(GridDetect, FindsTheGridAGeneratedSheetWasDrawnOn)
         expected.cellW = sheet.width;
       EXPECT_EQ(Detect(sheet), Expected(expected)) << Expected(g) << " " << g.columns << "x" << g.rows << " seed " << seed;
     }
+}
+
+// Objects drawn over several cells of a tile set, aligned to them: a tree
+// three tiles high, a wall two tiles wide; every other cell holds one tile
+// drawn to its edges or a sprite inside it.
+Image DrawTallObjects(int cell, int columns, int rows, unsigned seed)
+{
+  Image sheet = DrawGridSheet({cell, cell, 0, 0, 0, 0, columns, rows, 0, 0}, seed);
+  for (int column = 1; column < columns; column += 3)
+    FillRect(sheet, column * cell, 0, cell, 3 * cell, 0xFF206020);
+  FillRect(sheet, 0, (rows - 1) * cell, 2 * cell, cell, 0xFF505050);
+  return sheet;
+}
+
+// The kinds of sheet people bring, each with the grid it was drawn on.
+TEST(GridDetect, FindsTheGridsOfTouchingTilesFontsFewFramesAndPaddedSheets)
+{
+  const struct {
+    const char* what;
+    Image (*draw)(unsigned seed);
+    const char* grid;
+  } cases[] = {
+      {"terrain tiles", [](unsigned seed) { return DrawTouchingTiles(64, 64, 8, 5, seed); }, "64x64 +0,0 gap 0,0"},
+      {"platform tiles", [](unsigned seed) { return DrawTouchingTiles(70, 70, 6, 4, seed); }, "70x70 +0,0 gap 0,0"},
+      {"cards", [](unsigned seed) { return DrawTouchingTiles(144, 210, 5, 3, seed); }, "144x210 +0,0 gap 0,0"},
+      {"two rows of frames", [](unsigned seed) { return DrawTouchingTiles(96, 96, 6, 2, seed); }, "96x96 +0,0 gap 0,0"},
+      {"grey font", [](unsigned seed) { return DrawFontSheet(16, 16, 16, 16, seed, 0xFF909090); }, "16x16 +0,0 gap 0,0"},
+      {"bitmap font", [](unsigned seed) { return DrawFontSheet(8, 15, 16, 6, seed); }, "8x15 +0,0 gap 0,0"},
+      {"2 x 2 flipbook", [](unsigned seed) { return DrawFrames(256, 256, 2, 2, seed); }, "256x256 +0,0 gap 0,0"},
+      {"five frames", [](unsigned seed) { return DrawFrames(64, 64, 5, 1, seed); }, "64x64 +0,0 gap 0,0"},
+      {"ten frames in a column", [](unsigned seed) { return DrawFrames(64, 64, 1, 10, seed); }, "64x64 +0,0 gap 0,0"},
+      {"one-bit tiles", [](unsigned seed) { return DrawGridSheet({12, 12, 1, 1, 1, 1, 20, 10, 1, 1}, seed); },
+       "12x12 +1,1 gap 1,1"},
+      {"icons padded to 1024 x 512",
+       [](unsigned seed) { return DrawGridSheet({50, 50, 0, 0, 0, 0, 20, 10, 24, 12}, seed); }, "50x50 +0,0 gap 0,0"},
+      {"5 x 5 frames of 204.8", [](unsigned seed) { return DrawFrames(204.8, 204.8, 5, 5, seed, 1024, 1024); },
+       "count 5x5 +0,0 gap 0,0"},
+      {"objects three tiles high", [](unsigned seed) { return DrawTallObjects(32, 12, 6, seed); }, "32x32 +0,0 gap 0,0"},
+  };
+  for (const auto& c : cases)
+    for (const unsigned seed : {1u, 2u, 3u})
+      EXPECT_EQ(Detect(c.draw(seed)), c.grid) << c.what << " seed " << seed;
 }
 
 TEST(GridDetect, RefusesSheetsNoGridExplains)
