@@ -37,6 +37,14 @@ int32_t FractionalCount(const std::vector<uint8_t>& lineHasContent)
   const auto count = static_cast<int64_t>(runs.size());
   if (count < 2 || size % count == 0 || size / count < MIN_CELL)
     return 0;
+  // Runs exactly a whole number of lines apart are on a grid of whole
+  // pixels, however the axis ends: lines of text, not counted frames.
+  bool evenlySpaced = runs.size() >= 3; // two runs always are
+  for (size_t i = 2; i < runs.size() && evenlySpaced; ++i)
+    evenlySpaced = runs[i].first - runs[i - 1].first == runs[1].first - runs[0].first &&
+                   runs[i].second - runs[i - 1].second == runs[1].second - runs[0].second;
+  if (evenlySpaced)
+    return 0;
   // Where each run's middle lies in its cell, in units of 1 / (2 * count)
   // of a line, so that fractional cells stay whole numbers.
   int64_t firstMiddle = 0;

@@ -12,7 +12,9 @@
 // quarter of the widest empty run between runs taken as one), run k within cell k of
 // size / n (cell k spans floor(k * size / n) up to floor((k + 1) * size / n)),
 // each about the same place in its cell (within a fifth of the cell);
-// 0 when it does not, or when the cells would be whole pixels.
+// 0 when it does not, when three runs or more are evenly spaced (a grid of
+// whole pixels), or when the cells would be whole pixels. Two runs prove
+// little: the caller needs three along one axis.
 int32_t FractionalCount(const std::vector<uint8_t>& lineHasContent);
 
 // The cell of a count grid of count cells over size lines that holds line.

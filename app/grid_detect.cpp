@@ -397,17 +397,8 @@ std::optional<AxisGrid> FindAxisGrid(const AxisProfile& axis, int64_t budget)
       ForEachPlacement(axis, p, std::max(fewest, edgeGap + 1), p - MIN_CELL, tryPlacement);
     else if (tilingGap > edgeGap && tilingGap >= fewest && tilingGap <= p - MIN_CELL)
       ForEachPlacement(axis, p, tilingGap, tilingGap, tryPlacement);
-    if (best[0]) {
-      // Cells whose margins are half the gap all round are cells of the
-      // whole period from the first line, margins included: a font's
-      // table, whose glyphs keep off their cells' edges.
-      const AxisGrid& found = *best[0];
-      int64_t stray = 0;
-      if (found.gap > 0 && found.gap == 2 * found.offset && axis.size - found.End() == found.offset)
-        if (const std::optional<AxisGrid> whole = Fit(axis, p, 0, 0, 0, stray))
-          return whole;
+    if (best[0])
       return best[0];
-    }
     if (!tileGrid)
       tileGrid = best[1];
   }
@@ -435,6 +426,29 @@ bool OneBandPerCell(const std::vector<Box>& boxes, const AxisGrid& cells, bool a
     }
   }
   return true;
+}
+
+// Cells whose margins are half the gap all round are cells of the whole
+// period from the first line, margins included: a font's table, whose
+// glyphs keep off their cells' edges, is 16 x 16 cells, not 14 x 14 at
+// 1,1 with a gap of 2. Where a block fills a whole cell of the narrower
+// reading (along the other axis too, when it has cells), the sheet is one
+// of tiles with margins of their own, and the narrower reading stays.
+void WidenToMargins(const std::vector<Box>& boxes, const AxisProfile& axis, std::optional<AxisGrid>& cells,
+                    const std::optional<AxisGrid>& other, bool horizontal)
+{
+  if (!cells || cells->gap == 0 || cells->gap != 2 * cells->offset || axis.size - cells->End() != cells->offset)
+    return;
+  const auto fills = [](const AxisGrid& grid, int32_t first, int32_t last) {
+    return grid.CellOf(first) >= 0 && (first - grid.offset) % grid.Period() == 0 && last - first + 1 == grid.cell;
+  };
+  for (const Box& box : boxes)
+    if (fills(*cells, horizontal ? box.sx : box.sy, horizontal ? box.ex : box.ey) &&
+        (!other || fills(*other, horizontal ? box.sy : box.sx, horizontal ? box.ey : box.ex)))
+      return;
+  int64_t stray = 0;
+  if (const std::optional<AxisGrid> whole = Fit(axis, cells->Period(), 0, 0, 0, stray))
+    cells = whole;
 }
 
 using CellGrid = std::pair<AxisGrid, AxisGrid>; // across, down
@@ -495,7 +509,7 @@ std::optional<std::pair<int32_t, int32_t>> CountedCells(const SheetGroups& group
     return Counted{};
   };
   Counted x = countOf(groups.columnHas, columns, across), y = countOf(groups.rowHas, rows, down);
-  if (!x.fractional && !y.fractional)
+  if (!(x.fractional && x.count >= 3) && !(y.fractional && y.count >= 3))
     return std::nullopt;
   // One row (column) of frames: the content of every frame spans one run
   // of lines across.
@@ -525,14 +539,10 @@ std::optional<CellGrid> SeamCells(const Pixmap& sheet, const AxisProfile& column
   const int32_t top = rows.Leading(), bottom = rows.size - rows.Trailing();
   std::optional<AxisGrid> across = SeamGrid(seams.columns, bottom - top, left, right);
   std::optional<AxisGrid> down = SeamGrid(seams.rows, right - left, top, bottom);
-  if (!across && down && down->count >= 4)
-    across = AxisGrid{right - left, 0, left, 1};
-  if (!down && across && across->count >= 4)
-    down = AxisGrid{bottom - top, 0, top, 1};
-  // Seams between a few cells may be the edges of a few blocks: six cells
-  // at least, or four in a row.
-  if (!across || !down || int64_t{across->count} * down->count < 4 ||
-      (across->count > 1 && down->count > 1 && int64_t{across->count} * down->count < 6))
+  // Seams along one axis only are stripes (lines of text, a gradient in
+  // bands), and seams between a few cells may be the edges of a few
+  // blocks: seams both ways, six cells at least.
+  if (!across || !down || int64_t{across->count} * down->count < 6)
     return std::nullopt;
   return CellGrid{*across, *down};
 }
@@ -549,8 +559,10 @@ bool DetectGrid(const Pixmap& sheet, const ContentRule& rule, GridOptions& grid)
   // strays are forgiven.
   const int64_t budget = static_cast<int64_t>(groups.boxes.size()) / 10;
   const AxisProfile columns = ProfileOf(groups, true), rows = ProfileOf(groups, false);
-  const std::optional<AxisGrid> across = FindAxisGrid(columns, budget);
-  const std::optional<AxisGrid> down = FindAxisGrid(rows, budget);
+  std::optional<AxisGrid> across = FindAxisGrid(columns, budget);
+  std::optional<AxisGrid> down = FindAxisGrid(rows, budget);
+  WidenToMargins(groups.boxes, columns, across, down, true);
+  WidenToMargins(groups.boxes, rows, down, across, false);
   if (const auto counts = CountedCells(groups, columns, rows, across, down)) {
     grid.columns = counts->first;
     grid.rows = counts->second;

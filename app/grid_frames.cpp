@@ -7,8 +7,10 @@
 namespace {
 
 // A figure is drawn in a few parts at most (a body, a sword, a puff of
-// dust); a line of glyphs or a block of icons has many side by side.
-constexpr int32_t MOST_PARTS = 3;
+// dust), side by side or apart; lines of glyphs or a block of icons have
+// many.
+constexpr int32_t MOST_BANDS = 3;
+constexpr size_t MOST_PARTS = 8;
 
 // How many runs of lines the extents cover, each run apart from the next.
 int32_t Bands(std::vector<std::pair<int32_t, int32_t>>& extents)
@@ -41,7 +43,7 @@ bool CellsHoldAlikeFrames(const std::vector<Box>& groups, const AxisGrid& across
   const int32_t slackX = across.cell / 5, slackY = down.cell / 5;
   Box first{};
   for (size_t i = 0; i < cells; ++i) {
-    if (parts[i].empty())
+    if (parts[i].empty() || parts[i].size() > MOST_PARTS)
       return false;
     std::vector<std::pair<int32_t, int32_t>> xs, ys;
     Box cell = parts[i].front();
@@ -54,7 +56,7 @@ bool CellsHoldAlikeFrames(const std::vector<Box>& groups, const AxisGrid& across
     if (i == 0)
       first = cell;
     const bool fills = (cell.sx == 0 && cell.ex == across.cell - 1) || (cell.sy == 0 && cell.ey == down.cell - 1);
-    if (fills || Bands(xs) > MOST_PARTS || Bands(ys) > MOST_PARTS || std::abs(cell.sx - first.sx) > slackX ||
+    if (fills || Bands(xs) > MOST_BANDS || Bands(ys) > MOST_BANDS || std::abs(cell.sx - first.sx) > slackX ||
         std::abs(cell.ex - first.ex) > slackX || std::abs(cell.sy - first.sy) > slackY ||
         std::abs(cell.ey - first.ey) > slackY)
       return false;

@@ -8,7 +8,8 @@
 #include "app/box.h"
 #include "app/grid_axis.h"
 
-// Whether every cell holds content, no group reaches out of its cell, and
+// Whether every cell holds content of a few groups (eight at most, in
+// three runs of lines or fewer each way), no group reaches out of its cell, and
 // the box of each cell's content sits at about the same place in its cell
 // with about the same size (within a fifth of the cell), without filling
 // it: one figure drawn again and again. Blocks filling their cells and

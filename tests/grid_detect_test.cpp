@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
 
 #include "app/background.h"
 #include "app/grid_detect.h"
@@ -157,6 +162,125 @@ TEST(GridDetect, RefusesSheetsNoGridExplains)
   for (const Image* sheet : std::initializer_list<const Image*>{&packed, &font, &noise, &one, &twoByTwo})
     EXPECT_EQ(Detect(*sheet), "none") << sheet->width << "x" << sheet->height;
   EXPECT_EQ(Detect(MakeImage(32, 32, GRID_BACKGROUND)), "none");
+}
+
+// Many generated sheets of every kind above, with random sizes, and sheets
+// of no grid: a grid found must be the one drawn. Sheets a grid is not
+// found on are counted and printed, not failed: thin evidence may be
+// refused. SPRITESTRIP_GRID_SWEEP sets how many sheets (default 300);
+// SPRITESTRIP_GRID_SWEEP_LOG names a file that gets a line for each.
+TEST(GridDetect, SweepOfGeneratedSheetsFindsNoWrongGrid)
+{
+  const char* asked = std::getenv("SPRITESTRIP_GRID_SWEEP");
+  const int sheets = asked != nullptr ? std::atoi(asked) : 300;
+  const char* logPath = std::getenv("SPRITESTRIP_GRID_SWEEP_LOG");
+  std::ofstream log;
+  if (logPath != nullptr)
+    log.open(logPath);
+  std::mt19937 random(2026);
+  const auto between = [&random](int low, int high) {
+    return low + static_cast<int>(random() % static_cast<unsigned>(high - low + 1));
+  };
+  const auto whole = [](int w, int h) { return std::to_string(w) + "x" + std::to_string(h) + " +0,0 gap 0,0"; };
+  std::map<std::string, std::array<int, 3>> tally; // kind: found, missed, wrong
+  int wrong = 0;
+  for (int i = 0; i < sheets; ++i) {
+    const auto seed = static_cast<unsigned>(random());
+    Image sheet;
+    std::string kind, truth = "none";
+    switch (i % 8) {
+    case 0: {
+      DrawnGrid g{between(6, 64), between(6, 64), between(0, 3), between(0, 3), between(0, 3), between(0, 3),
+                  between(2, 12), between(2, 10), 0, 0};
+      g.tailX = std::array{0, g.gapX, g.offsetX}[static_cast<size_t>(between(0, 2))];
+      g.tailY = std::array{0, g.gapY, g.offsetY}[static_cast<size_t>(between(0, 2))];
+      sheet = DrawGridSheet(g, seed);
+      kind = "cells", truth = Expected(g);
+      break;
+    }
+    case 1: {
+      const int w = between(8, 100), h = between(8, 100);
+      sheet = DrawTouchingTiles(w, h, between(2, 10), between(2, 8), seed);
+      kind = "touching tiles", truth = whole(w, h);
+      break;
+    }
+    case 2: {
+      const int w = between(6, 24), h = between(8, 24);
+      sheet = DrawFontSheet(w, h, between(8, 16), between(4, 16), seed, between(0, 1) ? 0xFF000000 : 0xFF909090);
+      kind = "font", truth = whole(w, h);
+      break;
+    }
+    case 3: {
+      const int w = between(32, 200), h = between(32, 200), columns = between(1, 6), rows = between(columns == 1 ? 2 : 1, 6);
+      sheet = DrawFrames(w, h, columns, rows, seed);
+      kind = "frames", truth = whole(w, h);
+      break;
+    }
+    case 4: {
+      const int side = std::array{512, 777, 1000, 1024}[static_cast<size_t>(between(0, 3))];
+      int columns = between(3, 8);
+      const int rows = between(1, 8);
+      while (side % columns == 0)
+        ++columns;
+      sheet = DrawFrames(double(side) / columns, double(side) / rows, columns, rows, seed, side, side);
+      kind = "fractional frames";
+      truth = "count " + std::to_string(columns) + "x" + std::to_string(rows) + " +0,0 gap 0,0";
+      break;
+    }
+    case 5: { // boxes of every size packed on shelves
+      sheet = MakeImage(between(100, 500), between(100, 400), GRID_BACKGROUND);
+      const int gap = between(1, 3);
+      for (int y = gap; y < sheet.height - 40;) {
+        const int h = between(8, 40);
+        for (int x = gap; x < sheet.width - 48;) {
+          const int w = between(4, 48);
+          FillRect(sheet, x, y, w, between(h / 2, h), 0xFF000000 | (random() & 0x7F7F7F));
+          x += w + gap;
+        }
+        y += h + gap;
+      }
+      kind = "packed";
+      break;
+    }
+    case 6: { // proportional glyphs in lines
+      sheet = MakeImage(between(100, 400), between(32, 128), GRID_BACKGROUND);
+      const int line = between(10, 20);
+      for (int y = 1; y + line - 2 < sheet.height; y += line)
+        for (int x = 1, w = between(2, 11); x + w < sheet.width; x += w + 1, w = between(2, 11))
+          FillRect(sheet, x, y + 2, w, line - 4, 0xFF000000);
+      kind = "proportional font";
+      break;
+    }
+    default: { // a few sprites anywhere, or noise
+      sheet = MakeImage(between(40, 300), between(40, 300), GRID_BACKGROUND);
+      if (between(0, 3) == 0) {
+        for (uint32_t& pixel : sheet.argb)
+          if (random() % 2 == 0)
+            pixel = 0xFF000000 | (random() & 0xFFFFFF);
+        kind = "noise";
+      } else {
+        for (int n = between(1, 6); n > 0; --n) {
+          const int w = between(4, sheet.width / 2), h = between(4, sheet.height / 2);
+          FillRect(sheet, between(0, sheet.width - w), between(0, sheet.height - h), w, h, 0xFF000000 | (random() & 0x7F7F7F));
+        }
+        kind = "a few sprites";
+      }
+    }
+    }
+    const std::string found = Detect(sheet);
+    const int verdict = found == truth ? 0 : found == "none" ? 1 : 2;
+    ++tally[kind][static_cast<size_t>(verdict)];
+    if (verdict == 2 && truth != "none")
+      ++wrong; // a sheet of no grid given one is counted below
+    if (verdict == 2 && truth == "none")
+      ++wrong;
+    EXPECT_NE(verdict, 2) << kind << " " << sheet.width << "x" << sheet.height << " drawn " << truth << " found " << found;
+    if (log.is_open())
+      log << kind << "\t" << sheet.width << "x" << sheet.height << "\t" << truth << "\t" << found << "\n";
+  }
+  for (const auto& [kind, counts] : tally)
+    std::printf("%-18s found %3d  missed %3d  wrong %3d\n", kind.c_str(), counts[0], counts[1], counts[2]);
+  EXPECT_EQ(wrong, 0);
 }
 
 // The public sheets, each measured by hand. The magenta roguelikeChar
