@@ -22,6 +22,9 @@ constexpr int32_t MIN_CELL = 4;
 // Widest gap a grid believed for meeting its cell edges may have; no real
 // sheet spaces its cells wider, and the search stays linear in the sheet.
 constexpr int32_t MAX_EDGE_GAP = 256;
+// Tiny cells may have a gap wider than a quarter of their period: 7-pixel
+// tiles 3 pixels apart.
+constexpr int32_t SMALL_EDGE_GAP = 3;
 
 // What the sheet's groups look like along one axis.
 struct AxisProfile {
@@ -371,7 +374,7 @@ std::optional<AxisGrid> FindAxisGrid(const AxisProfile& axis, int64_t budget)
   for (int32_t p = MIN_CELL; p < axis.size; ++p) {
     std::optional<AxisGrid> best[2]; // [0]: meets the cell edges, [1]: tiles the axis
     std::tuple<int64_t, bool, int32_t, int32_t> bestRank[2];
-    const int32_t edgeGap = std::min(p / 4, MAX_EDGE_GAP);
+    const int32_t edgeGap = std::min({std::max(p / 4, SMALL_EDGE_GAP), p - MIN_CELL, MAX_EDGE_GAP});
     const auto tryPlacement = [&](int32_t gap, int32_t offset) {
       const bool tiles = offset == 0 && ((axis.size + gap) % p == 0 || axis.size % p == 0);
       const bool forgiving = tiles && dense && gap == 0 && axis.size / p >= 4;
@@ -475,13 +478,19 @@ std::optional<CellGrid> GroupGrid(const SheetGroups& groups, const AxisProfile& 
   if (((weak(columns, *across) && down->count < 3) || (weak(rows, *down) && across->count < 3)) &&
       !CellsHoldAlikeFrames(groups.boxes, *across, *down))
     return std::nullopt;
-  // Most groups must lie within one cell.
+  // Most groups must lie within one cell, and three cells at least hold
+  // one: a block or two whose edges happen to fall on a period is no grid.
   int64_t inside = 0;
+  std::vector<int64_t> held;
   for (const Box& box : groups.boxes) {
     const int64_t column = across->CellOf(box.sx), row = down->CellOf(box.sy);
-    inside += column == across->CellOf(box.ex) && row == down->CellOf(box.ey);
+    if (column == across->CellOf(box.ex) && row == down->CellOf(box.ey)) {
+      ++inside;
+      if (held.size() < 3 && std::find(held.begin(), held.end(), row * across->count + column) == held.end())
+        held.push_back(row * across->count + column);
+    }
   }
-  if (inside * 2 < static_cast<int64_t>(groups.boxes.size()))
+  if (inside * 2 < static_cast<int64_t>(groups.boxes.size()) || held.size() < 3)
     return std::nullopt;
   return CellGrid{*across, *down};
 }
