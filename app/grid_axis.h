@@ -15,4 +15,5 @@ struct AxisGrid {
     return line < offset || k >= count || line - offset - k * Period() >= cell ? -1 : k;
   }
   int64_t Start(int64_t k) const { return offset + k * Period(); }
+  bool operator==(const AxisGrid&) const = default;
 };

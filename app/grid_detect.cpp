@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 #include <optional>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -457,17 +458,26 @@ void WidenToMargins(const std::vector<Box>& boxes, const AxisProfile& axis, std:
 using CellGrid = std::pair<AxisGrid, AxisGrid>; // across, down
 
 // The grid the groups' axes give, when the sheet as a whole bears it out.
+// alikeOnly tells whether the grid was believed only because its few cells
+// hold alike figures.
 std::optional<CellGrid> GroupGrid(const SheetGroups& groups, const AxisProfile& columns, const AxisProfile& rows,
-                                  std::optional<AxisGrid> across, std::optional<AxisGrid> down)
+                                  std::optional<AxisGrid> across, std::optional<AxisGrid> down, bool& alikeOnly)
 {
+  alikeOnly = false;
   // One row (column) of at least three cells: the other axis is one cell.
   const AxisGrid wholeWidth{columns.size, 0, 0, 1}, wholeHeight{rows.size, 0, 0, 1};
-  if (!across && down && down->count >= 3 &&
-      (OneBandPerCell(groups.boxes, *down, false) || CellsHoldAlikeFrames(groups.boxes, wholeWidth, *down)))
-    across = wholeWidth;
-  if (!down && across && across->count >= 3 &&
-      (OneBandPerCell(groups.boxes, *across, true) || CellsHoldAlikeFrames(groups.boxes, *across, wholeHeight)))
-    down = wholeHeight;
+  if (!across && down && down->count >= 3) {
+    if (OneBandPerCell(groups.boxes, *down, false))
+      across = wholeWidth;
+    else if (CellsHoldAlikeFrames(groups.boxes, wholeWidth, *down))
+      across = wholeWidth, alikeOnly = true;
+  }
+  if (!down && across && across->count >= 3) {
+    if (OneBandPerCell(groups.boxes, *across, true))
+      down = wholeHeight;
+    else if (CellsHoldAlikeFrames(groups.boxes, *across, wholeHeight))
+      down = wholeHeight, alikeOnly = true;
+  }
   if (!across || !down || int64_t{across->count} * down->count < 4)
     return std::nullopt;
   // Two cells along an axis whose edges no content meets are weak
@@ -475,9 +485,11 @@ std::optional<CellGrid> GroupGrid(const SheetGroups& groups, const AxisProfile& 
   const auto weak = [](const AxisProfile& axis, const AxisGrid& cells) {
     return cells.count == 2 && !MeetsCellEdges(axis, cells);
   };
-  if (((weak(columns, *across) && down->count < 3) || (weak(rows, *down) && across->count < 3)) &&
-      !CellsHoldAlikeFrames(groups.boxes, *across, *down))
-    return std::nullopt;
+  if ((weak(columns, *across) && down->count < 3) || (weak(rows, *down) && across->count < 3)) {
+    if (!CellsHoldAlikeFrames(groups.boxes, *across, *down))
+      return std::nullopt;
+    alikeOnly = true;
+  }
   // Most groups must lie within one cell, and three cells at least hold
   // one: a block or two whose edges happen to fall on a period is no grid.
   int64_t inside = 0;
@@ -558,8 +570,20 @@ std::optional<CellGrid> SeamCells(const Pixmap& sheet, const AxisProfile& column
 
 } // namespace
 
-bool DetectGrid(const Pixmap& sheet, const ContentRule& rule, GridOptions& grid)
+// The grid in the options' words, for a reading that fits too.
+std::string AlsoFits(const CellGrid& cells)
 {
+  const auto pair = [](int32_t a, int32_t b, const char* between) {
+    return std::to_string(a) + between + std::to_string(b);
+  };
+  return "also fits: grid " + pair(cells.first.cell, cells.second.cell, "x") + ", offset " +
+         pair(cells.first.offset, cells.second.offset, ",") + ", gap " + pair(cells.first.gap, cells.second.gap, ",");
+}
+
+bool DetectGrid(const Pixmap& sheet, const ContentRule& rule, GridOptions& grid, std::string* doubt)
+{
+  if (doubt != nullptr)
+    doubt->clear();
   const std::optional<SheetGroups> found = FindGroups(sheet, rule);
   if (!found || found->boxes.empty())
     return false;
@@ -570,6 +594,7 @@ bool DetectGrid(const Pixmap& sheet, const ContentRule& rule, GridOptions& grid)
   const AxisProfile columns = ProfileOf(groups, true), rows = ProfileOf(groups, false);
   std::optional<AxisGrid> across = FindAxisGrid(columns, budget);
   std::optional<AxisGrid> down = FindAxisGrid(rows, budget);
+  const std::optional<AxisGrid> narrowAcross = across, narrowDown = down;
   WidenToMargins(groups.boxes, columns, across, down, true);
   WidenToMargins(groups.boxes, rows, down, across, false);
   if (const auto counts = CountedCells(groups, columns, rows, across, down)) {
@@ -577,11 +602,19 @@ bool DetectGrid(const Pixmap& sheet, const ContentRule& rule, GridOptions& grid)
     grid.rows = counts->second;
     return true;
   }
-  std::optional<CellGrid> cells = GroupGrid(groups, columns, rows, across, down);
-  if (!cells)
-    cells = SeamCells(sheet, columns, rows);
+  std::string hedge;
+  bool alikeOnly = false;
+  std::optional<CellGrid> cells = GroupGrid(groups, columns, rows, across, down, alikeOnly);
+  if (cells && alikeOnly)
+    hedge = "likely: few cells, each holding one figure alike";
+  else if (cells && (across != narrowAcross || down != narrowDown) && narrowAcross && narrowDown)
+    hedge = AlsoFits({*narrowAcross, *narrowDown});
+  if (!cells && (cells = SeamCells(sheet, columns, rows)))
+    hedge = "likely: read from where touching tiles meet";
   if (!cells)
     return false;
+  if (doubt != nullptr)
+    *doubt = hedge;
   grid.cellWidth = cells->first.cell;
   grid.cellHeight = cells->second.cell;
   grid.offsetX = cells->first.offset;

@@ -39,11 +39,16 @@
 // cells of a fractional size, found as a count (grid_count.h), and tiles
 // that touch, found from the seams between them (grid_seams.h).
 
+#include <string>
+
 #include "app/content_rule.h"
 #include "app/grid_cut.h"
 
 // Sets grid's cell size, offset and gap (or, for cells of a fractional
 // size, its columns and rows) to the grid that explains the sheet and
 // returns true, or leaves grid alone and returns false when none does.
-// sheet is RGBA8888.
-bool DetectGrid(const Pixmap& sheet, const ContentRule& rule, GridOptions& grid);
+// sheet is RGBA8888. When the grid was read from thinner evidence than
+// usual (few alike cells, the seams of touching tiles) or another reading
+// fits as well, doubt gets a few words saying so for the user; otherwise
+// it is emptied.
+bool DetectGrid(const Pixmap& sheet, const ContentRule& rule, GridOptions& grid, std::string* doubt = nullptr);

@@ -146,9 +146,11 @@ GridOptions GridFor(const SheetSettings& settings, SheetInput& input, const Cont
     if (input.image->format != FORMAT_RGBA8888)
       input.image = input.image->Convert(FORMAT_RGBA8888);
     grid.detect = false;
-    const bool found = DetectGrid(*input.image, rule, grid);
-    sink.Note(SheetNote::Grid,
-              found ? GridWords(grid, input.image->width, input.image->height) : "no grid found; cut as groups");
+    std::string doubt;
+    const bool found = DetectGrid(*input.image, rule, grid, &doubt);
+    sink.Note(SheetNote::Grid, !found ? "no grid found; cut as groups"
+                               : GridWords(grid, input.image->width, input.image->height) +
+                                     (doubt.empty() ? "" : " (" + doubt + ")"));
   }
   return grid;
 }

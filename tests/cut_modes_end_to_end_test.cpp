@@ -370,6 +370,15 @@ TEST_F(CutModes, AutoCountsFramesOfAFractionalSize)
   EXPECT_EQ(foundFiles, TakeResults());
 }
 
+// A grid read from thin evidence says how sure it is, after the options.
+TEST_F(CutModes, AutoSaysHowSureOfAFewAlikeFrames)
+{
+  const RunResult found = Cut(DrawFrames(64, 64, 2, 2, 1), {"--grid", "auto"});
+  ASSERT_EQ(found.status, 0) << found.err;
+  EXPECT_EQ(found.err,
+            "\"sheet.png\": grid 64x64, offset 0,0, gap 0,0 (likely: few cells, each holding one figure alike)\n");
+}
+
 // A sheet no grid explains is cut as groups, exactly as without the option.
 TEST_F(CutModes, AutoCutsGroupsWhereNoGridFits)
 {

@@ -29,15 +29,16 @@ PixmapRef ToPixmap(const Image& image)
   return pixmap;
 }
 
-// What the tool says of the sheet, cut with --background auto.
-std::string Detect(const Image& image)
+// What the tool says of the sheet, cut with --background auto; doubt gets
+// the words saying how sure it is.
+std::string Detect(const Image& image, std::string* doubt = nullptr)
 {
   const PixmapRef sheet = ToPixmap(image);
   const BackgroundChoice choice{BackgroundChoice::Rule::Border};
   const uint32_t colour = FindBackground(choice, *sheet);
   const CutOptions rule = ContentRuleFor(choice, colour, {});
   GridOptions grid;
-  if (!DetectGrid(*sheet, ContentRule(colour, rule.alphaThreshold, rule.tolerance), grid))
+  if (!DetectGrid(*sheet, ContentRule(colour, rule.alphaThreshold, rule.tolerance), grid, doubt))
     return "none";
   if (grid.columns > 0)
     return "count " + std::to_string(grid.columns) + "x" + std::to_string(grid.rows) + " +" +
@@ -125,6 +126,27 @@ TEST(GridDetect, FindsTheGridsOfTouchingTilesFontsFewFramesAndPaddedSheets)
   for (const auto& c : cases)
     for (const unsigned seed : {1u, 2u, 3u})
       EXPECT_EQ(Detect(c.draw(seed)), c.grid) << c.what << " seed " << seed;
+}
+
+// Grids read from thin evidence, or with another reading that fits as
+// well, say so; a grid read from cells meeting their edges does not.
+TEST(GridDetect, SaysHowSureWhenTheEvidenceIsThin)
+{
+  const struct {
+    const char* what;
+    Image sheet;
+    const char* doubt;
+  } cases[] = {
+      {"2 x 2 flipbook", DrawFrames(256, 256, 2, 2, 1), "likely: few cells, each holding one figure alike"},
+      {"touching tiles", DrawTouchingTiles(64, 64, 8, 5, 1), "likely: read from where touching tiles meet"},
+      {"font", DrawFontSheet(16, 16, 16, 16, 2), "also fits: grid 16x14, offset 0,1, gap 0,2"},
+      {"tiles", DrawGridSheet({16, 16, 1, 1, 1, 1, 10, 6, 1, 1}), ""},
+  };
+  for (const auto& c : cases) {
+    std::string doubt = "unset";
+    EXPECT_NE(Detect(c.sheet, &doubt), "none") << c.what;
+    EXPECT_EQ(doubt, c.doubt) << c.what;
+  }
 }
 
 TEST(GridDetect, RefusesSheetsNoGridExplains)
