@@ -511,8 +511,9 @@ std::optional<CellGrid> GroupGrid(const SheetGroups& groups, const AxisProfile& 
 // fractional size along one axis at least: each axis counted from its
 // runs of content (FractionalCount), or whole cells tiling it, or one cell
 // when the other has three or more. A grid of whole pixels found along an
-// axis yields to the count only where it invented a gap that no content
-// meets, as 204-pixel cells with a gap of 1 explain 204.8-pixel frames.
+// axis yields to the count where it holds several runs in a cell (the
+// count is finer) or invented a gap that no content meets, as 204-pixel
+// cells with a gap of 1 explain 204.8-pixel frames.
 std::optional<std::pair<int32_t, int32_t>> CountedCells(const SheetGroups& groups, const AxisProfile& columns,
                                                         const AxisProfile& rows, const std::optional<AxisGrid>& across,
                                                         const std::optional<AxisGrid>& down)
@@ -523,7 +524,7 @@ std::optional<std::pair<int32_t, int32_t>> CountedCells(const SheetGroups& group
   };
   const auto countOf = [](const std::vector<uint8_t>& has, const AxisProfile& axis, const std::optional<AxisGrid>& cells) {
     const int32_t n = FractionalCount(has);
-    if (n > 0 && (!cells || (cells->count == n && cells->gap > 0 && !MeetsCellEdges(axis, *cells))))
+    if (n > 0 && (!cells || cells->count < n || (cells->count == n && cells->gap > 0 && !MeetsCellEdges(axis, *cells))))
       return Counted{n, true};
     if (cells && cells->offset == 0 && cells->gap == 0 && cells->End() == axis.size)
       return Counted{cells->count, false};
@@ -532,6 +533,14 @@ std::optional<std::pair<int32_t, int32_t>> CountedCells(const SheetGroups& group
   Counted x = countOf(groups.columnHas, columns, across), y = countOf(groups.rowHas, rows, down);
   if (!(x.fractional && x.count >= 3) && !(y.fractional && y.count >= 3))
     return std::nullopt;
+  // Frames counted one way are counted the other way too, where their runs
+  // allow, whatever grid of whole pixels also fits there.
+  if (x.fractional && !y.fractional)
+    if (const int32_t n = FractionalCount(groups.rowHas); n > 0)
+      y = {n, true};
+  if (y.fractional && !x.fractional)
+    if (const int32_t n = FractionalCount(groups.columnHas); n > 0)
+      x = {n, true};
   // One row (column) of frames: the content of every frame spans one run
   // of lines across.
   const auto oneRun = [](const AxisProfile& axis) {
