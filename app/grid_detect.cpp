@@ -26,6 +26,9 @@ constexpr int32_t MAX_EDGE_GAP = 256;
 // Tiny cells may have a gap wider than a quarter of their period: 7-pixel
 // tiles 3 pixels apart.
 constexpr int32_t SMALL_EDGE_GAP = 3;
+// Groups a cell holds on average at most where an axis has only two cells
+// and no content meets their edges: frames and tiles, not lines of text.
+constexpr int64_t MOST_GROUPS_IN_A_WEAK_CELL = 8;
 
 // What the sheet's groups look like along one axis.
 struct AxisProfile {
@@ -485,6 +488,12 @@ std::optional<CellGrid> GroupGrid(const SheetGroups& groups, const AxisProfile& 
   const auto weak = [](const AxisProfile& axis, const AxisGrid& cells) {
     return cells.count == 2 && !MeetsCellEdges(axis, cells);
   };
+  // Lines of text split down an empty column are no two cells either:
+  // two cells whose edges no content meets must hold a few groups each.
+  const int64_t cellCount = int64_t{across->count} * down->count;
+  if ((weak(columns, *across) || weak(rows, *down)) &&
+      static_cast<int64_t>(groups.boxes.size()) > cellCount * MOST_GROUPS_IN_A_WEAK_CELL)
+    return std::nullopt;
   if ((weak(columns, *across) && down->count < 3) || (weak(rows, *down) && across->count < 3)) {
     if (!CellsHoldAlikeFrames(groups.boxes, *across, *down))
       return std::nullopt;
