@@ -235,11 +235,12 @@ bool HasFinerPeriod(const AxisProfile& axis, const AxisGrid& grid)
 }
 
 // Whether an axis of size pixels may end in a margin of any width: sheets
-// padded out to a power of two, their cells from the first line or after a
-// margin as wide as the gap.
-bool PaddedToPowerOfTwo(int32_t size, int32_t offset, int32_t gap)
+// padded out to a power of two, their cells from the first line. (Cells
+// after a margin would let a font's glyphs, a pixel in from their cells'
+// edges, read as narrower cells with a gap.)
+bool PaddedToPowerOfTwo(int32_t size, int32_t offset)
 {
-  return size >= 64 && (size & (size - 1)) == 0 && (offset == 0 || offset == gap);
+  return size >= 64 && (size & (size - 1)) == 0 && offset == 0;
 }
 
 // The grid of period p, gap and offset along axis, when it explains the
@@ -252,7 +253,7 @@ std::optional<AxisGrid> Fit(const AxisProfile& axis, int32_t p, int32_t gap, int
     return std::nullopt;
   const AxisGrid grid{p - gap, gap, offset, static_cast<int32_t>(count)};
   const int64_t end = grid.End(), tail = axis.size - end;
-  if ((tail != 0 && tail != gap && tail != offset && !PaddedToPowerOfTwo(axis.size, offset, gap)) ||
+  if ((tail != 0 && tail != gap && tail != offset && !PaddedToPowerOfTwo(axis.size, offset)) ||
       !axis.Empty(0, offset) || !axis.Empty(end, axis.size))
     return std::nullopt;
   // Content must sit in cells whose indexes share no factor: content in
@@ -334,14 +335,12 @@ void ForEachPlacement(const AxisProfile& axis, int32_t p, int32_t low, int32_t h
       place(gap, rest);
     }
   // Any margin after the last cell of a sheet padded to a power of two.
-  if (PaddedToPowerOfTwo(size, 0, 0))
-    for (const bool afterGap : {false, true})
-      for (int32_t gap = std::max(low, int32_t{afterGap}); gap <= high && (!afterGap || gap <= lead); ++gap) {
-        const int32_t offset = afterGap ? gap : 0;
-        if (gap > 0 && (offset + p > size || !axis.Empty(offset + p - gap, offset + p)))
-          break;
-        place(gap, offset);
-      }
+  if (PaddedToPowerOfTwo(size, 0))
+    for (int32_t gap = low; gap <= high; ++gap) {
+      if (gap > 0 && (p > size || !axis.Empty(p - gap, p)))
+        break;
+      place(gap, 0);
+    }
   // A margin after the last cell as wide as the offset: twice the offset
   // is rest + gap, modulo p, and the offset fits in both margins.
   const int32_t margin = std::min(lead, trail);
