@@ -377,7 +377,7 @@ std::optional<AxisGrid> FindAxisGrid(const AxisProfile& axis, int64_t budget)
   for (int32_t p = MIN_CELL; p < axis.size; ++p) {
     std::optional<AxisGrid> best[2]; // [0]: meets the cell edges, [1]: tiles the axis
     std::tuple<int64_t, bool, int32_t, int32_t> bestRank[2];
-    const int32_t edgeGap = std::min({std::max(p / 4, SMALL_EDGE_GAP), p - MIN_CELL, MAX_EDGE_GAP});
+    const int32_t edgeGap = std::min(std::max(p / 4, std::min(SMALL_EDGE_GAP, p - MIN_CELL)), MAX_EDGE_GAP);
     const auto tryPlacement = [&](int32_t gap, int32_t offset) {
       const bool tiles = offset == 0 && ((axis.size + gap) % p == 0 || axis.size % p == 0);
       const bool forgiving = tiles && dense && gap == 0 && axis.size / p >= 4;
