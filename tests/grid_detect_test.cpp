@@ -335,6 +335,9 @@ TEST(GridDetect, CorpusSheetsGetTheirMeasuredGridOrNone)
       {"allegro5_skater_cancunsmall_font.png", "none"},
       {"kenney_ui-pack_greySheet.png", "none"},
       {"kenney_animal-pack-redux_round.png", "none"},
+      // 50 x 50 icons from 0,0 in 11 x 10 cells, padded out to 1024 x 512;
+      // no icon meets its cell's edges, and reading such padded sides as
+      // tiled turned fractional frames on 1024-pixel sheets into wrong grids.
       {"kenney_game-icons_sheet_black1x.png", "none"},
       {"kenney_platformer-art-deluxe_p1_spritesheet.png", "none"},
   };
