@@ -17,11 +17,14 @@
 #      the writer alone, bytes and times at the default and fast compressions.
 #   6. every frame of two animated WebP files read by the tool and by
 #      libwebp's animation decoder: times and peak resident memory.
+#   7. --grid auto's detector against the cut, per sheet pixel, on square
+#      sheets and on a strip 400,000 pixels long.
 # A full run takes about fifteen minutes. Needs GNU time (Debian package time).
 # "bench/run.sh writer" runs the third alone, "bench/run.sh jobs" the fourth,
-# "bench/run.sh palette" the fifth, "bench/run.sh webp" the sixth.
+# "bench/run.sh palette" the fifth, "bench/run.sh webp" the sixth,
+# "bench/run.sh grid" the seventh.
 #
-# Usage: bench/run.sh [writer|jobs|palette|webp]
+# Usage: bench/run.sh [writer|jobs|palette|webp|grid]
 set -euo pipefail
 only=${1:-}
 cd "$(dirname "$0")/.."
@@ -37,7 +40,7 @@ cmake --build "$build" -j2 >>"$log" 2>&1 || { cat "$log"; exit 1; }
 
 mkdir -p "$sheets" "$out"
 # The palette part works on the corpus alone.
-if [ "$only" != palette ] && [ "$only" != webp ] && { [ ! -s "$sheets/manifest.txt" ] || [ "$build/bench/bench_make_sheets" -nt "$sheets/manifest.txt" ]; }; then
+if [ "$only" != palette ] && [ "$only" != webp ] && [ "$only" != grid ] && { [ ! -s "$sheets/manifest.txt" ] || [ "$build/bench/bench_make_sheets" -nt "$sheets/manifest.txt" ]; }; then
   echo "generating sheets in $sheets ..." >&2
   "$build/bench/bench_make_sheets" "$sheets" 2>/dev/null
 fi
@@ -246,6 +249,20 @@ echo "$rows"
 # Target: the tiny frames on the huge canvas cost the tool under 64 MiB.
 peak=$(echo "$rows" | awk -F'|' '$2 ~ /16384/ && $4 ~ /the tool/ { print $6 + 0 }')
 [ "$(calc %d "$peak < 64")" = 1 ] || missed+=("WebP: tiny frames on a 16384 x 8192 canvas took $peak MiB, 64 or more")
+fi
+
+if [ -z "$only" ] || [ "$only" = grid ]; then
+echo
+echo "## Grid detection"
+echo
+echo "--grid auto's detector against the cut of the same sheet, CPU medians of five runs: square sheets of one"
+echo "shape in every 32 x 32 cell, and the strip of the largest one's sprites."
+echo
+rows=$("$build/bench/bench_grid_detect_cost")
+echo "$rows"
+# Target: on every shape of sheet, the detector within 2 x the cut.
+worst=$(echo "$rows" | awk -F'|' 'NR > 2 { if ($8 + 0 > w) w = $8 + 0 } END { print w + 0 }')
+[ "$(calc %d "$worst <= 2")" = 1 ] || missed+=("grid detection: $worst x the cut on some sheet, more than 2 x")
 fi
 
 echo

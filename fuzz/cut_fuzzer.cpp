@@ -112,13 +112,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   std::vector<Sprite> sprites = CutSprites(colour, std::move(sheet), CutMode(data[3]));
   fuzz::Require(sprites.empty() == uniform);
   CheckPixelsAreTheSheets(colour, *original, sprites);
-  // A grid found on the sheet (--grid auto) has a first cell on it.
+  // A grid found on the sheet (--grid auto) has a first cell on it, or
+  // counts cells of a pixel or more.
   const CutOptions mode = CutMode(data[3]);
   GridOptions grid;
-  if (DetectGrid(*original, ContentRule(colour, mode.alphaThreshold, mode.tolerance), grid))
-    fuzz::Require(grid.cellWidth >= 1 && grid.cellHeight >= 1 && grid.offsetX >= 0 && grid.offsetY >= 0 &&
-                  grid.offsetX + grid.cellWidth <= width && grid.offsetY + grid.cellHeight <= height &&
-                  grid.gapX >= 0 && grid.gapY >= 0);
+  if (DetectGrid(*original, ContentRule(colour, mode.alphaThreshold, mode.tolerance), grid)) {
+    if (grid.columns > 0)
+      fuzz::Require(grid.cellWidth == 0 && grid.rows >= 1 && grid.columns <= width && grid.rows <= height &&
+                    grid.offsetX == 0 && grid.offsetY == 0 && grid.gapX == 0 && grid.gapY == 0);
+    else
+      fuzz::Require(grid.cellWidth >= 1 && grid.cellHeight >= 1 && grid.offsetX >= 0 && grid.offsetY >= 0 &&
+                    grid.offsetX + grid.cellWidth <= width && grid.offsetY + grid.cellHeight <= height &&
+                    grid.gapX >= 0 && grid.gapY >= 0);
+  }
   int64_t stripWidth = 0;
   int32_t stripHeight = 0;
   for (const Sprite& sprite : sprites) {

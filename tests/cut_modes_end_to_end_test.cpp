@@ -355,6 +355,30 @@ TEST_F(CutModes, AutoCutsAsTheGridItNames)
   EXPECT_EQ(DecodePng(dir / "sheet_0000.png"), Crop(sheet, 1, 1, 16, 16));
 }
 
+// Frames of a fractional size are found as a count, said with their size,
+// and cut as --grid-count cuts them.
+TEST_F(CutModes, AutoCountsFramesOfAFractionalSize)
+{
+  const Image sheet = DrawFrames(204.8, 204.8, 5, 5, 1, 1024, 1024);
+  const RunResult found = Cut(sheet, {"--grid", "auto", "--split", "--json"});
+  ASSERT_EQ(found.status, 0) << found.err;
+  EXPECT_EQ(found.err, "\"sheet.png\": grid 5x5 cells of 204.8x204.8\n");
+  const auto foundFiles = TakeResults();
+  const RunResult given = Cut(sheet, {"--grid-count", "5x5", "--split", "--json"});
+  ASSERT_EQ(given.status, 0) << given.err;
+  EXPECT_EQ(found.out, given.out);
+  EXPECT_EQ(foundFiles, TakeResults());
+}
+
+// A grid read from thin evidence says how sure it is, after the options.
+TEST_F(CutModes, AutoSaysHowSureOfAFewAlikeFrames)
+{
+  const RunResult found = Cut(DrawFrames(64, 64, 2, 2, 1), {"--grid", "auto"});
+  ASSERT_EQ(found.status, 0) << found.err;
+  EXPECT_EQ(found.err,
+            "\"sheet.png\": grid 64x64, offset 0,0, gap 0,0 (likely: few cells, each holding one figure alike)\n");
+}
+
 // A sheet no grid explains is cut as groups, exactly as without the option.
 TEST_F(CutModes, AutoCutsGroupsWhereNoGridFits)
 {

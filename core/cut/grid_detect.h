@@ -25,13 +25,30 @@
 // finer period finding a clean line at every step inside the cells, or
 // cut groups that a coarser grid would leave whole. Finally the sheet
 // needs 2 x 2 cells or more (an axis of two cells whose edges no content
-// meets needs three along the other), or a row (column) of three cells
-// each holding one band of content, and half its groups within one cell.
+// meets needs three along the other, unless every cell holds one figure
+// alike: frames), or a row (column) of three cells each holding one band
+// of content or one such figure, and half its groups within one cell.
+//
+// The search tries, for each period, only the gaps and offsets that the
+// empty margins allow (linear in the axis for sheets with margins of a few
+// lines). A font whose glyphs keep off their cells' edges is read as cells
+// of the whole period from 0, and an axis whose size is a power of two may
+// end in an empty margin of any width.
+//
+// Two other readings follow when the groups give none: frames laid out on
+// cells of a fractional size, found as a count (grid_count.h), and tiles
+// that touch, found from the seams between them (grid_seams.h).
+
+#include <string>
 
 #include "core/background/content_rule.h"
 #include "core/cut/grid_cut.h"
 
-// Sets grid's cell size, offset and gap to the grid that explains the
-// sheet and returns true, or leaves grid alone and returns false when none
-// does. sheet is RGBA8888.
-bool DetectGrid(const Pixmap& sheet, const ContentRule& rule, GridOptions& grid);
+// Sets grid's cell size, offset and gap (or, for cells of a fractional
+// size, its columns and rows) to the grid that explains the sheet and
+// returns true, or leaves grid alone and returns false when none does.
+// sheet is RGBA8888. When the grid was read from thinner evidence than
+// usual (few alike cells, the seams of touching tiles) or another reading
+// fits as well, doubt gets a few words saying so for the user; otherwise
+// it is emptied.
+bool DetectGrid(const Pixmap& sheet, const ContentRule& rule, GridOptions& grid, std::string* doubt = nullptr);

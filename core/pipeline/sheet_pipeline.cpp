@@ -24,12 +24,24 @@ namespace {
 // The widest texture many GPUs take: a wider page is made, with a note.
 constexpr int32_t WIDEST_COMMON_TEXTURE = 16384;
 
-// The grid in words a build script can take the options from.
-std::string GridWords(const GridOptions& grid)
+// The grid in words a build script can take the options from: a count of
+// cells of a fractional size is said with the size, to two decimals at most.
+std::string GridWords(const GridOptions& grid, int32_t width, int32_t height)
 {
   const auto pair = [](int32_t a, int32_t b, const char* between) {
     return std::to_string(a) + between + std::to_string(b);
   };
+  if (grid.columns > 0) {
+    const auto size = [](int32_t length, int32_t count) {
+      const int64_t hundredths = (int64_t{length} * 100 + count / 2) / count;
+      std::string words = std::to_string(hundredths / 100);
+      if (const int64_t part = hundredths % 100; part > 0)
+        words += part % 10 == 0 ? "." + std::to_string(part / 10) : (part < 10 ? ".0" : ".") + std::to_string(part);
+      return words;
+    };
+    return "grid " + pair(grid.columns, grid.rows, "x") + " cells of " + size(width, grid.columns) + "x" +
+           size(height, grid.rows);
+  }
   return "grid " + pair(grid.cellWidth, grid.cellHeight, "x") + ", offset " + pair(grid.offsetX, grid.offsetY, ",") +
          ", gap " + pair(grid.gapX, grid.gapY, ",");
 }
@@ -153,8 +165,11 @@ GridOptions GridFor(const SheetSettings& settings, SheetInput& input, const Cont
     if (input.image->format != FORMAT_RGBA8888)
       input.image = input.image->Convert(FORMAT_RGBA8888);
     grid.detect = false;
-    const bool found = DetectGrid(*input.image, rule, grid);
-    sink.Note(SheetNote::Grid, found ? GridWords(grid) : "no grid found; cut as groups");
+    std::string doubt;
+    const bool found = DetectGrid(*input.image, rule, grid, &doubt);
+    sink.Note(SheetNote::Grid, !found ? "no grid found; cut as groups"
+                               : GridWords(grid, input.image->width, input.image->height) +
+                                     (doubt.empty() ? "" : " (" + doubt + ")"));
   }
   return grid;
 }
