@@ -105,6 +105,13 @@ TEST(PngWriteSettings, BestIsNeverLargerThanDefault)
     SCOPED_TRACE(picture.name);
     EXPECT_LE(Write(*picture.pixmap, {PngCompression::BEST, 2}).size(),
               Write(*picture.pixmap, {PngCompression::DEFAULT, 2}).size());
+    // In a sheet past the effort budget BEST tries less, DEFAULT's own
+    // stream first.
+    for (int64_t sheetPixels : {int64_t{20'000'000}, int64_t{1} << 30}) {
+      SCOPED_TRACE("sheet pixels " + std::to_string(sheetPixels));
+      EXPECT_LE(Write(*picture.pixmap, {PngCompression::BEST, 2, false, sheetPixels}).size(),
+                Write(*picture.pixmap, {PngCompression::DEFAULT, 2, false, sheetPixels}).size());
+    }
   }
 }
 
