@@ -224,9 +224,12 @@ echo "alone, one run each, CPU of all threads):"
 echo
 noise=$("$build/bench/bench_encode_modes" --noise 16384 7000)
 echo "$noise"
-# Target: the effort budget holds the pathological sheet to some 30 s of CPU.
+# Target: the effort budget holds the pathological sheet to some 30 s of
+# CPU by default, twice that with best.
 while IFS='|' read -r _ _ setting cpu _ _ same _; do
-  [ "$(calc %d "$cpu <= 30")" = 1 ] || missed+=("noise, $(echo $setting): $cpu s of CPU, above 30")
+  most=30
+  [ "$(echo $setting)" = best ] && most=60
+  [ "$(calc %d "$cpu <= $most")" = 1 ] || missed+=("noise, $(echo $setting): $cpu s of CPU, above $most")
   [ "$(echo $same)" = yes ] || missed+=("noise, $(echo $setting): the file does not decode to the pixels")
 done < <(echo "$noise" | tail -n +3)
 fi

@@ -50,9 +50,12 @@ constexpr Engine DEFAULT_ENGINES[] = {
 };
 constexpr int32_t MEASURED_ENGINES = static_cast<int32_t>(std::size(DEFAULT_ENGINES)) - 1;
 constexpr std::array<int32_t, MEASURED_ENGINES> SEARCH_CHAINS = {LEVEL_9_CHAIN, 1024, 256, 64, 16};
+// BEST may take twice DEFAULT's budget: its first pass is DEFAULT's own.
+constexpr int64_t BEST_BUDGET_NS = 2 * EFFORT_BUDGET_NS;
 // libdeflate's level 12, whatever the pixels (on the benchmark's strips it
 // takes 600 to 1,200 ns a pixel), and BEST in full: a zlib pass at level 9
-// for each filter and that.
+// for each filter and that. Where even noise would do that within DEFAULT's
+// budget (1.2 million pixels), BEST weighs nothing.
 constexpr int64_t SMALLEST_NS_PER_PIXEL = 3200;
 constexpr int64_t BEST_NS_PER_PIXEL =
     static_cast<int64_t>(std::size(BEST_FILTERS)) * LEVEL_9_NS_PER_PIXEL + SMALLEST_NS_PER_PIXEL;
@@ -183,10 +186,11 @@ ZlibPieces EveryStrategy(const Pixmap& pixmap, int32_t threads)
 
 // BEST: every strategy while the budget holds them all. Beyond that,
 // DEFAULT's own stream first, so that BEST is never larger; then, each
-// while the budget still holds it: the filter that wins on a sample of rows
-// compressed as DEFAULT would, DEFAULT's filter at level 9 in one range
-// (libpng's own stream, with no seams) when DEFAULT splits it, and
-// libdeflate's slowest level with the winning filter.
+// while the budget still holds it: DEFAULT's filter at level 9 in one range
+// when DEFAULT splits it (libpng's own stream, with no seams, so that BEST
+// is not larger than that either), the filter that wins on a sample of rows
+// compressed as DEFAULT would, and libdeflate's slowest level with the
+// winning filter.
 ZlibPieces SmallestStream(const Pixmap& pixmap, PngFilter defaultFilter, int32_t threads, int64_t sheetPixels)
 {
   if (!StepsDown(PngCompression::BEST, sheetPixels))
@@ -195,7 +199,7 @@ ZlibPieces SmallestStream(const Pixmap& pixmap, PngFilter defaultFilter, int32_t
   const EngineChoice choice = StepsDown(PngCompression::DEFAULT, sheetPixels)
                                   ? ChooseEngine(estimate, sheetPixels)
                                   : EngineChoice{&DEFAULT_ENGINES[0], estimate.ns[0]};
-  const auto budget = static_cast<double>(EFFORT_BUDGET_NS);
+  const auto budget = static_cast<double>(BEST_BUDGET_NS);
   const double smallestNs = static_cast<double>(sheetPixels) * SMALLEST_NS_PER_PIXEL;
   const bool levelNine = choice.engine == &DEFAULT_ENGINES[0];
   if (levelNine && estimate.ns[0] * static_cast<double>(std::size(BEST_FILTERS)) + smallestNs <= budget)
@@ -205,18 +209,18 @@ ZlibPieces SmallestStream(const Pixmap& pixmap, PngFilter defaultFilter, int32_t
   if (!best.Offer(Deflate(pixmap, defaultFilter, threads, *choice.engine), defaultFilter))
     return {};
   double spent = choice.ns;
+  const int64_t filteredBytes = (PngRawRows(pixmap).Bytes() + 1) * pixmap.height;
+  if (levelNine && PlanRanges(filteredBytes, threads).size() > 1 && spent + choice.ns <= budget) {
+    spent += choice.ns;
+    if (!best.Offer(DeflateRangesZlib(pixmap, defaultFilter, BEST_LEVEL, 1), defaultFilter))
+      return {};
+  }
   const std::optional<PngFilter> sampled = FilterOnSample(pixmap, threads);
   if (!sampled)
     return {};
   if (*sampled != defaultFilter && spent + choice.ns <= budget) {
     spent += choice.ns;
     if (!best.Offer(Deflate(pixmap, *sampled, threads, *choice.engine), *sampled))
-      return {};
-  }
-  const int64_t filteredBytes = (PngRawRows(pixmap).Bytes() + 1) * pixmap.height;
-  if (levelNine && PlanRanges(filteredBytes, threads).size() > 1 && spent + choice.ns <= budget) {
-    spent += choice.ns;
-    if (!best.Offer(DeflateRangesZlib(pixmap, defaultFilter, BEST_LEVEL, 1), defaultFilter))
       return {};
   }
   if (spent + smallestNs <= budget)

@@ -46,10 +46,11 @@ struct PngWriteSettings {
 // time to an estimate, the same on every machine, and DEFAULT keeps level 9
 // while the estimate fits the budget, then tries at most 1024 earlier
 // strings at each byte (instead of 4096), 256, 64, 16, and takes level 1
-// when none fits. BEST tries everything up to 1.2 million pixels, and
-// beyond while the estimate lets it; past that, DEFAULT's own stream, then
-// what the budget still holds of: the filter that wins on a sample of rows,
-// libpng's own stream (level 9 in one range), libdeflate's slowest level.
+// when none fits. BEST, on twice that budget, tries everything up to 1.2
+// million pixels, and beyond while the estimate lets it; past that,
+// DEFAULT's own stream, then what the budget still holds of: libpng's own
+// stream (level 9 in one range), the filter that wins on a sample of rows,
+// libdeflate's slowest level.
 bool StepsDown(PngCompression compression, int64_t sheetPixels);
 
 // The zlib settings DEFAULT deflates pixmap's rows with (filtered the
