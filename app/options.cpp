@@ -670,7 +670,8 @@ const std::vector<OptionEntry>& OptionTable()
        "fast: quick to write, larger files (for iterating while drawing);\n"
        "default: the smallest zlib's best level gives; best: tries every row\n"
        "filter and keeps the smallest file (slower); a sheet whose images\n"
-       "hold millions of pixels steps down to quicker settings",
+       "hold millions of pixels that are slow to compress (such as noise)\n"
+       "steps down to quicker settings",
        "spritestrip --compression fast --background auto hero.png",
        Valued([](Options& o, const std::string& v) {
          if (v == "fast")

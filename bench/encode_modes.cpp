@@ -2,13 +2,23 @@
 // (libpng at zlib level 9 with its default filters, one core): for each
 // setting the median wall-clock seconds of several runs, the file's bytes,
 // and whether libpng decodes it to the strip's pixels. Prints one Markdown
-// table row per strip.
+// table row per strip. A PNG file instead of a strip (a corpus sheet) is
+// decoded to RGBA by libpng and taken as the strip.
 //
-// Usage: bench_encode_modes RUNS NAME.strip...
+// With --noise WIDTH HEIGHT, the pathological case instead: two colours in
+// noise (seeded), where zlib's level 9 walks its longest match chains at
+// every byte, written by default and with best on all threads; the CPU
+// seconds each took (user and system, all threads), the file's bytes, and
+// whether it decodes to the pixels. No floor: libpng's level 9 would take
+// some 2.6 microseconds a pixel there.
+//
+// Usage: bench_encode_modes RUNS NAME.strip|NAME.png...
+//        bench_encode_modes --noise WIDTH HEIGHT
 
 #include <fcntl.h>
 #include <png.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -121,6 +132,54 @@ Timing MeasureWriter(int runs, const Pixmap& strip, PngWriteSettings settings)
   });
 }
 
+double CpuSeconds()
+{
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+int NoiseRow(int32_t width, int32_t height)
+{
+  const PixmapRef noise = Pixmap::Create(width, height, FORMAT_RGBA8888, 4);
+  std::mt19937 random(7);
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x)
+      noise->WritePixel(x, y, (random() & 1) != 0 ? 0xFFFFFFFFu : 0xFF000000u);
+  std::printf("| pixels | setting | CPU s | wall s | bytes | same pixels |\n| --- | --- | ---: | ---: | ---: | --- |\n");
+  for (PngCompression compression : {PngCompression::DEFAULT, PngCompression::BEST}) {
+    const double cpu = CpuSeconds();
+    const Timing timing = MeasureWriter(1, *noise, {compression, 0});
+    std::printf("| %d × %d | %s | %.1f | %.1f | %zu | %s |\n", width, height,
+                compression == PngCompression::BEST ? "best" : "default", CpuSeconds() - cpu, timing.seconds,
+                timing.bytes, timing.same ? "yes" : "no");
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
+// A PNG file decoded to RGBA, with the strip's 8-byte header in front.
+bool ReadPng(const char* path, std::vector<uint8_t>& strip)
+{
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path))
+    return false;
+  image.format = PNG_FORMAT_RGBA;
+  strip.assign(STRIP_HEADER_BYTES + PNG_IMAGE_SIZE(image), 0);
+  for (int i = 0; i < 4; ++i) {
+    strip[static_cast<size_t>(i)] = static_cast<uint8_t>(image.width >> (8 * i));
+    strip[static_cast<size_t>(4 + i)] = static_cast<uint8_t>(image.height >> (8 * i));
+  }
+  return png_image_finish_read(&image, nullptr, strip.data() + STRIP_HEADER_BYTES, 0, nullptr) != 0;
+}
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 uint32_t LittleEndian32(const uint8_t* bytes)
 {
   return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
@@ -137,8 +196,11 @@ std::string Name(const std::string& path)
 
 int main(int argc, char** argv)
 {
+  if (argc == 4 && std::strcmp(argv[1], "--noise") == 0)
+    return NoiseRow(std::atoi(argv[2]), std::atoi(argv[3]));
   if (argc < 3) {
-    std::fprintf(stderr, "usage: bench_encode_modes RUNS NAME.strip...\n");
+    std::fprintf(stderr, "usage: bench_encode_modes RUNS NAME.strip|NAME.png...\n"
+                         "       bench_encode_modes --noise WIDTH HEIGHT\n");
     return 2;
   }
   const int runs = std::max(1, std::atoi(argv[1]));
@@ -147,18 +209,26 @@ int main(int argc, char** argv)
   std::printf("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | "
               "---: | --- |\n");
   for (int i = 2; i < argc; ++i) {
-    const int fd = open(argv[i], O_RDONLY);
+    std::vector<uint8_t> decoded;
+    if (EndsWith(argv[i], ".png")) {
+      if (!ReadPng(argv[i], decoded)) {
+        std::fprintf(stderr, "cannot read %s\n", argv[i]);
+        return 1;
+      }
+    }
+    const int fd = decoded.empty() ? open(argv[i], O_RDONLY) : -1;
     struct stat status {};
-    if (fd < 0 || fstat(fd, &status) != 0 || status.st_size < STRIP_HEADER_BYTES) {
+    if (decoded.empty() && (fd < 0 || fstat(fd, &status) != 0 || status.st_size < STRIP_HEADER_BYTES)) {
       std::fprintf(stderr, "cannot read %s\n", argv[i]);
       return 1;
     }
-    const auto size = static_cast<size_t>(status.st_size);
-    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    close(fd);
+    const size_t size = decoded.empty() ? static_cast<size_t>(status.st_size) : 0;
+    void* mapped = decoded.empty() ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0) : nullptr;
+    if (fd >= 0)
+      close(fd);
     if (mapped == MAP_FAILED)
       return 1;
-    auto* bytes = static_cast<uint8_t*>(mapped);
+    auto* bytes = decoded.empty() ? static_cast<uint8_t*>(mapped) : decoded.data();
     const uint32_t width = LittleEndian32(bytes), height = LittleEndian32(bytes + 4);
     const PixmapRef strip = Pixmap::CreateStatic(bytes + STRIP_HEADER_BYTES, static_cast<int32_t>(width),
                                                   static_cast<int32_t>(height), int64_t{width} * 4, FORMAT_RGBA8888);
@@ -180,7 +250,8 @@ int main(int argc, char** argv)
                 all.seconds, ratio(all), sizeRatio(all), fast.seconds, ratio(fast), sizeRatio(fast), best.seconds,
                 ratio(best), sizeRatio(best), same ? "yes" : "no");
     std::fflush(stdout);
-    munmap(mapped, size);
+    if (mapped)
+      munmap(mapped, size);
   }
   return 0;
 }

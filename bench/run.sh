@@ -6,10 +6,11 @@
 #      same run, medians of several runs; the tool's peak resident memory;
 #      and whether the tool's result equals the floor's pixel for pixel;
 #   2. the cut loop alone on sheets of 1024² to 8192² pixels;
-#   3. the PNG writer alone on each expected strip: the floor's encoder (libpng
-#      at level 9, one core) against the writer with one thread, with all
-#      cores (default), and with the fast and best compressions, with times
-#      and file sizes;
+#   3. the PNG writer alone on each expected strip and each corpus sheet: the
+#      floor's encoder (libpng at level 9, one core) against the writer with
+#      one thread, with all cores (default), and with the fast and best
+#      compressions, with times and file sizes; then the CPU time of the
+#      default and best on two colours in noise, 16384 x 7000;
 #   4. --jobs 2 over 20 copies of the smallest sheet against the same tool
 #      with --jobs 1 over them, medians of five runs each, timed alternately.
 #   5. --png auto against RGBA on the packed result of every sheet of the
@@ -178,35 +179,62 @@ echo "| $copies | $one | $two | $(calc %.3f "$two / $one") | $same |"
 fi
 
 if [ -z "$only" ] || [ "$only" = writer ]; then
+corpus=${SPRITESTRIP_CORPUS:-$PWD/../shared/corpus}/sheets
 echo
 echo "## PNG writer"
 echo
-echo "The result strip of each sheet encoded in memory, medians of several runs (best: one run). Ratios are to the floor's"
-echo "encoder: libpng at zlib level 9 with its default filters on one core. threads=1 and default: zlib level 9 in ranges"
-echo "(one thread; all $(nproc) cores); fast: libdeflate level 6; best: every filter strategy and libdeflate level 12."
+echo "The result strip of each sheet, then each corpus sheet as it is (decoded to RGBA), encoded in memory, medians of"
+echo "several runs (best: one run). Ratios are to the floor's encoder: libpng at zlib level 9 with its default filters on"
+echo "one core. threads=1 and default: zlib level 9 in ranges (one thread; all $(nproc) cores); fast: libdeflate level 6;"
+echo "best: every filter strategy and libdeflate level 12 while the effort budget holds them."
 echo
 header=yes
 smallBest=0
-while read -r -u 3 name width height channels sprites stripWidth stripHeight; do
-  runs=1
-  [ $((stripWidth * stripHeight)) -le $((4 * 1024 * 1024)) ] && runs=3
-  row=$("$build/bench/bench_encode_modes" "$runs" "$sheets/$name.strip")
-  if [ "$header" = yes ]; then echo "$row"; header=no; else echo "$row" | tail -1; fi
-  IFS='|' read -r _ _ _ _ _ _ one oneSize _ all allSize _ fast fastSize _ _ best same _ <<<"$(echo "$row" | tail -1)"
-  # Targets: all cores at most 0.62 × the floor on the big sheets, one
-  # thread at most 1.02 ×, fast at most 0.2 ×; sizes at most 1.001 × the
-  # floor's (best never larger, and at most 0.95 × on three sheets of five).
-  if [ $((width * height)) -ge $((4096 * 4096)) ]; then
+# Targets: all cores at most 0.62 × the floor on the big sheets, one
+# thread at most 1.02 ×, fast at most 0.2 ×; sizes at most 1.001 × the
+# floor's, best never larger than the floor's or the default's (and at most
+# 0.95 × the floor's on three strips of five).
+checkWriterRow() { # name pixels row
+  local name=$1 pixels=$2
+  IFS='|' read -r _ _ _ _ _ _ one oneSize _ all allSize _ fast fastSize _ _ best same _ <<<"$3"
+  if [ "$pixels" -ge $((4096 * 4096)) ]; then
     [ "$(calc %d "$all <= 0.62")" = 1 ] || missed+=("$name: writer on all cores above 0.62 × the floor")
     [ "$(calc %d "$one <= 1.02")" = 1 ] || missed+=("$name: writer on one thread above 1.02 × the floor")
     [ "$(calc %d "$fast <= 0.2")" = 1 ] || missed+=("$name: fast writer above 0.2 × the floor")
   fi
   [ "$(calc %d "$oneSize <= 1.001 && $allSize <= 1.001")" = 1 ] || missed+=("$name: writer's file above 1.001 × the floor's")
-  [ "$(calc %d "$best <= 1")" = 1 ] || missed+=("$name: best writer's file larger than the floor's")
-  [ "$(calc %d "$best <= 0.95")" = 1 ] && smallBest=$((smallBest + 1))
+  [ "$(calc %d "$best <= 1 && $best <= $allSize")" = 1 ] || missed+=("$name: best writer's file larger than the floor's or the default's")
   [ "$(echo $same)" = yes ] || missed+=("$name: a written file does not decode to the strip")
+}
+while read -r -u 3 name width height channels sprites stripWidth stripHeight; do
+  runs=1
+  [ $((stripWidth * stripHeight)) -le $((4 * 1024 * 1024)) ] && runs=3
+  row=$("$build/bench/bench_encode_modes" "$runs" "$sheets/$name.strip")
+  if [ "$header" = yes ]; then echo "$row"; header=no; else echo "$row" | tail -1; fi
+  checkWriterRow "$name" $((width * height)) "$(echo "$row" | tail -1)"
+  IFS='|' read -r _ _ _ _ _ _ _ _ _ _ _ _ _ _ _ _ best _ <<<"$(echo "$row" | tail -1)"
+  [ "$(calc %d "$best <= 0.95")" = 1 ] && smallBest=$((smallBest + 1))
 done 3<"$sheets/manifest.txt"
 [ "$smallBest" -ge 3 ] || missed+=("best writer at most 0.95 × the floor's size on $smallBest sheets of five, not three")
+for sheet in "$corpus"/*.png; do
+  row=$("$build/bench/bench_encode_modes" 3 "$sheet" | tail -1)
+  echo "$row"
+  checkWriterRow "$(basename "$sheet" .png)" 0 "$row"
+done
+echo
+echo "Two colours in noise, the content that makes zlib's level 9 slowest, as a 101 KB sheet can ask for it (the writer"
+echo "alone, one run each, CPU of all threads):"
+echo
+noise=$("$build/bench/bench_encode_modes" --noise 16384 7000)
+echo "$noise"
+# Target: the effort budget holds the pathological sheet to some 30 s of
+# CPU by default, twice that with best.
+while IFS='|' read -r _ _ setting cpu _ _ same _; do
+  most=30
+  [ "$(echo $setting)" = best ] && most=60
+  [ "$(calc %d "$cpu <= $most")" = 1 ] || missed+=("noise, $(echo $setting): $cpu s of CPU, above $most")
+  [ "$(echo $same)" = yes ] || missed+=("noise, $(echo $setting): the file does not decode to the pixels")
+done < <(echo "$noise" | tail -n +3)
 fi
 
 if [ -z "$only" ] || [ "$only" = palette ]; then

@@ -94,6 +94,17 @@ TEST(PngWriteSettings, DefaultStaysWithinATenthOfAPercentOfLibpng)
   }
 }
 
+// A sheet of flat colour past the size that is split into ranges
+// compresses to a few kilobytes, where each seam would be more than a
+// thousandth: it is written as one range, libpng's own bytes.
+TEST(PngWriteSettings, ASmallFileIsNotSplitIntoRanges)
+{
+  const PixmapRef flat = GradientPixmap(1024, 600, FORMAT_RGBA8888);
+  for (int32_t y = 0; y < flat->height; ++y)
+    std::fill_n(flat->PixelPtr(0, y), 4 * flat->width / 2, uint8_t{0x40});
+  EXPECT_EQ(Write(*flat, {PngCompression::DEFAULT, 2}), EncodeWithLibpng(*flat));
+}
+
 TEST(PngWriteSettings, BestIsNeverLargerThanDefault)
 {
   const Picture pictures[] = {
@@ -105,6 +116,13 @@ TEST(PngWriteSettings, BestIsNeverLargerThanDefault)
     SCOPED_TRACE(picture.name);
     EXPECT_LE(Write(*picture.pixmap, {PngCompression::BEST, 2}).size(),
               Write(*picture.pixmap, {PngCompression::DEFAULT, 2}).size());
+    // In a sheet past the effort budget BEST tries less, DEFAULT's own
+    // stream first.
+    for (int64_t sheetPixels : {int64_t{20'000'000}, int64_t{1} << 30}) {
+      SCOPED_TRACE("sheet pixels " + std::to_string(sheetPixels));
+      EXPECT_LE(Write(*picture.pixmap, {PngCompression::BEST, 2, false, sheetPixels}).size(),
+                Write(*picture.pixmap, {PngCompression::DEFAULT, 2, false, sheetPixels}).size());
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "image/write/png_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "image/big_endian.h"
 #include "image/write/deflate_libdeflate.h"
+#include "image/write/deflate_search_work.h"
 #include "image/write/deflate_zlib.h"
 #include "image/file_stream.h"
 #include "image/png_chunks.h"
@@ -24,28 +26,36 @@ constexpr int32_t BEST_LEVEL = 9;
 constexpr PngFilter BEST_FILTERS[] = {PngFilter::ADAPTIVE, PngFilter::NONE,    PngFilter::SUB,
                                       PngFilter::UP,       PngFilter::AVERAGE, PngFilter::PAETH};
 
-// The CPU a sheet's PNGs may take together in the worst case, and what each
-// setting takes per pixel there, measured on two colours in noise as RGBA
-// and as one-byte palette indexes (a 100 KB PNG can hold 7,000 rows of
-// 16,384 such pixels). Level 9 with a shorter chain keeps most of its
-// compression on real results at a fraction of its worst time (a chain of
-// 1024 makes the benchmark's photograph strip 1.4 % larger, 256 makes it
-// 21 % larger); zlib keeps its streaming engine, whose memory does not
-// grow with the image.
+// The CPU a sheet's PNGs may take together, and what each setting takes
+// per pixel in the worst case, measured on two colours in noise as RGBA and
+// as one-byte palette indexes (a 100 KB PNG can hold 7,000 rows of 16,384
+// such pixels), with the steps its match search takes there per pixel
+// (image/write/deflate_search_work.h). Level 9 with a shorter chain keeps most of
+// its compression at a fraction of its worst time; zlib keeps its
+// streaming engine, whose memory does not grow with the image. A sheet
+// whose PNGs could not pass the budget even as noise is never measured.
 constexpr int64_t EFFORT_BUDGET_NS = 30'000'000'000;
 struct Engine {
   int32_t level;
   int32_t maxChain; // 0: the level's own
   int64_t worstNsPerPixel;
+  double worstStepsPerPixel; // 0: not measured
 };
+constexpr int32_t LEVEL_9_CHAIN = 4096;
 constexpr int64_t LEVEL_9_NS_PER_PIXEL = 3600;
-// The strongest first; the last is taken whatever the size.
+// The strongest first; the last is taken whatever the cost.
 constexpr Engine DEFAULT_ENGINES[] = {
-    {BEST_LEVEL, 0, LEVEL_9_NS_PER_PIXEL}, {BEST_LEVEL, 1024, 1000}, {BEST_LEVEL, 256, 400},
-    {BEST_LEVEL, 64, 180},                 {BEST_LEVEL, 16, 90},     {1, 0, 30},
+    {BEST_LEVEL, 0, LEVEL_9_NS_PER_PIXEL, 577}, {BEST_LEVEL, 1024, 1000, 153}, {BEST_LEVEL, 256, 400, 38},
+    {BEST_LEVEL, 64, 180, 9.5},                 {BEST_LEVEL, 16, 90, 2.4},     {1, 0, 30, 0},
 };
-// libdeflate's level 12, and BEST in full: a zlib pass at level 9 for
-// each filter and that.
+constexpr int32_t MEASURED_ENGINES = static_cast<int32_t>(std::size(DEFAULT_ENGINES)) - 1;
+constexpr std::array<int32_t, MEASURED_ENGINES> SEARCH_CHAINS = {LEVEL_9_CHAIN, 1024, 256, 64, 16};
+// BEST may take twice DEFAULT's budget: its first pass is DEFAULT's own.
+constexpr int64_t BEST_BUDGET_NS = 2 * EFFORT_BUDGET_NS;
+// libdeflate's level 12, whatever the pixels (on the benchmark's strips it
+// takes 600 to 1,200 ns a pixel), and BEST in full: a zlib pass at level 9
+// for each filter and that. Where even noise would do that within DEFAULT's
+// budget (1.2 million pixels), BEST weighs nothing.
 constexpr int64_t SMALLEST_NS_PER_PIXEL = 3200;
 constexpr int64_t BEST_NS_PER_PIXEL =
     static_cast<int64_t>(std::size(BEST_FILTERS)) * LEVEL_9_NS_PER_PIXEL + SMALLEST_NS_PER_PIXEL;
@@ -63,18 +73,72 @@ bool Affordable(int64_t pixels, int64_t nsPerPixel)
   return pixels <= EFFORT_BUDGET_NS / nsPerPixel;
 }
 
-const Engine& DefaultEngine(int64_t sheetPixels)
+// What each default engine would cost the sheet's PNGs if all were like
+// this image: its share of noise's steps times noise's time. Doubles, as
+// the products pass 64 bits; a fixed sequence of IEEE divisions and
+// products, so the same on every machine.
+struct EffortEstimate {
+  std::array<double, MEASURED_ENGINES> ns{};
+};
+
+EffortEstimate EstimateEffort(const Pixmap& pixmap, PngFilter filter, int32_t threads, int64_t sheetPixels)
 {
-  for (const Engine& engine : DEFAULT_ENGINES)
-    if (Affordable(sheetPixels, engine.worstNsPerPixel))
-      return engine;
-  return DEFAULT_ENGINES[std::size(DEFAULT_ENGINES) - 1];
+  const SearchWork work = SampleSearchWork(pixmap, filter, threads, SEARCH_CHAINS);
+  EffortEstimate estimate;
+  if (work.bytes == 0)
+    return estimate;
+  const double bytesPerPixel =
+      static_cast<double>(PngRawRows(pixmap).Bytes() + 1) / static_cast<double>(pixmap.width);
+  for (int32_t i = 0; i < MEASURED_ENGINES; ++i) {
+    const Engine& engine = DEFAULT_ENGINES[i];
+    const double stepsPerPixel = static_cast<double>(work.steps[static_cast<size_t>(i)]) /
+                                 static_cast<double>(work.bytes) * bytesPerPixel;
+    estimate.ns[static_cast<size_t>(i)] = static_cast<double>(sheetPixels) *
+                                          static_cast<double>(engine.worstNsPerPixel) *
+                                          (stepsPerPixel / engine.worstStepsPerPixel);
+  }
+  return estimate;
 }
 
-ZlibPieces DeflateDefault(const Pixmap& pixmap, PngFilter filter, int32_t threads, int64_t sheetPixels)
+// The engine DEFAULT takes, and what it is estimated to cost the sheet.
+struct EngineChoice {
+  const Engine* engine;
+  double ns;
+};
+
+// The strongest engine the estimate fits in the budget.
+EngineChoice ChooseEngine(const EffortEstimate& estimate, int64_t sheetPixels)
 {
-  const Engine& engine = DefaultEngine(sheetPixels);
-  return DeflateRangesZlib(pixmap, filter, engine.level, threads, MIN_RANGE_BYTES, engine.maxChain);
+  for (int32_t i = 0; i < MEASURED_ENGINES; ++i)
+    if (estimate.ns[static_cast<size_t>(i)] <= static_cast<double>(EFFORT_BUDGET_NS))
+      return {&DEFAULT_ENGINES[i], estimate.ns[static_cast<size_t>(i)]};
+  const Engine& last = DEFAULT_ENGINES[MEASURED_ENGINES];
+  return {&last, static_cast<double>(sheetPixels) * static_cast<double>(last.worstNsPerPixel)};
+}
+
+EngineChoice DefaultEngine(const Pixmap& pixmap, PngFilter filter, int32_t threads, int64_t sheetPixels)
+{
+  if (!StepsDown(PngCompression::DEFAULT, sheetPixels))
+    return {&DEFAULT_ENGINES[0], static_cast<double>(sheetPixels) * LEVEL_9_NS_PER_PIXEL};
+  return ChooseEngine(EstimateEffort(pixmap, filter, threads, sheetPixels), sheetPixels);
+}
+
+// The compressed bytes below which one more seam between ranges (some 50
+// bytes) would add more than a thousandth to the file.
+constexpr int64_t BYTES_WORTH_A_SEAM = 50'000;
+
+ZlibPieces Deflate(const Pixmap& pixmap, PngFilter filter, int32_t threads, const Engine& engine)
+{
+  ZlibPieces pieces = DeflateRangesZlib(pixmap, filter, engine.level, threads, MIN_RANGE_BYTES, engine.maxChain);
+  // A small image that compresses very well pays for its seams in size:
+  // it is compressed again as one range, the bytes a plain encoder
+  // writes, at little cost, since such data compresses quickly. The
+  // decision is the size's, never the clock's.
+  const int64_t filtered = (PngRawRows(pixmap).Bytes() + 1) * pixmap.height;
+  const int64_t seams = static_cast<int64_t>(PlanRanges(filtered, threads).size()) - 1;
+  if (seams > 0 && !pieces.empty() && PiecesSize(pieces) < BYTES_WORTH_A_SEAM * seams)
+    pieces = DeflateRangesZlib(pixmap, filter, engine.level, 1, MIN_RANGE_BYTES, engine.maxChain);
+  return pieces;
 }
 
 // The filter whose bands of rows, spread evenly down the image, zlib
@@ -104,37 +168,77 @@ std::optional<PngFilter> FilterOnSample(const Pixmap& pixmap, int32_t threads)
   return bestFilter;
 }
 
-// Every filter strategy through zlib on all threads; then the winning
-// filter once more through libdeflate's slowest level, which cannot be split
-// into ranges and runs on one thread. Past the effort budget, the filter is
-// chosen on a sample and the image compressed as DEFAULT would, and then
-// through libdeflate only while the budget holds both.
-ZlibPieces Smallest(const Pixmap& pixmap, int32_t threads, int64_t sheetPixels)
-{
-  ZlibPieces best;
-  PngFilter bestFilter = PngFilter::ADAPTIVE;
-  if (StepsDown(PngCompression::BEST, sheetPixels)) {
-    const std::optional<PngFilter> filter = FilterOnSample(pixmap, threads);
-    if (!filter)
-      return {};
-    bestFilter = *filter;
-    best = DeflateDefault(pixmap, bestFilter, threads, sheetPixels);
-    if (best.empty() ||
-        !Affordable(sheetPixels, DefaultEngine(sheetPixels).worstNsPerPixel + SMALLEST_NS_PER_PIXEL))
-      return best;
-  } else {
-    for (PngFilter filter : BEST_FILTERS) {
-      ZlibPieces trial = DeflateRangesZlib(pixmap, filter, BEST_LEVEL, threads);
-      if (trial.empty())
-        return {};
-      if (best.empty() || PiecesSize(trial) < PiecesSize(best))
-        best = std::move(trial), bestFilter = filter;
-    }
+// The smallest stream so far and its filter; Offer keeps a smaller one.
+struct Smallest {
+  ZlibPieces pieces;
+  PngFilter filter = PngFilter::ADAPTIVE;
+
+  // False when the trial failed (it came back empty).
+  bool Offer(ZlibPieces trial, PngFilter trialFilter)
+  {
+    if (trial.empty())
+      return false;
+    if (pieces.empty() || PiecesSize(trial) < PiecesSize(pieces))
+      pieces = std::move(trial), filter = trialFilter;
+    return true;
   }
-  ZlibPieces whole = DeflateWholeLibdeflate(pixmap, bestFilter, SMALLEST_LEVEL, threads);
-  if (!whole.empty() && PiecesSize(whole) < PiecesSize(best))
-    return whole;
-  return best;
+};
+
+// Every filter strategy through zlib at level 9 on all threads; then the
+// winning filter once more through libdeflate's slowest level, which cannot
+// be split into ranges and runs on one thread.
+ZlibPieces EveryStrategy(const Pixmap& pixmap, int32_t threads)
+{
+  Smallest best;
+  for (PngFilter filter : BEST_FILTERS)
+    if (!best.Offer(DeflateRangesZlib(pixmap, filter, BEST_LEVEL, threads), filter))
+      return {};
+  best.Offer(DeflateWholeLibdeflate(pixmap, best.filter, SMALLEST_LEVEL, threads), best.filter);
+  return std::move(best.pieces);
+}
+
+// BEST: every strategy while the budget holds them all. Beyond that,
+// DEFAULT's own stream first, so that BEST is never larger; then, each
+// while the budget still holds it: DEFAULT's filter at level 9 in one range
+// when DEFAULT splits it (libpng's own stream, with no seams, so that BEST
+// is not larger than that either), the filter that wins on a sample of rows
+// compressed as DEFAULT would, and libdeflate's slowest level with the
+// winning filter.
+ZlibPieces SmallestStream(const Pixmap& pixmap, PngFilter defaultFilter, int32_t threads, int64_t sheetPixels)
+{
+  if (!StepsDown(PngCompression::BEST, sheetPixels))
+    return EveryStrategy(pixmap, threads);
+  const EffortEstimate estimate = EstimateEffort(pixmap, defaultFilter, threads, sheetPixels);
+  const EngineChoice choice = StepsDown(PngCompression::DEFAULT, sheetPixels)
+                                  ? ChooseEngine(estimate, sheetPixels)
+                                  : EngineChoice{&DEFAULT_ENGINES[0], estimate.ns[0]};
+  const auto budget = static_cast<double>(BEST_BUDGET_NS);
+  const double smallestNs = static_cast<double>(sheetPixels) * SMALLEST_NS_PER_PIXEL;
+  const bool levelNine = choice.engine == &DEFAULT_ENGINES[0];
+  if (levelNine && estimate.ns[0] * static_cast<double>(std::size(BEST_FILTERS)) + smallestNs <= budget)
+    return EveryStrategy(pixmap, threads);
+
+  Smallest best;
+  if (!best.Offer(Deflate(pixmap, defaultFilter, threads, *choice.engine), defaultFilter))
+    return {};
+  double spent = choice.ns;
+  const int64_t filteredBytes = (PngRawRows(pixmap).Bytes() + 1) * pixmap.height;
+  if (levelNine && PlanRanges(filteredBytes, threads).size() > 1 && spent + choice.ns <= budget) {
+    spent += choice.ns;
+    if (!best.Offer(DeflateRangesZlib(pixmap, defaultFilter, BEST_LEVEL, 1), defaultFilter))
+      return {};
+  }
+  const std::optional<PngFilter> sampled = FilterOnSample(pixmap, threads);
+  if (!sampled)
+    return {};
+  if (*sampled != defaultFilter && spent + choice.ns <= budget) {
+    spent += choice.ns;
+    if (!best.Offer(Deflate(pixmap, *sampled, threads, *choice.engine), *sampled))
+      return {};
+  }
+  if (spent + smallestNs <= budget)
+    best.Offer(DeflateWholeLibdeflate(pixmap, best.filter, SMALLEST_LEVEL, threads), best.filter);
+  return std::move(best.pieces);
 }
 
 // filter is the one FAST and DEFAULT use; BEST tries them all. DEFAULT at
@@ -144,10 +248,10 @@ ZlibPieces Compress(const Pixmap& pixmap, PngCompression compression, PngFilter 
 {
   switch (compression) {
   case PngCompression::FAST: return DeflateRangesLibdeflate(pixmap, filter, FAST_LEVEL, threads);
-  case PngCompression::BEST: return Smallest(pixmap, threads, sheetPixels);
+  case PngCompression::BEST: return SmallestStream(pixmap, filter, threads, sheetPixels);
   default:
     if (level == BEST_LEVEL)
-      return DeflateDefault(pixmap, filter, threads, sheetPixels);
+      return Deflate(pixmap, filter, threads, *DefaultEngine(pixmap, filter, threads, sheetPixels).engine);
     return DeflateRangesZlib(pixmap, filter, level, threads);
   }
 }
@@ -224,6 +328,12 @@ bool StepsDown(PngCompression compression, int64_t sheetPixels)
   case PngCompression::BEST: return !Affordable(sheetPixels, BEST_NS_PER_PIXEL);
   default: return !Affordable(sheetPixels, DEFAULT_ENGINES[0].worstNsPerPixel);
   }
+}
+
+ZlibSettings DefaultZlibSettings(const Pixmap& pixmap, int32_t threads, int64_t sheetPixels)
+{
+  const Engine& engine = *DefaultEngine(pixmap, PngFilter::ADAPTIVE, threads, sheetPixels).engine;
+  return {engine.level, engine.maxChain};
 }
 
 bool WritePng(const Pixmap& pixmap, IoStream& stream, int32_t level)
