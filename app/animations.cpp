@@ -1,4 +1,5 @@
-#include <unordered_map>
+#include <string_view>
+#include <unordered_set>
 
 #include "app/frame_plan.h"
 
@@ -8,12 +9,31 @@ namespace {
 template <typename Named>
 const std::string* RepeatedName(const std::vector<Named>& items)
 {
-  std::unordered_map<std::string, size_t> seen;
+  // The names themselves stay where they are: a sheet of millions of
+  // frames would hold each twice.
+  std::unordered_set<std::string_view> seen;
   seen.reserve(items.size());
   for (const Named& item : items)
-    if (!seen.emplace(item.name, 0).second)
+    if (!seen.insert(item.name).second)
       return &item.name;
   return nullptr;
+}
+
+// Each frame plays in the first animation that lists it (frame tags may
+// overlap), at its first step there; one without a name names none, so
+// the next may name the frame.
+void NameFramesAfterTheirAnimations(FramePlan& plan)
+{
+  for (size_t a = 0; a < plan.animations.size(); ++a) {
+    const PlannedAnimation& animation = plan.animations[a];
+    for (size_t step = 0; step < animation.frames.size(); ++step) {
+      PlannedFrame& frame = plan.frames[animation.frames[step]];
+      if (frame.animation < 0 || plan.animations[static_cast<size_t>(frame.animation)].name.empty()) {
+        frame.animation = static_cast<int32_t>(a);
+        frame.step = static_cast<int32_t>(step);
+      }
+    }
+  }
 }
 
 } // namespace
@@ -78,5 +98,6 @@ FramePlan PlanFrames(const std::string& sheet, const std::vector<Sprite>& sprite
     if (const std::string* name = RepeatedName(plan.animations))
       throw NamesRepeat("two animations are named \"" + *name + "\" (see --animation-names)");
   }
+  NameFramesAfterTheirAnimations(plan);
   return plan;
 }

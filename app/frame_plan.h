@@ -81,6 +81,10 @@ struct PlannedFrame {
   int32_t row = 0;   // its row in reading order, from 0
   int32_t col = 0;   // its place in the row, from 0
   std::string name;
+  // The first animation it plays in (-1: none), by its place in
+  // FramePlan::animations, and its step there, from 0.
+  int32_t animation = -1;
+  int32_t step = 0;
 };
 
 struct FramePlan {
