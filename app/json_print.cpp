@@ -1,9 +1,9 @@
 #include "app/json_print.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -29,9 +29,13 @@ bool NeedsNoEscape(std::string_view bytes)
   return true;
 }
 
+// Alike to the bit, so -0.0 is not 0.0 (nor does NaN differ from itself).
 bool SameBits(double a, double b)
 {
-  return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+  uint64_t x = 0, y = 0;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  return x == y;
 }
 
 std::string_view Spaces(int depth)
