@@ -271,21 +271,28 @@ TEST(HostileOptions, AResultOneRowTallIsWrittenInLittleMoreThanItsPixels)
   }
 }
 
-// How many times needle occurs in the file at path, read a piece at a time.
-int64_t CountInFile(const fs::path& path, const std::string& needle)
+// How many times each needle occurs in the file at path, read a piece at a
+// time in one pass.
+std::vector<int64_t> CountInFile(const fs::path& path, const std::vector<std::string>& needles)
 {
   std::ifstream file(path, std::ios::binary);
+  size_t longest = 1;
+  for (const std::string& needle : needles)
+    longest = std::max(longest, needle.size());
   std::string window;
   std::vector<char> piece(size_t{1} << 24);
-  int64_t count = 0;
+  std::vector<int64_t> counts(needles.size());
   while (file.read(piece.data(), static_cast<std::streamsize>(piece.size())) || file.gcount() > 0) {
+    // The window starts with the end of the last piece, kept bytes long:
+    // an occurrence counts here when it reaches past them.
+    const size_t kept = window.size();
     window.append(piece.data(), static_cast<size_t>(file.gcount()));
-    for (size_t at = window.find(needle); at != std::string::npos; at = window.find(needle, at + 1))
-      ++count;
-    // Keep what could start an occurrence cut by the piece's end.
-    window.erase(0, window.size() - std::min(window.size(), needle.size() - 1));
+    for (size_t n = 0; n < needles.size(); ++n)
+      for (size_t at = window.find(needles[n]); at != std::string::npos; at = window.find(needles[n], at + 1))
+        counts[n] += at + needles[n].size() > kept;
+    window.erase(0, window.size() - std::min(window.size(), longest - 1));
   }
-  return count;
+  return counts;
 }
 
 // A dot on every other pixel of every other row: 4,194,304 sprites of one
@@ -321,8 +328,8 @@ TEST(HostileOptions, AnAtlasOfMillionsOfFramesIsWrittenWithinTheLimits)
   file.seekg(-static_cast<std::streamoff>(tail.size()), std::ios::end);
   file.read(tail.data(), static_cast<std::streamsize>(tail.size()));
   EXPECT_NE(tail.find("\"sheetSize\": {\"w\": 4096, \"h\": 4096}\n  }\n}\n"), std::string::npos) << tail;
-  EXPECT_EQ(CountInFile(atlas, "\"filename\": "), 4194304);
-  EXPECT_EQ(CountInFile(atlas, "\"pivot\": {\"x\": 0.5, \"y\": 0.5}"), 4194304);
+  EXPECT_EQ(CountInFile(atlas, {"\"filename\": ", "\"pivot\": {\"x\": 0.5, \"y\": 0.5}"}),
+            (std::vector<int64_t>{4194304, 4194304}));
 }
 
 } // namespace
