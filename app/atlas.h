@@ -37,7 +37,7 @@ struct AtlasAnimation {
 };
 
 struct Atlas {
-  AtlasFrames frames; // in frame-number order
+  AtlasFrames frames;             // in frame-number order
   std::string name;               // the sheet's name without its extension
   // One page, or every page of the sheet for the formats that hold them
   // all in one file.
