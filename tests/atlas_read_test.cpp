@@ -156,11 +156,12 @@ TEST(AtlasRead, LibGdxAtlasesThisToolWritesReadBack)
     f.page = page;
     return f;
   };
-  atlas.frames = {frame("walk:1", {0, 0, 3, 2}, 0), frame("xy: 9, 9", {4, 0, 2, 5}, 0),
-                  frame(":", {0, 0, 4, 4}, 1)};
-  atlas.frames[1].rotated = true;
-  atlas.frames[2].animation = "run:fast";
-  atlas.frames[2].step = 2;
+  AtlasFrame rotated = frame("xy: 9, 9", {4, 0, 2, 5}, 0);
+  rotated.rotated = true;
+  AtlasFrame animated = frame(":", {0, 0, 4, 4}, 1);
+  animated.animation = "run:fast";
+  animated.step = 2;
+  atlas.frames = {frame("walk:1", {0, 0, 3, 2}, 0), rotated, animated};
   std::vector<std::vector<std::string>> described;
   for (const GivenAtlasPage& page : ReadAtlas(WholeText(AtlasLibGdx, atlas)))
     described.push_back(Describe(page));

@@ -132,4 +132,48 @@ TEST(FramePlan, AnimationsByTrailingNumbers)
                                            "hero/jump: hero/jump 3 hero/jump 4", "frames: 0001 0002"}));
 }
 
+// Frame tags an atlas gave may overlap: a frame plays in the first that
+// lists it, at its first step there, and one without a name names none.
+// An atlas of some pages numbers its frames and the animations' frames
+// from its own first, and names them as the whole atlas does.
+TEST(FramePlan, AFramePlaysInTheFirstAnimationThatListsItOnEveryPage)
+{
+  std::vector<Sprite> sprites(4);
+  for (int32_t i = 0; i < 4; ++i)
+    sprites[static_cast<size_t>(i)] = {nullptr, 1, 1, 2 * i, 0, {}, 0, {}};
+  Layout layout;
+  layout.pages = {{3, 1}, {3, 1}};
+  layout.frames = {{0, 0, 1, 1}, {2, 0, 1, 1}, {0, 0, 1, 1}, {2, 0, 1, 1}};
+  layout.page = {0, 0, 1, 1};
+  FramePlanOptions options;
+  options.animations = true;
+  options.given = {{"", {1, 2}}, {"walk", {0, 1, 2}}, {"run", {2, 3, 2}}};
+  const FramePlan plan = PlanFrames("s", sprites, options);
+
+  const auto described = [](const Atlas& atlas) {
+    std::vector<std::string> frames, animations;
+    for (const AtlasFrameView f : atlas.frames)
+      frames.push_back(std::string(f.name) + " " + std::string(f.animation) + " " + std::to_string(f.step) + " page " +
+                       std::to_string(f.page));
+    for (const AtlasAnimation& a : atlas.animations) {
+      animations.push_back(a.name + ":");
+      for (size_t place : a.frames)
+        animations.back() += " " + std::to_string(place);
+    }
+    return std::pair{frames, animations};
+  };
+  using Described = std::pair<std::vector<std::string>, std::vector<std::string>>;
+  const Atlas whole = DescribeAtlas({"s", "s.png", 8, 1}, layout, 0, 2, sprites, plan);
+  EXPECT_EQ(described(whole),
+            (Described{{"s_0000 walk 0 page 0", "s_0001 walk 1 page 0", "s_0002 walk 2 page 1", "s_0003 run 1 page 1"},
+                       {": 1 2", "walk: 0 1 2", "run: 2 3 2"}}));
+  const Atlas second = DescribeAtlas({"s", "s.png", 8, 1}, layout, 1, 1, sprites, plan, FramesByPage(layout, plan)[1]);
+  EXPECT_EQ(described(second),
+            (Described{{"s_0002 walk 2 page 0", "s_0003 run 1 page 0"}, {": 0", "walk: 0", "run: 0 1 0"}}));
+  // A copy that holds its frames says the same.
+  Atlas held = whole;
+  held.frames = whole.frames.Held();
+  EXPECT_EQ(described(held), described(whole));
+}
+
 } // namespace

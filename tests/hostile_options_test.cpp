@@ -5,7 +5,9 @@
 // sheet and the size it would reach, status 1, within a memory and CPU cap,
 // and the next sheet is processed as usual.
 
+#include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -267,6 +269,67 @@ TEST(HostileOptions, AResultOneRowTallIsWrittenInLittleMoreThanItsPixels)
     EXPECT_EQ(WrongPixelsInOneRow(file, c.white, count), 0);
     EXPECT_EQ(count, int64_t{c.width});
   }
+}
+
+// How many times each needle occurs in the file at path, read a piece at a
+// time in one pass.
+std::vector<int64_t> CountInFile(const fs::path& path, const std::vector<std::string>& needles)
+{
+  std::ifstream file(path, std::ios::binary);
+  size_t longest = 1;
+  for (const std::string& needle : needles)
+    longest = std::max(longest, needle.size());
+  std::string window;
+  std::vector<char> piece(size_t{1} << 24);
+  std::vector<int64_t> counts(needles.size());
+  while (file.read(piece.data(), static_cast<std::streamsize>(piece.size())) || file.gcount() > 0) {
+    // The window starts with the end of the last piece, kept bytes long:
+    // an occurrence counts here when it reaches past them.
+    const size_t kept = window.size();
+    window.append(piece.data(), static_cast<size_t>(file.gcount()));
+    for (size_t n = 0; n < needles.size(); ++n)
+      for (size_t at = window.find(needles[n]); at != std::string::npos; at = window.find(needles[n], at + 1))
+        counts[n] += at + needles[n].size() > kept;
+    window.erase(0, window.size() - std::min(window.size(), longest - 1));
+  }
+  return counts;
+}
+
+// A dot on every other pixel of every other row: 4,194,304 sprites of one
+// pixel, each frame named after a long sheet name, in rows of animations.
+// The atlas, over 2 GiB, is written whole; its frames are read from the
+// frame plan as they are printed, not copied into an atlas first (which
+// took 3 GB), so the run stays within the limits.
+TEST(HostileOptions, AnAtlasOfMillionsOfFramesIsWrittenWithinTheLimits)
+{
+  TempDir dir;
+  const std::string name(92, 'd');
+  WriteFileBytes(dir / (name + ".png"), Dots(4096, 4096, 2));
+  RunOptions run;
+  run.prefix = ResourceLimits(2560 * 1024, 60);
+  // 4 million sx lines.
+  run.output = ">/dev/null";
+  const RunResult result = RunProgram(SPRITESTRIP_BINARY,
+                                      {"--out", dir.path().string(), "--quiet", "--background", "255,255,255",
+                                       "--format", "json-array", "--animations", "rows", "--pivot", "0.5,0.5",
+                                       (dir / (name + ".png")).string()},
+                                      run);
+  EXPECT_EQ(result.err, "");
+  ASSERT_EQ(result.status, 0);
+  const fs::path atlas = dir / (name + "_result_array.json");
+  ASSERT_GT(fs::file_size(atlas), uint64_t{1} << 31);
+  std::ifstream file(atlas, std::ios::binary);
+  const std::string start = "{\n  \"frames\": [\n    {\n      \"filename\": \"" + name +
+                            "_0000\",\n      \"frame\": {\"x\": 0, \"y\": 0, \"w\": 1, \"h\": 1},";
+  std::string head(start.size(), '\0');
+  file.read(head.data(), static_cast<std::streamsize>(head.size()));
+  EXPECT_EQ(head, start);
+  std::string tail(4096, '\0');
+  file.seekg(-static_cast<std::streamoff>(tail.size()), std::ios::end);
+  file.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+  EXPECT_NE(tail.find("\"sheetSize\": {\"w\": 4096, \"h\": 4096}\n  }\n}\n"), std::string::npos) << tail;
+  EXPECT_EQ(CountInFile(atlas, {"\"filename\": ", "\"pivot\": {\"x\": 0.5, \"y\": 0.5}"}),
+            (std::vector<int64_t>{4194304, 4194304}));
 }
 
 } // namespace

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/atlas/atlas_frames.h"
 #include "core/atlas/atlas_text.h"
 #include "core/frames/play_direction.h"
 #include "core/sprite.h"
@@ -18,28 +20,6 @@ struct FramePlan;
 // How an engine is to sample the result's texture: nearest keeps pixel art
 // crisp, linear smooths scaled sprites.
 enum class TextureFilter { Nearest, Linear };
-
-// The point an engine places a frame by, as fractions of the frame's
-// source size (its cell when trimmed) from its top-left corner: 0.5, 0.5
-// is the middle.
-struct FramePivot {
-  double x = 0;
-  double y = 0;
-};
-
-struct AtlasFrame {
-  std::string name;
-  PixelRect frame; // in its page's image, as stored (w and h swapped when rotated)
-  PixelRect sheet; // in the original sheet
-  PixelRect cell;  // the grid cell it was trimmed from, in the sheet; w == 0 when untrimmed
-  int32_t page = 0;       // its page in Atlas::pages
-  int32_t durationMs = 0; // how long it shows; 0: as the animations' speed says
-  // The animation it plays in (empty: none) and its place there, from 0.
-  std::string animation;
-  int32_t step = 0;
-  bool rotated = false; // stored turned a quarter, the way the format says
-  std::optional<FramePivot> pivot = std::nullopt; // written only when given
-};
 
 // One result image the frames lie on.
 struct AtlasPage {
@@ -57,7 +37,7 @@ struct AtlasAnimation {
 };
 
 struct Atlas {
-  std::vector<AtlasFrame> frames; // in frame-number order
+  AtlasFrames frames;             // in frame-number order
   std::string name;               // the sheet's name without its extension
   // One page, or every page of the sheet for the formats that hold them
   // all in one file.
@@ -165,14 +145,17 @@ struct AtlasSource {
 };
 // The atlas of pages firstPage to firstPage + pageCount - 1 of the layout,
 // each image named by PageName: their frames in the plan's order, with its
-// names, and its animations (those frames of them that lie there).
+// names, and its animations (those frames of them that lie there). Its
+// frames are described from layout, sprites and plan as they are read, so
+// the atlas is valid while those are.
 Atlas DescribeAtlas(const AtlasSource& source, const Layout& layout, int32_t firstPage, int32_t pageCount,
                     const std::vector<Sprite>& sprites, const FramePlan& plan);
-// The same, given the frame numbers that lie on those pages, in order (as
-// FramesByPage gives them for one page), so that describing every page on
-// its own costs time in proportion to the frames, not frames times pages.
+// The same, given the frame numbers that lie on those pages, in ascending
+// order (as FramesByPage gives them for one page), so that describing every
+// page on its own costs time in proportion to the frames, not frames times
+// pages.
 Atlas DescribeAtlas(const AtlasSource& source, const Layout& layout, int32_t firstPage, int32_t pageCount,
-                    const std::vector<Sprite>& sprites, const FramePlan& plan, const std::vector<size_t>& frames);
+                    const std::vector<Sprite>& sprites, const FramePlan& plan, std::vector<size_t> frames);
 
 // The frame numbers of the plan on each page of the layout, in order.
 std::vector<std::vector<size_t>> FramesByPage(const Layout& layout, const FramePlan& plan);

@@ -9,14 +9,12 @@ void AtlasAseprite(const Atlas& atlas, AtlasText& out)
   // number.
   const int32_t defaultMs = static_cast<int32_t>(std::lround(1000.0 / atlas.fps));
   out += "{\n  \"frames\": {";
+  FramePrinter frames(out, {.sheetRect = false});
   for (size_t i = 0; i < atlas.frames.size(); ++i) {
-    const AtlasFrame& f = atlas.frames[i];
-    AtlasJson frame = FrameJson(f);
-    frame.erase("sheetRect");
-    frame["duration"] = f.durationMs > 0 ? f.durationMs : defaultMs;
-    out += i ? ",\n    " : "\n    ";
-    out += JsonScalar(std::to_string(i)) + ": ";
-    PrintJson(frame, 2, out);
+    const AtlasFrameView f = atlas.frames[i];
+    out += i ? ",\n    \"" : "\n    \"";
+    out += std::to_string(i) + "\": ";
+    frames.Print(f, 2, f.durationMs > 0 ? f.durationMs : defaultMs);
   }
   out += atlas.frames.empty() ? "},\n  \"meta\": " : "\n  },\n  \"meta\": ";
 

@@ -15,7 +15,7 @@ std::string HexEscape(char32_t c)
 // A class name as a CSS identifier: letters, digits, '_', '-' and
 // everything past ASCII stay; other characters, a leading digit and a
 // digit after a leading '-' are hex escapes ("\20 "); NUL becomes U+FFFD.
-std::string CssIdentifier(const std::string& bytes)
+std::string CssIdentifier(std::string_view bytes)
 {
   std::string out;
   size_t index = 0;
@@ -57,7 +57,7 @@ std::string Offset(int32_t v)
 
 void AtlasCss(const Atlas& atlas, AtlasText& out)
 {
-  for (const AtlasFrame& f : atlas.frames)
+  for (const AtlasFrameView f : atlas.frames)
     out += "." + CssIdentifier(f.name) + " { background: url(" + CssString(atlas.pages.at(0).image) + ") no-repeat " +
            Offset(f.frame.x) + " " + Offset(f.frame.y) + "; width: " + std::to_string(f.frame.w) +
            "px; height: " + std::to_string(f.frame.h) + "px; }\n";

@@ -1,9 +1,59 @@
 #include "core/atlas/atlas.h"
 
-#include <unordered_map>
+#include <algorithm>
+#include <memory>
 
 #include "core/frames/frame_plan.h"
 #include "core/layout/layout.h"
+
+namespace {
+
+// What a run's atlas reads its frames from, each when a writer asks for
+// it: the run's plan, layout and sprites, which outlive the atlas, and the
+// numbers of the frames it holds.
+struct DescribedFrames {
+  const Layout& layout;
+  const std::vector<Sprite>& sprites;
+  const FramePlan& plan;
+  std::vector<size_t> numbers; // ascending
+  int32_t firstPage = 0;
+  std::optional<FramePivot> pivot;
+
+  AtlasFrameView operator()(size_t place) const
+  {
+    const PlannedFrame& planned = plan.frames[numbers[place]];
+    const Sprite& sprite = sprites[planned.sprite];
+    AtlasFrameView frame{planned.name,
+                         layout.frames[planned.sprite],
+                         sprite.SheetRect(),
+                         sprite.cell,
+                         layout.page[planned.sprite] - firstPage,
+                         sprite.durationMs,
+                         {},
+                         0,
+                         !layout.rotated.empty() && layout.rotated[planned.sprite] != 0,
+                         pivot};
+    if (planned.animation >= 0) {
+      frame.animation = plan.animations[static_cast<size_t>(planned.animation)].name;
+      frame.step = planned.step;
+    }
+    return frame;
+  }
+
+  // Where frame number lies in this atlas, if it does.
+  std::optional<size_t> PlaceOf(size_t number) const
+  {
+    // Every frame of the plan: each lies at its own number.
+    if (numbers.size() == plan.frames.size())
+      return number;
+    const auto found = std::lower_bound(numbers.begin(), numbers.end(), number);
+    if (found == numbers.end() || *found != number)
+      return std::nullopt;
+    return static_cast<size_t>(found - numbers.begin());
+  }
+};
+
+} // namespace
 
 Atlas DescribeAtlas(const AtlasSource& source, const Layout& layout, int32_t firstPage, int32_t pageCount,
                     const std::vector<Sprite>& sprites, const FramePlan& plan)
@@ -14,7 +64,7 @@ Atlas DescribeAtlas(const AtlasSource& source, const Layout& layout, int32_t fir
     if (page >= firstPage && page < firstPage + pageCount)
       frames.push_back(i);
   }
-  return DescribeAtlas(source, layout, firstPage, pageCount, sprites, plan, frames);
+  return DescribeAtlas(source, layout, firstPage, pageCount, sprites, plan, std::move(frames));
 }
 
 std::vector<std::vector<size_t>> FramesByPage(const Layout& layout, const FramePlan& plan)
@@ -26,7 +76,7 @@ std::vector<std::vector<size_t>> FramesByPage(const Layout& layout, const FrameP
 }
 
 Atlas DescribeAtlas(const AtlasSource& source, const Layout& layout, int32_t firstPage, int32_t pageCount,
-                    const std::vector<Sprite>& sprites, const FramePlan& plan, const std::vector<size_t>& frames)
+                    const std::vector<Sprite>& sprites, const FramePlan& plan, std::vector<size_t> frames)
 {
   Atlas atlas;
   atlas.name = source.base;
@@ -42,34 +92,18 @@ Atlas DescribeAtlas(const AtlasSource& source, const Layout& layout, int32_t fir
     atlas.pages.push_back({name + ".png", size.width, size.height});
   }
 
-  // Where each frame number landed in this atlas, if it did.
-  std::unordered_map<size_t, size_t> placeOf;
-  for (const size_t i : frames) {
-    const PlannedFrame& planned = plan.frames[i];
-    const Sprite& sprite = sprites[planned.sprite];
-    if (!plan.animations.empty())
-      placeOf.emplace(i, atlas.frames.size());
-    atlas.frames.push_back({planned.name, layout.frames[planned.sprite], sprite.SheetRect(), sprite.cell,
-                            layout.page[planned.sprite] - firstPage, sprite.durationMs, {}, 0,
-                            !layout.rotated.empty() && layout.rotated[planned.sprite] != 0, source.pivot});
-  }
+  const size_t count = frames.size();
+  const auto described = std::make_shared<const DescribedFrames>(
+      DescribedFrames{layout, sprites, plan, std::move(frames), firstPage, source.pivot});
   for (const PlannedAnimation& planned : plan.animations) {
     AtlasAnimation animation{planned.name, {}, planned.direction};
-    for (size_t step = 0; step < planned.frames.size(); ++step) {
-      const auto found = placeOf.find(planned.frames[step]);
-      if (found == placeOf.end())
-        continue;
-      const size_t place = found->second;
-      // Frame tags may overlap; a frame is named after the first it is in.
-      if (atlas.frames[place].animation.empty()) {
-        atlas.frames[place].animation = planned.name;
-        atlas.frames[place].step = static_cast<int32_t>(step);
-      }
-      animation.frames.push_back(place);
-    }
+    for (const size_t number : planned.frames)
+      if (const std::optional<size_t> place = described->PlaceOf(number))
+        animation.frames.push_back(*place);
     if (!animation.frames.empty())
       atlas.animations.push_back(std::move(animation));
   }
+  atlas.frames = AtlasFrames(count, [described](size_t place) { return (*described)(place); });
   return atlas;
 }
 

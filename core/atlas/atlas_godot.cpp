@@ -11,7 +11,7 @@ namespace {
 
 // A string as Godot's text resources quote it: backslash escapes for the
 // quote, the backslash and control characters.
-std::string GodotString(const std::string& bytes)
+std::string GodotString(std::string_view bytes)
 {
   std::string out = "\"";
   ForEachCodePoint(ValidUtf8(bytes), [&](char32_t c, std::string_view raw) {
@@ -62,7 +62,7 @@ void AtlasGodot(const Atlas& atlas, AtlasText& out)
     out += "[ext_resource type=\"Texture2D\" path=" + GodotString(atlas.pages[page].image) + " id=\"" +
            std::to_string(page + 1) + "\"]\n\n";
   for (size_t i = 0; i < atlas.frames.size(); ++i) {
-    const AtlasFrame& f = atlas.frames[i];
+    const AtlasFrameView f = atlas.frames[i];
     const PixelRect& r = f.frame;
     out += "[sub_resource type=\"AtlasTexture\" id=\"AtlasTexture_" + std::to_string(i) + "\"]\n";
     out += "resource_name = " + GodotString(f.name) + "\n";

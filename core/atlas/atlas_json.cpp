@@ -7,10 +7,13 @@ void AtlasJsonHash(const Atlas& atlas, AtlasText& out)
   // The frames are printed one by one: an ordered object looks its keys up
   // one after another, which thousands of frames would make slow.
   out += "{\n  \"frames\": {";
+  FramePrinter frames(out, {});
   for (size_t i = 0; i < atlas.frames.size(); ++i) {
+    const AtlasFrameView frame = atlas.frames[i];
     out += i ? ",\n    " : "\n    ";
-    out += JsonScalar(atlas.frames[i].name) + ": ";
-    PrintJson(FrameJson(atlas.frames[i]), 2, out);
+    PrintJsonString(frame.name, out);
+    out += ": ";
+    frames.Print(frame, 2);
   }
   out += atlas.frames.empty() ? "}" : "\n  }";
   PrintAnimations(atlas, out);

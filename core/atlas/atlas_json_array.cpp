@@ -5,11 +5,10 @@ void AtlasJsonArray(const Atlas& atlas, AtlasText& out)
   if (atlas.pages.size() > 1)
     return MultiAtlasJson(atlas, out);
   out += "{\n  \"frames\": [";
+  FramePrinter frames(out, {.filename = true});
   for (size_t i = 0; i < atlas.frames.size(); ++i) {
-    AtlasJson frame = {{"filename", atlas.frames[i].name}};
-    frame.update(FrameJson(atlas.frames[i]));
     out += i ? ",\n    " : "\n    ";
-    PrintJson(frame, 2, out);
+    frames.Print(atlas.frames[i], 2);
   }
   out += atlas.frames.empty() ? "]" : "\n  ]";
   PrintAnimations(atlas, out);

@@ -6,7 +6,7 @@ namespace {
 // The format is read line by line, trimmed, and a line with a colon is a
 // field: names lose their control characters and colons to '_', and the
 // white space at either end the reader would trim.
-std::string LibGdxName(const std::string& bytes)
+std::string LibGdxName(std::string_view bytes)
 {
   std::string out;
   ForEachCodePoint(ValidUtf8(bytes), [&](char32_t c, std::string_view raw) {
@@ -28,7 +28,7 @@ std::string Pair(int32_t a, int32_t b)
 
 // One region: a frame of an animation is named after it, with its place
 // there as index; any other frame has its own name and index -1.
-std::string Region(const AtlasFrame& f)
+std::string Region(const AtlasFrameView& f)
 {
   const bool animated = !f.animation.empty();
   std::string out = LibGdxName(animated ? f.animation : f.name) + "\n";

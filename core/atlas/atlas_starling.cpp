@@ -33,13 +33,13 @@ std::string XmlAttribute(const std::string& bytes)
 
 // A frame of an animation is named after it with its place there, padded
 // so that getTextures' sorting by name keeps the order.
-std::string SubTextureName(const AtlasFrame& f)
+std::string SubTextureName(const AtlasFrameView& f)
 {
   if (f.animation.empty())
-    return f.name;
+    return std::string(f.name);
   char step[24];
   std::snprintf(step, sizeof step, "_%04d", f.step);
-  return f.animation + step;
+  return std::string(f.animation) + step;
 }
 
 // A number of pixels, shortest digits: "8", "7.5".
@@ -56,7 +56,7 @@ void AtlasStarling(const Atlas& atlas, AtlasText& out)
   const AtlasPage& page = atlas.pages.at(0);
   out += "<TextureAtlas imagePath=" + XmlAttribute(page.image) + " width=\"" + std::to_string(page.width) +
          "\" height=\"" + std::to_string(page.height) + "\">\n";
-  for (const AtlasFrame& f : atlas.frames) {
+  for (const AtlasFrameView f : atlas.frames) {
     out += "  <SubTexture name=" + XmlAttribute(SubTextureName(f)) + " x=\"" + std::to_string(f.frame.x) + "\" y=\"" +
            std::to_string(f.frame.y) + "\" width=\"" + std::to_string(f.frame.w) + "\" height=\"" +
            std::to_string(f.frame.h) + "\"";

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/frames/frame_plan.h"
 
@@ -10,10 +11,12 @@ namespace {
 template <typename Named>
 const std::string* RepeatedName(const std::vector<Named>& items)
 {
-  std::unordered_map<std::string, size_t> seen;
+  // The names themselves stay where they are: a sheet of millions of
+  // frames would hold each twice.
+  std::unordered_set<std::string_view> seen;
   seen.reserve(items.size());
   for (const Named& item : items)
-    if (!seen.emplace(item.name, 0).second)
+    if (!seen.insert(item.name).second)
       return &item.name;
   return nullptr;
 }
@@ -101,7 +104,26 @@ FramePlan PlanFrames(const std::string& sheet, std::span<const Sprite> sprites, 
     if (const std::string* name = RepeatedName(plan.animations))
       throw NamesRepeat("two animations are named \"" + *name + "\" (see --animation-names)");
   }
+  NameFramesAfterTheirAnimations(plan);
   return plan;
+}
+
+void NameFramesAfterTheirAnimations(FramePlan& plan)
+{
+  for (PlannedFrame& frame : plan.frames) {
+    frame.animation = -1;
+    frame.step = 0;
+  }
+  for (size_t a = 0; a < plan.animations.size(); ++a) {
+    const PlannedAnimation& animation = plan.animations[a];
+    for (size_t step = 0; step < animation.frames.size(); ++step) {
+      PlannedFrame& frame = plan.frames[animation.frames[step]];
+      if (frame.animation < 0 || plan.animations[static_cast<size_t>(frame.animation)].name.empty()) {
+        frame.animation = static_cast<int32_t>(a);
+        frame.step = static_cast<int32_t>(step);
+      }
+    }
+  }
 }
 
 namespace {

@@ -98,6 +98,10 @@ struct PlannedFrame {
   int32_t row = 0;   // its row in reading order, from 0
   int32_t col = 0;   // its place in the row, from 0
   std::string name;
+  // The first animation it plays in (-1: none), by its place in
+  // FramePlan::animations, and its step there, from 0.
+  int32_t animation = -1;
+  int32_t step = 0;
 };
 
 struct FramePlan {
@@ -116,6 +120,13 @@ public:
 // Numbers, names and groups the sprites of the sheet named sheet. Throws
 // NamesRepeat when two frames or two animations come out with one name.
 FramePlan PlanFrames(const std::string& sheet, std::span<const Sprite> sprites, const FramePlanOptions& options);
+
+// Each frame's animation and step, from the plan's animations: a frame
+// plays in the first animation that lists it (frame tags may overlap), at
+// its first step there; one without a name names none, so the next may
+// name the frame. PlanFrames does this; a plan whose animations change
+// after does it again.
+void NameFramesAfterTheirAnimations(FramePlan& plan);
 
 // Animations by name, the way frames exported one per file are named:
 // frames whose names differ only in a trailing number ("walk_1",

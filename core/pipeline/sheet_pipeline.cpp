@@ -347,6 +347,10 @@ FramePlan PlanInputs(const std::vector<CutInput>& inputs, const std::vector<Spri
   } else if (settings.animations && settings.animationGroups == Groups::Names) {
     all.animations = AnimationsByName(all.frames);
   }
+  // The inputs' animations are numbered on, or replaced: each frame's is
+  // found again.
+  if (inputs.size() > 1 || !settings.handAnimations.empty() || settings.animationGroups == Groups::Names)
+    NameFramesAfterTheirAnimations(all);
   return all;
 }
 

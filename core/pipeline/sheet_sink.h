@@ -44,7 +44,8 @@ public:
   }
 
   // The atlas of every page at once, for a sink that shows the frames;
-  // described only when asked for.
+  // described only when asked for. Its frames are read from the run as
+  // they are asked for: a sink that keeps them keeps frames.Held().
   virtual bool WantsWholeAtlas() const { return false; }
   virtual void WholeAtlas(const Atlas&) {}
 

@@ -56,7 +56,7 @@ TEST(CoreAlone, CutsLaysOutComposesAndDescribesASheetInMemory)
   const Atlas atlas = DescribeAtlas({"sheet", "sheet.png", 8, 5}, layout, 0, 1, sprites, plan);
   PixmapRef result = ComposeResult(layout, 0, sprites, colour);
   ASSERT_EQ(result->width, layout.pages[0].width);
-  for (const AtlasFrame& frame : atlas.frames)
+  for (const AtlasFrameView frame : atlas.frames)
     EXPECT_NE(result->ReadPixel(frame.frame.x, frame.frame.y), MAGENTA) << frame.name;
   EXPECT_EQ(result->ReadPixel(0, 0), 0xFF000000u | 'b');
 

@@ -136,13 +136,13 @@ val Describe(const SheetRun& run)
   answer.set("gridLine", run.gridLine);
   answer.set("droppedLine", run.droppedLine);
   val frames = val::array();
-  for (const AtlasFrame& f : run.atlas.frames) {
+  for (const AtlasFrameView f : run.atlas.frames) {
     val frame = val::object();
-    frame.set("name", f.name);
+    frame.set("name", std::string(f.name));
     frame.set("sheet", Rect(f.sheet));
     frame.set("frame", Rect(f.frame));
     frame.set("page", f.page);
-    frame.set("animation", f.animation);
+    frame.set("animation", std::string(f.animation));
     frames.call<void>("push", frame);
   }
   answer.set("frames", frames);

@@ -22,7 +22,13 @@ public:
       _run.droppedLine = words;
   }
   bool WantsWholeAtlas() const override { return true; }
-  void WholeAtlas(const Atlas& atlas) override { _run.atlas = atlas; }
+  // The atlas reads its frames from the run, which ends here: the page
+  // keeps them itself.
+  void WholeAtlas(const Atlas& atlas) override
+  {
+    _run.atlas = atlas;
+    _run.atlas.frames = atlas.frames.Held();
+  }
 
   bool SpriteImage(const std::string& name, const PixmapRef& pixels) override
   {
