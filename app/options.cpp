@@ -825,9 +825,6 @@ void FixUp(Options& o)
   // sheets side by side must never do: they are taken one at a time.
   if (o.fromAtlas && o.split)
     o.jobs = 1;
-  // The inputs of one atlas are read one after another.
-  if (o.atlas)
-    o.jobs = 1;
   for (const AtlasFormat* f : FormatsAskedFor(o))
     if (f->turn == AtlasFormat::Turn::CounterClockwise)
       o.turn = QuarterTurn::CounterClockwise;

@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <sstream>
 
@@ -281,9 +283,84 @@ std::vector<AtlasInput> FilesBelow(const std::string& folder, int& status)
   return found;
 }
 
-// --atlas: every input read and cut in order, its sprite lines printed as
-// for any sheet, then all their frames laid out as one atlas. Gives the
-// run's status.
+// What the inputs of one atlas have given so far, shared by the workers of
+// --jobs: their frames count together against the limits on one result.
+struct AtlasTally {
+  std::atomic<int64_t> pixels{0}, sprites{0};
+  // The first input past a limit, once one is; the inputs after it are
+  // not cut.
+  std::atomic<bool> over{false};
+  std::mutex guard;
+  std::string overWords;
+};
+
+// One input of --atlas read and cut, its sprite lines printed as for any
+// sheet: cut holds it when it gives frames. Gives the input's status.
+int CutAtlasInput(const AtlasInput& input, const Options& options, const GivenAtlas& atlas,
+                  const Reporting& reporting, OutputFiles& output, const std::function<void()>& announce,
+                  AtlasTally& tally, std::optional<CutInput>& cut)
+{
+  if (tally.over)
+    return 1;
+  int status = 0;
+  std::optional<ImageRead> read = ReadAnnounced(input.path, options, reporting, announce, status);
+  if (!read)
+    return status;
+  SheetFiles files(output, input.path);
+  SheetStage stage = SheetStage::Cut;
+  try {
+    SheetInput sheet;
+    sheet.path = input.path;
+    sheet.name = input.name;
+    sheet.image = std::move(read->image);
+    sheet.frames = read->frames;
+    sheet.colour = ChooseBackground(options.background, *sheet.image, FileNamePart(input.path), options.quiet);
+    StartProgress("cutting " + FileNamePart(input.path));
+    if (options.fromAtlas) {
+      if (!atlas.error.empty())
+        throw SheetRefusal(atlas.error);
+      sheet.atlasName = *options.fromAtlas;
+      try {
+        sheet.atlasPage = &PageForSheet(atlas.pages, FileNamePart(input.path));
+      } catch (const AtlasError& refusal) {
+        throw SheetRefusal("atlas " + Quoted(*options.fromAtlas) + ": " + refusal.what());
+      }
+    }
+    ToolSheetSink sink(input.path, options, files);
+    CutInput one = CutSheet(std::move(sheet), options, sink, stage);
+    if (one.sprites.empty()) {
+      sink.Note(SheetNote::NoSprites, "no sprites");
+      return 0;
+    }
+    int64_t pixels = 0;
+    for (const Sprite& sprite : one.sprites)
+      pixels += int64_t{sprite.w} * sprite.h;
+    const int64_t allPixels = tally.pixels += pixels;
+    const int64_t allSprites = tally.sprites += static_cast<int64_t>(one.sprites.size());
+    const ResultLimits& limits = options.cut.limits;
+    if (allPixels > limits.pixels || allSprites > limits.sprites) {
+      const std::lock_guard lock(tally.guard);
+      if (!tally.over.exchange(true))
+        tally.overWords = std::string(allPixels > limits.pixels
+                                          ? ResultTooLarge::Pixels(allPixels, limits.pixels).what()
+                                          : ResultTooLarge::Sprites(allSprites, limits.sprites).what()) +
+                          " with " + Quoted(FileNamePart(input.path));
+      return 1;
+    }
+    cut = std::move(one);
+  } catch (const SheetRefusal& refusal) {
+    Stopped(input.path, std::string(refusal.what()) + "; left out of the atlas");
+    status = 1;
+  } catch (const std::bad_alloc&) {
+    Stopped(input.path, "not enough memory to " + StageWords(stage));
+    status = 1;
+  }
+  return status;
+}
+
+// --atlas: every input read and cut (jobs at a time with --jobs, their
+// lines in order all the same), then all their frames laid out as one
+// atlas. Gives the run's status.
 int MakeAtlas(const std::vector<std::string>& args, const Options& options, const GivenAtlas& atlas,
               const Reporting& reporting, OutputFiles& output)
 {
@@ -298,73 +375,45 @@ int MakeAtlas(const std::vector<std::string>& args, const Options& options, cons
       inputs.push_back({arg, {}});
     }
   }
-  const std::string& name = *options.atlas;
-  std::vector<CutInput> cut;
-  int64_t pixels = 0, sprites = 0;
-  int32_t imageNumber = 0;
-  bool stopped = false;
-  for (const AtlasInput& input : inputs) {
-    int readStatus = 0;
-    std::optional<ImageRead> read = ReadAnnounced(input.path, options, reporting,
-                                                  [&] { PrintLine(ImageLine(input.path, ++imageNumber)); }, readStatus);
-    status = std::max(status, readStatus);
-    if (!read)
-      continue;
-    SheetFiles files(output, input.path);
-    SheetStage stage = SheetStage::Cut;
-    try {
-      SheetInput sheet;
-      sheet.path = input.path;
-      sheet.name = input.name;
-      sheet.image = std::move(read->image);
-      sheet.frames = read->frames;
-      sheet.colour = ChooseBackground(options.background, *sheet.image, FileNamePart(input.path), options.quiet);
-      StartProgress("cutting " + FileNamePart(input.path));
-      if (options.fromAtlas) {
-        if (!atlas.error.empty())
-          throw SheetRefusal(atlas.error);
-        sheet.atlasName = *options.fromAtlas;
-        try {
-          sheet.atlasPage = &PageForSheet(atlas.pages, FileNamePart(input.path));
-        } catch (const AtlasError& refusal) {
-          throw SheetRefusal("atlas " + Quoted(*options.fromAtlas) + ": " + refusal.what());
-        }
-      }
-      ToolSheetSink sink(input.path, options, files);
-      CutInput one = CutSheet(std::move(sheet), options, sink, stage);
-      if (one.sprites.empty()) {
-        sink.Note(SheetNote::NoSprites, "no sprites");
-        continue;
-      }
-      // The atlas holds every input's frames at once: they count together.
-      for (const Sprite& sprite : one.sprites)
-        pixels += int64_t{sprite.w} * sprite.h;
-      sprites += static_cast<int64_t>(one.sprites.size());
-      if (pixels > options.cut.limits.pixels || sprites > options.cut.limits.sprites) {
-        Stopped(name, std::string(pixels > options.cut.limits.pixels
-                                      ? ResultTooLarge::Pixels(pixels, options.cut.limits.pixels).what()
-                                      : ResultTooLarge::Sprites(sprites, options.cut.limits.sprites).what()) +
-                          " with " + Quoted(FileNamePart(input.path)) + "; nothing written");
-        stopped = true;
-        status = 1;
-        break;
-      }
-      cut.push_back(std::move(one));
-    } catch (const SheetRefusal& refusal) {
-      Stopped(input.path, std::string(refusal.what()) + "; left out of the atlas");
-      status = 1;
-    } catch (const std::bad_alloc&) {
-      Stopped(input.path, "not enough memory to " + StageWords(stage));
-      status = 1;
-    }
+  std::vector<std::string> paths;
+  for (const AtlasInput& input : inputs)
+    paths.push_back(input.path);
+  std::vector<std::optional<CutInput>> cuts(inputs.size());
+  AtlasTally tally;
+  if (options.jobs > 1) {
+    EnableProgress(false);
+    SharedMemoryBudget budget(options.cut.limits.pixels * 4);
+    status = std::max(status, RunSheetJobs(
+                                  paths, options.jobs,
+                                  [&](size_t i, const std::function<void()>& announce) {
+                                    const BudgetShare share(budget);
+                                    return CutAtlasInput(inputs[i], options, atlas, reporting, output, announce,
+                                                         tally, cuts[i]);
+                                  },
+                                  [&](size_t i, int32_t number) { return ImageLine(paths[i], number); }));
+  } else {
+    EnableProgress(options.progress == Options::Progress::Always ||
+                   (options.progress == Options::Progress::WhenTerminal && isatty(STDERR_FILENO)));
+    int32_t imageNumber = 0;
+    for (size_t i = 0; i < inputs.size(); ++i)
+      status = std::max(status, CutAtlasInput(inputs[i], options, atlas, reporting, output,
+                                              [&] { PrintLine(ImageLine(paths[i], ++imageNumber)); }, tally,
+                                              cuts[i]));
   }
-  if (stopped)
-    return status;
+  const std::string& name = *options.atlas;
+  if (tally.over) {
+    Stopped(name, tally.overWords + "; nothing written");
+    return 1;
+  }
+  std::vector<CutInput> cut;
+  for (std::optional<CutInput>& one : cuts)
+    if (one)
+      cut.push_back(std::move(*one));
+  cuts.clear();
   if (cut.empty()) {
     ReportLine(Quoted(name) + ": no frames; nothing written");
     return status;
   }
-  cut.shrink_to_fit();
   SheetFiles files(output, name);
   SheetStage stage = SheetStage::LayOut;
   try {
@@ -389,7 +438,7 @@ int RunDriver(const std::vector<std::string>& files, const Options& given)
   Options options = given;
   // Sheets side by side share the cores: each result is compressed on its
   // share of them unless --threads says otherwise.
-  if (options.jobs > 1 && options.png.threads == 0)
+  if (options.jobs > 1 && options.png.threads == 0 && !options.atlas)
     options.png.threads = std::max(1, ResolveThreads(0) / options.jobs);
   std::string prefix;
   if (options.outDir) {
@@ -422,8 +471,6 @@ int RunDriver(const std::vector<std::string>& files, const Options& given)
   output.ProtectInputs(inputs);
   int status = 0;
   if (options.atlas) {
-    EnableProgress(options.progress == Options::Progress::Always ||
-                   (options.progress == Options::Progress::WhenTerminal && isatty(STDERR_FILENO)));
     status = MakeAtlas(files, options, atlas, reporting, output);
   } else if (options.jobs > 1) {
     // Progress lines of several sheets would fight over one line.

@@ -17,6 +17,7 @@
 
 #include "tests/fixture_bytes.h"
 #include "tests/png_write_support.h"
+#include "image/pixel_memory.h"
 #include "tests/test_support.h"
 
 namespace test {
@@ -302,6 +303,12 @@ std::vector<int64_t> CountInFile(const fs::path& path, const std::vector<std::st
 // took 3 GB), so the run stays within the limits.
 TEST(HostileOptions, AnAtlasOfMillionsOfFramesIsWrittenWithinTheLimits)
 {
+  // What this measures is memory, which cannot be capped under the address
+  // sanitizer, whose bookkeeping for 4 million frames would also outlast
+  // the CPU cap; the sanitizer build checks the same writers on the other
+  // atlas tests.
+  if (ADDRESS_SANITIZER)
+    GTEST_SKIP() << "an address-space limit cannot be set under the address sanitizer";
   TempDir dir;
   const std::string name(92, 'd');
   WriteFileBytes(dir / (name + ".png"), Dots(4096, 4096, 2));

@@ -127,18 +127,24 @@ EngineChoice DefaultEngine(const Pixmap& pixmap, PngFilter filter, int32_t threa
 // bytes) would add more than a thousandth to the file.
 constexpr int64_t BYTES_WORTH_A_SEAM = 50'000;
 
-ZlibPieces Deflate(const Pixmap& pixmap, PngFilter filter, int32_t threads, const Engine& engine)
+// pixmap through zlib in ranges on threads threads. A small image that
+// compresses very well pays for its seams in size: it is compressed again
+// as one range, the bytes a plain encoder writes, at little cost, since
+// such data compresses quickly. The decision is the size's, never the
+// clock's.
+ZlibPieces RangesUnlessSmall(const Pixmap& pixmap, PngFilter filter, int32_t level, int32_t threads, int32_t maxChain)
 {
-  ZlibPieces pieces = DeflateRangesZlib(pixmap, filter, engine.level, threads, MIN_RANGE_BYTES, engine.maxChain);
-  // A small image that compresses very well pays for its seams in size:
-  // it is compressed again as one range, the bytes a plain encoder
-  // writes, at little cost, since such data compresses quickly. The
-  // decision is the size's, never the clock's.
+  ZlibPieces pieces = DeflateRangesZlib(pixmap, filter, level, threads, MIN_RANGE_BYTES, maxChain);
   const int64_t filtered = (PngRawRows(pixmap).Bytes() + 1) * pixmap.height;
   const int64_t seams = static_cast<int64_t>(PlanRanges(filtered, threads).size()) - 1;
   if (seams > 0 && !pieces.empty() && PiecesSize(pieces) < BYTES_WORTH_A_SEAM * seams)
-    pieces = DeflateRangesZlib(pixmap, filter, engine.level, 1, MIN_RANGE_BYTES, engine.maxChain);
+    pieces = DeflateRangesZlib(pixmap, filter, level, 1, MIN_RANGE_BYTES, maxChain);
   return pieces;
+}
+
+ZlibPieces Deflate(const Pixmap& pixmap, PngFilter filter, int32_t threads, const Engine& engine)
+{
+  return RangesUnlessSmall(pixmap, filter, engine.level, threads, engine.maxChain);
 }
 
 // The filter whose bands of rows, spread evenly down the image, zlib
@@ -191,7 +197,7 @@ ZlibPieces EveryStrategy(const Pixmap& pixmap, int32_t threads)
 {
   Smallest best;
   for (PngFilter filter : BEST_FILTERS)
-    if (!best.Offer(DeflateRangesZlib(pixmap, filter, BEST_LEVEL, threads), filter))
+    if (!best.Offer(RangesUnlessSmall(pixmap, filter, BEST_LEVEL, threads, DEFAULT_ENGINES[0].maxChain), filter))
       return {};
   best.Offer(DeflateWholeLibdeflate(pixmap, best.filter, SMALLEST_LEVEL, threads), best.filter);
   return std::move(best.pieces);
