@@ -7,7 +7,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 
 #include "app/atlas.h"
 #include "app/background_dialogue.h"
@@ -49,10 +48,12 @@ GivenAtlas ReadGivenAtlas(const std::string& path)
     atlas.error = named + "larger than the " + std::to_string(MAX_ATLAS_BYTES) + " bytes an atlas may have";
     return atlas;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
+  // Read straight into one string: the file may be hundreds of megabytes.
+  std::string text(static_cast<size_t>(size), '\0');
+  in.read(text.data(), static_cast<std::streamsize>(size));
+  text.resize(static_cast<size_t>(in.gcount()));
   try {
-    atlas.pages = ReadAtlas(text.str());
+    atlas.pages = ReadAtlas(text);
   } catch (const AtlasError& refusal) {
     atlas.error = named + refusal.what();
   }
