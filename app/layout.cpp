@@ -53,6 +53,8 @@ void CheckPages(const std::vector<PageSize>& pages, const ResultLimits& limits)
     throw ResultTooLarge::Pages(static_cast<int64_t>(pages.size()), limits.pages);
   int64_t pixels = 0;
   for (const PageSize& page : pages) {
+    if (page.width > MAX_READABLE_SIDE || page.height > MAX_READABLE_SIDE)
+      throw ResultTooLarge::Unreadable(std::max(page.width, page.height));
     pixels += int64_t{page.width} * page.height;
     if (pixels > limits.pixels)
       throw ResultTooLarge::Page(page.width, page.height, pixels, limits.pixels);

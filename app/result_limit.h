@@ -32,6 +32,12 @@ inline constexpr int64_t MAX_PAGES = int64_t{1} << 16;
 // high needs a few hundred thousand.
 inline constexpr int64_t MAX_RUNS = int64_t{1} << 23;
 
+// The widest and tallest page written. libpng refuses to read a PNG with a
+// side past a million pixels unless its reader raises the limit
+// (user_width_max and user_height_max), and so do most tools built on it,
+// this one included: a page past it would be written and then unreadable.
+inline constexpr int64_t MAX_READABLE_SIDE = 1000000;
+
 struct ResultLimits {
   // The most pixels the sprites' boxes (copied or only erased) may add up
   // to, and the most pixels the result may hold.
@@ -71,6 +77,12 @@ public:
     return ResultTooLarge("the result would reach " + std::to_string(reached) + " pixels with a page of " +
                            std::to_string(width) + " x " + std::to_string(height) + ", more than the " +
                            std::to_string(limit) + " this tool makes");
+  }
+  static ResultTooLarge Unreadable(int64_t reached)
+  {
+    return ResultTooLarge("a page side would reach " + std::to_string(reached) + " pixels, more than the " +
+                          std::to_string(MAX_READABLE_SIDE) +
+                          " PNG readers take (libpng's limit); --layout packed or --max-width lays it out in rows");
   }
   static ResultTooLarge PreviewSide(int64_t reached, int64_t limit)
   {
@@ -142,7 +154,10 @@ private:
 };
 
 // The strip's size as sprites join it: the sum of their widths and the
-// gaps between them, times the tallest.
+// gaps between them, times the tallest. Only a strip without a width limit
+// is one page whose size is known as the sprites come; this is a lower
+// bound (extrusion and the other limits are checked on the laid out pages),
+// so a sheet is stopped early, before the rest of it is cut.
 class StripTally {
 public:
   StripTally(int32_t gap, int64_t limit) : _gap(gap), _limit(limit) {}

@@ -147,10 +147,16 @@ std::vector<Sprite> Cut(SheetInput& input, const SheetSettings& settings, const 
                         const GridOptions& grid, SheetSink& sink, std::vector<PlannedAnimation>& atlasAnimations)
 {
   std::vector<Sprite> sprites;
-  StripTally strip(settings.pad, settings.cut.limits.pixels);
+  // An unbounded strip is refused as soon as it passes a limit; every other
+  // layout's pages are checked once laid out.
+  const LayoutOptions& layout = settings.layout;
+  std::optional<StripTally> strip;
+  if (layout.kind == LayoutKind::Strip && layout.maxWidth == 0 && !settings.dedupe)
+    strip.emplace(settings.pad, settings.cut.limits.pixels);
   const int32_t rows = input.image->height;
   const SpriteSink keep = [&](Sprite sprite, const PixelRect& box) {
-    strip.Add(sprite.w, sprite.h);
+    if (strip)
+      strip->Add(sprite.w, sprite.h);
     sink.Sprite(box, std::max(sprite.y, 0), rows);
     sprites.push_back(std::move(sprite));
   };

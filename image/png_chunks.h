@@ -11,7 +11,8 @@
 inline constexpr uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 // libpng's own default, which both reading paths keep: headers above this
-// many pixels per side are refused before anything is allocated for them.
+// many pixels per side are refused, saying so, before anything is allocated
+// for them. The tool writes no page past it (MAX_READABLE_SIDE).
 inline constexpr uint32_t PNG_MAX_SIDE = 1000000;
 // PNG's own limit on a chunk's length.
 inline constexpr uint32_t PNG_MAX_CHUNK_LENGTH = 0x7FFFFFFF;

@@ -337,6 +337,72 @@ TEST_F(EndToEnd, ImagesClaimingTooManyPixelsAreRefusedAndTheRunGoesOn)
   EXPECT_TRUE(fs::exists(dir / "a_result.png"));
 }
 
+// Results are limited by the pages that would be written: a layout that
+// packs what a strip could not hold is not refused, a page no PNG reader
+// would take back is never written, and such a PNG given to the tool is
+// refused saying which limit it passes.
+TEST_F(EndToEnd, ResultsAreLimitedByThePagesWritten)
+{
+  // 200 bars of 100 x 1 and one line 1000 tall: as a strip 20201 x 1000.
+  Image thin = MakeImage(102, 1000, MAGENTA);
+  for (int y = 0; y < 1000; ++y)
+    thin.argb[static_cast<size_t>(y) * 102 + 101] = 0xFF000000;
+  for (int y = 0; y < 400; y += 2)
+    for (int x = 0; x < 100; ++x)
+      thin.argb[static_cast<size_t>(y) * 102 + static_cast<size_t>(x)] = 0xFF000000;
+  EncodePng(dir / "thin.png", thin);
+  // 317 x 317 dots: with --pad 9 a strip 1004881 wide.
+  Image dots = MakeImage(634, 634, MAGENTA);
+  for (int y = 0; y < 634; y += 2)
+    for (int x = 0; x < 634; x += 2)
+      dots.argb[static_cast<size_t>(y) * 634 + static_cast<size_t>(x)] = 0xFF000000;
+  EncodePng(dir / "dots.png", dots);
+  // A PNG header of 1000001 x 1 pixels.
+  WriteFileBytes(dir / "wide.png",
+                 std::string("\x89PNG\r\n\x1A\n", 8) +
+                     PngChunk("IHDR", std::string("\x00\x0F\x42\x41\x00\x00\x00\x01\x08\x06\x00\x00\x00", 13)) +
+                     PngChunk("IDAT", std::string("\x78\x9C\x03\x00\x00\x00\x00\x01", 8)) + PngChunk("IEND", ""));
+
+  const auto unreadable = [](const char* side) {
+    return std::string("\"dots.png\": a page side would reach ") + side +
+           " pixels, more than the 1000000 PNG readers take (libpng's limit); --layout packed or --max-width lays "
+           "it out in rows; nothing written\n";
+  };
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err; // empty: a line naming what was written
+  } cases[] = {
+      {{"--max-pixels", "1000000", "thin.png"},
+       1,
+       "\"thin.png\": the result would reach 1011000 pixels, more than the 1000000 this tool makes; nothing "
+       "written\n"},
+      {{"--max-pixels", "1000000", "--layout", "packed", "thin.png"}, 0, ""},
+      {{"--pad", "9", "dots.png"}, 1, unreadable("1004881")},
+      // Each dot 3 wide with its extrusion.
+      {{"--pad", "7", "--extrude", "1", "dots.png"}, 1, unreadable("1004883")},
+      {{"--pad", "7", "dots.png"}, 0, ""},
+      {{"--pad", "9", "--layout", "packed", "dots.png"}, 0, ""},
+      {{"wide.png"},
+       1,
+       "\"wide.png\": 1000001 x 1 pixels, a side past the 1000000 pixels PNG readers take (libpng's limit); "
+       "skipped\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back() + " " + c.args.front());
+    std::vector<std::string> args = {"-b", "255,0,255", "--quiet"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult run = RunTool(args, "");
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (!c.err.empty()) {
+      EXPECT_EQ(run.err, c.err);
+    }
+  }
+  // What was written reads back.
+  const Image packed = DecodePng(dir / "dots_result.png");
+  EXPECT_LE(packed.width, 1000000);
+}
+
 // --max-pixels bounds the sheet too: every decoder refuses a sheet of more
 // pixels from its header, with the line of a sheet past the built-in limit,
 // and takes one of exactly that many.

@@ -170,7 +170,6 @@ TEST(PngLoader, GivesNothingSilentlyForWhatItCannotDecode)
       {"damaged data checksum", badChecksum},
       {"damaged compressed data", PatchChunk(good, idat, 4, "\xFF\xFF\xFF\xFF")},
       {"width 0", WithSize(good, std::string("\0\0\0\0\0\0\0\x20", 8))},
-      {"width above the limit", WithSize(good, std::string("\0\x0F\x42\x41\0\0\0\x20", 8))},
       {"far more pixels than the file holds", WithSize(PngFile("basn6a08.png"), std::string("\0\0\x10\0\0\0\x10\0", 8))},
       {"broken signature", PngFile("xs1n0g01.png")},
       {"line ends converted", PngFile("xcrn0g04.png")},
@@ -197,6 +196,17 @@ TEST(PngLoader, RefusesImagesOfMoreThanTheLimitBeforeAllocating)
   // The limit is on the total: a long strip of frames is fine.
   const std::string strip = WithSize(PngFile("basn6a08.png"), std::string("\0\x0F\x42\x40\0\0\0\x20", 8));
   EXPECT_EQ(LoadPng(strip), nullptr); // refused only because its data ends early
+  // A side past libpng's default limit is refused saying which limit, not
+  // taken for damage.
+  for (const char* size : {"\0\x0F\x42\x41\0\0\0\x20", "\0\0\0\x20\0\x0F\x42\x41"}) {
+    try {
+      LoadPng(WithSize(PngFile("basn2c08.png"), std::string(size, 8)));
+      ADD_FAILURE() << "not refused";
+    } catch (const ImageTooLarge& refusal) {
+      EXPECT_NE(std::string(refusal.what()).find("a side past the 1000000 pixels PNG readers take"), std::string::npos)
+          << refusal.what();
+    }
+  }
 }
 
 TEST(PngLoader, StreamFailuresGiveNothing)
