@@ -50,11 +50,14 @@ public:
 
 private:
   // Where the next value goes: the root, the end of the open array, or the
-  // key just read of the open object.
+  // key just read of the open object. A frame is built apart and handed
+  // over, never added to its "frames".
   Json* Place()
   {
     if (_open.empty())
       return &_root;
+    if (_open.back().role == Role::Frames)
+      return &_entry;
     Json& parent = *_open.back().value;
     return parent.is_array() ? &parent.emplace_back() : &parent[_key];
   }
@@ -94,7 +97,7 @@ private:
       page = _open.back().page;
     }
     const bool inObject = !_open.empty() && _open.back().value->is_object();
-    _open.push_back({place, role, page, inObject ? _key : std::string()});
+    _open.push_back({place, role, page, inObject ? std::move(_key) : std::string()});
     return true;
   }
 
@@ -102,15 +105,8 @@ private:
   {
     const OpenValue closed = std::move(_open.back());
     _open.pop_back();
-    if (!_open.empty() && _open.back().role == Role::Frames) {
-      // Handed over and dropped: it is the last value its parent took.
-      Json& parent = *_open.back().value;
-      _frame(_open.back().page, parent.is_array() ? nullptr : &closed.key, *closed.value);
-      if (parent.is_array())
-        parent.erase(parent.size() - 1);
-      else
-        parent.erase(closed.key);
-    }
+    if (!_open.empty() && _open.back().role == Role::Frames)
+      _frame(_open.back().page, _open.back().value->is_array() ? nullptr : &closed.key, *closed.value);
     return true;
   }
 
@@ -132,6 +128,7 @@ private:
   // while its value is open: values are only added to the innermost.
   std::vector<OpenValue> _open;
   std::string _key;
+  Json _entry; // the frame being read
 };
 
 } // namespace

@@ -227,11 +227,10 @@ int64_t WrongPixelsInOneRow(const std::string& file, White&& white, int64_t& cou
   return wrong;
 }
 
-// Sprites one pixel tall lie side by side in a result one row tall of up to
-// a quarter of a billion pixels. Its rows are filtered and deflated a piece
-// at a time: the run takes about what the same pixels take in a square
-// page (the result and the sprites, 1 GiB each), not copies of the row for
-// every thread.
+// Sprites one pixel tall lie side by side in a result one row tall. Up to
+// the 1,000,000 pixels PNG readers take, its row (4 MB) is filtered and
+// deflated a piece at a time and reads back; past that the result is
+// refused once laid out, before a quarter of a billion pixels are composed.
 TEST(HostileOptions, AResultOneRowTallIsWrittenInLittleMoreThanItsPixels)
 {
   struct WideCase {
@@ -248,6 +247,9 @@ TEST(HostileOptions, AResultOneRowTallIsWrittenInLittleMoreThanItsPixels)
       // 16384 cells of 16384 x 1, 2^28 pixels without padding.
       {"black cells one row tall", [] { return Black(16384, 16384); }, {"--grid", "16384x1", "--pad", "0"},
        uint32_t{1} << 28, [](int64_t) { return false; }},
+      // 61 of them: as wide as PNG readers take.
+      {"the widest readable row", [] { return Black(16384, 61); }, {"--grid", "16384x1", "--pad", "0"},
+       61 * 16384, [](int64_t) { return false; }},
   };
   for (const WideCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -259,6 +261,16 @@ TEST(HostileOptions, AResultOneRowTallIsWrittenInLittleMoreThanItsPixels)
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.push_back((dir / "sheet.png").string());
     const RunResult result = RunProgram(SPRITESTRIP_BINARY, args, run);
+    if (c.width > 1000000) {
+      EXPECT_NE(result.err.find("a page side would reach "), std::string::npos) << result.err;
+      EXPECT_NE(result.err.find("more than the 1000000 PNG readers take (libpng's limit); --layout packed or "
+                                "--max-width lays it out in rows; nothing written\n"),
+                std::string::npos)
+          << result.err;
+      EXPECT_EQ(result.status, 1);
+      EXPECT_FALSE(fs::exists(dir / "sheet_result.png"));
+      continue;
+    }
     EXPECT_EQ(result.err, "");
     ASSERT_EQ(result.status, 0);
     const std::string file = ReadFileBytes(dir / "sheet_result.png");
