@@ -1,12 +1,13 @@
 // Reading atlases of many tiny frames, by format and size: each row the
-// file's bytes, the frames, the best of three reads, and the exponent of
+// file's bytes, the frames, the best of three reads in CPU seconds (the
+// machine is shared), and the exponent of
 // time against bytes from the row before (1 is linear). The largest rows
 // reach the size an atlas may have.
 //
 // Usage: bench_atlas_read_scaling [LARGEST_FRAMES]
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -87,9 +88,9 @@ double SecondsToRead(const std::string& text, size_t frames)
 {
   double best = 1e9;
   for (int run = 0; run < 3; ++run) {
-    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t start = std::clock();
     const std::vector<GivenAtlasPage> pages = ReadAtlas(text);
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    best = std::min(best, static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
     if (pages.at(0).rects.size() != frames)
       std::abort();
   }
