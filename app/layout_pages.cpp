@@ -18,13 +18,11 @@ namespace {
 // one, pass for pages with room and are each looked through in vain.
 class PageExtents {
 public:
-  PageExtents(size_t pages, int64_t height)
+  explicit PageExtents(int64_t height)
   {
     for (double t = 1; t <= static_cast<double>(height) * 1.2; t *= 1.189207115) // 2^(1/4)
       if (_lows.empty() || static_cast<int64_t>(t) > _lows.back())
         _lows.push_back(static_cast<int64_t>(t));
-    while (_leaves < pages)
-      _leaves *= 2;
     _widest.assign(2 * _leaves * _lows.size(), 0);
   }
 
@@ -40,6 +38,8 @@ public:
   void Set(size_t page, const std::vector<int64_t>& widest)
   {
     const size_t c = _lows.size();
+    if (page >= _leaves)
+      Grow();
     size_t node = _leaves + page;
     std::copy(widest.begin(), widest.end(), _widest.begin() + static_cast<ptrdiff_t>(node * c));
     for (node /= 2; node > 0; node /= 2)
@@ -57,6 +57,21 @@ public:
   }
 
 private:
+  // Twice the leaves: the old ones move into the first half, every node
+  // above is made again.
+  void Grow()
+  {
+    const size_t c = _lows.size();
+    std::vector<int64_t> widest(4 * _leaves * c, 0);
+    std::copy(_widest.begin() + static_cast<ptrdiff_t>(_leaves * c), _widest.end(),
+              widest.begin() + static_cast<ptrdiff_t>(2 * _leaves * c));
+    _leaves *= 2;
+    _widest.swap(widest);
+    for (size_t node = _leaves - 1; node > 0; --node)
+      for (size_t k = 0; k < c; ++k)
+        _widest[node * c + k] = std::max(_widest[2 * node * c + k], _widest[(2 * node + 1) * c + k]);
+  }
+
   template <typename TryPage>
   size_t Descend(size_t node, int64_t w, size_t hClass, int64_t turnedW, size_t wClass, const TryPage& tryPage) const
   {
@@ -84,10 +99,7 @@ Layout PackPages(const std::vector<SpriteSize>& sizes, const std::vector<size_t>
   layout.page.resize(sizes.size());
   if (turn)
     layout.rotated.assign(sizes.size(), 0);
-  // No more pages than boxes, nor than the limit.
-  const size_t most = std::max<size_t>(1, std::min<size_t>(sizes.size(), static_cast<size_t>(std::max<int64_t>(
-                                                                             pageLimit, 1))));
-  PageExtents extents(most, height + gap);
+  PageExtents extents(height + gap);
   std::vector<int64_t> widest(extents.Classes());
   std::vector<FreeRects> pages;
   for (size_t i : order) {
