@@ -9,7 +9,6 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <sstream>
 
 #include "core/atlas/atlas.h"
 #include "core/layout/result_limit.h"
@@ -52,10 +51,12 @@ GivenAtlas ReadGivenAtlas(const std::string& path)
     atlas.error = named + "larger than the " + std::to_string(MAX_ATLAS_BYTES) + " bytes an atlas may have";
     return atlas;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
+  // Read straight into one string: the file may be hundreds of megabytes.
+  std::string text(static_cast<size_t>(size), '\0');
+  in.read(text.data(), static_cast<std::streamsize>(size));
+  text.resize(static_cast<size_t>(in.gcount()));
   try {
-    atlas.pages = ReadAtlas(text.str());
+    atlas.pages = ReadAtlas(text);
   } catch (const AtlasError& refusal) {
     atlas.error = named + refusal.what();
   }

@@ -16,6 +16,12 @@
 // a set tries some 140 bins under each rule).
 // Sets of the same sizes (a sheet on two backgrounds) are packed once.
 //
+// With PAGES=WxH it prints pages instead: random sets of 1,000 to 65,536
+// sizes (uniform, and long thin ones lying either way) packed onto pages of
+// at most W x H, no padding, the pages maxrects-packer needs (the fewer of
+// its two rules) against the packed layout's under --max-size, without and
+// with --rotate, the bound of the sizes' area, and the times.
+//
 // Usage: node bench/pack_compare.mjs TOOL BENCH_PACK_SIZES [SHEET...]
 //   (run "npm ci" in bench/ first; TOOL is the built spritestrip)
 //   NPM_FILLS=FILE keeps the npm packers' fills in FILE, by set, for the
@@ -147,6 +153,38 @@ function randomSizes(count, seed, lo, hi) {
     return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
   };
   return Array.from({ length: count }, () => ({ w: lo + Math.floor(next() * (hi - lo + 1)), h: lo + Math.floor(next() * (hi - lo + 1)) }));
+}
+
+if (process.env.PAGES) {
+  const [W, H] = process.env.PAGES.split("x").map(Number);
+  const thin = (count, seed) => randomSizes(count, seed, 2, 8).map((s, i) => {
+    const long = 16 + ((s.w * 37 + s.h * 11 + i) % 113);
+    return i % 2 ? { w: long, h: s.h } : { w: s.w, h: long };
+  });
+  console.log(`| set | sprites | area bound | maxrects-packer | s | packed | s | packed --rotate | s | packed / maxrects-packer |`);
+  console.log("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |");
+  let worse = 0;
+  for (const count of [1000, 4096, 16384, 65536])
+    for (const [kind, sizes] of [["uniform 4–48 px", randomSizes(count, count, 4, 48)], ["thin 2–8 × 16–128 px", thin(count, count + 1)]]) {
+      const bound = Math.ceil(sizes.reduce((sum, s) => sum + s.w * s.h, 0) / (W * H));
+      let theirs = Infinity, start = performance.now();
+      for (const logic of [PACKING_LOGIC.MAX_AREA, PACKING_LOGIC.MAX_EDGE]) {
+        const packer = new MaxRectsPacker(W, H, 0, { smart: true, pot: false, square: false, allowRotation: false, logic });
+        packer.addArray(sizes.map((s) => ({ width: s.w, height: s.h })));
+        theirs = Math.min(theirs, packer.bins.length);
+      }
+      const theirSeconds = (performance.now() - start) / 2000;
+      const run = (args) => {
+        const out = execFileSync(packSizes, ["--max-size", `${W}x${H}`, ...args], { input: sizes.map((s) => `${s.w} ${s.h}`).join("\n") + "\n" }).toString();
+        const [, , pages, seconds] = out.trim().split(/\s+/).map(Number);
+        return { pages, seconds };
+      };
+      const mine = run([]), turned = run(["--rotate"]);
+      if (mine.pages > theirs) ++worse;
+      console.log(`| ${kind} | ${count} | ${bound} | ${theirs} | ${theirSeconds.toFixed(2)} | ${mine.pages} | ${mine.seconds.toFixed(3)} | ${turned.pages} | ${turned.seconds.toFixed(3)} | ${(mine.pages / theirs).toFixed(3)} |`);
+    }
+  console.error(`packed needs more pages than maxrects-packer on ${worse} sets`);
+  process.exit(0);
 }
 
 const sets = sheets.map((sheet) => ({ name: path.basename(sheet, ".png"), sizes: cutSizes(sheet) }));

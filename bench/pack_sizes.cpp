@@ -1,8 +1,9 @@
 // The packed layout of sizes read from standard input, one "W H" a line:
-// prints the page as "WIDTH HEIGHT PAGES SECONDS", without a size limit and
-// without gaps, like the packers bench/pack_compare.mjs compares it with.
+// prints the first page as "WIDTH HEIGHT PAGES SECONDS", without gaps and,
+// unless --max-size gives one, without a size limit, like the packers
+// bench/pack_compare.mjs compares it with.
 //
-// Usage: bench_pack_sizes [--rotate] <sizes
+// Usage: bench_pack_sizes [--rotate] [--max-size WxH] <sizes
 
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,9 @@ int main(int argc, char** argv)
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--rotate") == 0)
       options.rotate = true;
+    else if (std::strcmp(argv[i], "--max-size") == 0 && i + 1 < argc &&
+             std::sscanf(argv[++i], "%dx%d", &options.maxWidth, &options.maxHeight) != 2)
+      return 2;
   std::vector<SpriteSize> sizes;
   SpriteSize s;
   while (std::cin >> s.w >> s.h)

@@ -20,12 +20,18 @@
 #      libwebp's animation decoder: times and peak resident memory.
 #   7. --grid auto's detector against the cut, per sheet pixel, on square
 #      sheets and on a strip 400,000 pixels long.
+#   8. reading atlases of many tiny frames in every format, from 16,384 frames
+#      to the largest an atlas file may hold, with the exponent of time
+#      against size ("bench/run.sh atlas").
+#   9. pages: random sets of 1,000 to 65,536 sizes packed onto 256 x 256
+#      pages against maxrects-packer (needs node and "npm ci" in bench/;
+#      "bench/run.sh pages", skipped otherwise).
 # A full run takes about fifteen minutes. Needs GNU time (Debian package time).
 # "bench/run.sh writer" runs the third alone, "bench/run.sh jobs" the fourth,
 # "bench/run.sh palette" the fifth, "bench/run.sh webp" the sixth,
 # "bench/run.sh grid" the seventh.
 #
-# Usage: bench/run.sh [writer|jobs|palette|webp|grid]
+# Usage: bench/run.sh [writer|jobs|palette|webp|grid|atlas|pages]
 set -euo pipefail
 only=${1:-}
 cd "$(dirname "$0")/.."
@@ -41,7 +47,7 @@ cmake --build "$build" -j2 >>"$log" 2>&1 || { cat "$log"; exit 1; }
 
 mkdir -p "$sheets" "$out"
 # The palette part works on the corpus alone.
-if [ "$only" != palette ] && [ "$only" != webp ] && [ "$only" != grid ] && { [ ! -s "$sheets/manifest.txt" ] || [ "$build/bench/bench_make_sheets" -nt "$sheets/manifest.txt" ]; }; then
+if [ "$only" != palette ] && [ "$only" != webp ] && [ "$only" != grid ] && [ "$only" != atlas ] && [ "$only" != pages ] && { [ ! -s "$sheets/manifest.txt" ] || [ "$build/bench/bench_make_sheets" -nt "$sheets/manifest.txt" ]; }; then
   echo "generating sheets in $sheets ..." >&2
   "$build/bench/bench_make_sheets" "$sheets" 2>/dev/null
 fi
@@ -291,6 +297,25 @@ echo "$rows"
 # Target: on every shape of sheet, the detector within 2 x the cut.
 worst=$(echo "$rows" | awk -F'|' 'NR > 2 { if ($8 + 0 > w) w = $8 + 0 } END { print w + 0 }')
 [ "$(calc %d "$worst <= 2")" = 1 ] || missed+=("grid detection: $worst x the cut on some sheet, more than 2 x")
+if [ -z "$only" ] || [ "$only" = atlas ]; then
+echo
+echo "## Atlas reading"
+echo
+echo "--from-atlas's reader alone on atlases of 2 x 2 frames, best of three reads; the exponent is of time against bytes"
+echo "from the row before (1: linear)."
+echo
+rows=$("$build/bench/bench_atlas_read_scaling")
+echo "$rows"
+# Target: every step from 262,144 frames on within 1.3 of linear.
+worst=$(echo "$rows" | awk -F'|' '$3 + 0 >= 1048576 && $7 + 0 > w { w = $7 + 0 } END { print w + 0 }')
+[ "$(calc %d "$worst <= 1.3")" = 1 ] || missed+=("atlas reading: an exponent of $worst past a million frames")
+fi
+
+if [ "$only" = pages ]; then
+echo
+echo "## Pages against maxrects-packer"
+echo
+PAGES=256x256 node bench/pack_compare.mjs "$build/spritestrip" "$build/bench/bench_pack_sizes"
 fi
 
 echo

@@ -10,8 +10,9 @@
 
 inline constexpr uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-// libpng's own default, which both reading paths keep: headers above this
-// many pixels per side are refused before anything is allocated for them.
+// libpng's own default: the quick path takes no wider or taller file, and
+// leaves it to libpng's row interface, whose limit the tool raises so that
+// it reads back its own strips of any width.
 inline constexpr uint32_t PNG_MAX_SIDE = 1000000;
 // PNG's own limit on a chunk's length.
 inline constexpr uint32_t PNG_MAX_CHUNK_LENGTH = 0x7FFFFFFF;

@@ -337,6 +337,66 @@ TEST_F(EndToEnd, ImagesClaimingTooManyPixelsAreRefusedAndTheRunGoesOn)
   EXPECT_TRUE(fs::exists(dir / "a_result.png"));
 }
 
+// Results are limited by the pages that would be written: a layout that
+// packs what a strip could not hold is not refused, a page no PNG reader
+// would take back is never written, and such a PNG given to the tool is
+// refused saying which limit it passes.
+TEST_F(EndToEnd, ResultsAreLimitedByThePagesWritten)
+{
+  // 200 bars of 100 x 1 and one line 1000 tall: as a strip 20201 x 1000.
+  Image thin = MakeImage(102, 1000, MAGENTA);
+  for (int y = 0; y < 1000; ++y)
+    thin.argb[static_cast<size_t>(y) * 102 + 101] = 0xFF000000;
+  for (int y = 0; y < 400; y += 2)
+    for (int x = 0; x < 100; ++x)
+      thin.argb[static_cast<size_t>(y) * 102 + static_cast<size_t>(x)] = 0xFF000000;
+  EncodePng(dir / "thin.png", thin);
+  // 317 x 317 dots: with --pad 9 a strip 1004881 wide.
+  Image dots = MakeImage(634, 634, MAGENTA);
+  for (int y = 0; y < 634; y += 2)
+    for (int x = 0; x < 634; x += 2)
+      dots.argb[static_cast<size_t>(y) * 634 + static_cast<size_t>(x)] = 0xFF000000;
+  EncodePng(dir / "dots.png", dots);
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err; // empty: a line naming what was written
+  } cases[] = {
+      {{"--max-pixels", "1000000", "thin.png"},
+       1,
+       "\"thin.png\": the result would reach 1011000 pixels, more than the 1000000 this tool makes; nothing "
+       "written\n"},
+      {{"--max-pixels", "1000000", "--layout", "packed", "thin.png"}, 0, ""},
+      {{"--pad", "9", "--layout", "packed", "dots.png"}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back() + " " + c.args.front());
+    std::vector<std::string> args = {"-b", "255,0,255", "--quiet"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult run = RunTool(args, "");
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (!c.err.empty()) {
+      EXPECT_EQ(run.err, c.err);
+    }
+  }
+  // What was written reads back.
+  const Image packed = DecodePng(dir / "dots_result.png");
+  EXPECT_LE(packed.width, 1000000);
+
+  // A strip wider than libpng reads by default is written, as a strip of
+  // the sheet's sprites always was, with a note; the tool reads it back.
+  const RunResult wide = RunTool({"-b", "255,0,255", "--pad", "9", "dots.png"}, "");
+  EXPECT_EQ(wide.status, 0);
+  EXPECT_NE(wide.err.find("\"dots.png\": the result is 1004881 pixels wide, wider than many PNG readers take "
+                          "(1000000, libpng's default); --layout packed or --max-width lays it out in rows\n"),
+            std::string::npos)
+      << wide.err;
+  fs::rename(dir / "dots_result.png", dir / "strip.png");
+  const RunResult back = RunTool({"-b", "255,0,255", "--quiet", "strip.png"}, "");
+  EXPECT_EQ(back.status, 0) << back.err;
+  EXPECT_TRUE(fs::exists(dir / "strip_result.png"));
+}
+
 // --max-pixels bounds the sheet too: every decoder refuses a sheet of more
 // pixels from its header, with the line of a sheet past the built-in limit,
 // and takes one of exactly that many.

@@ -468,5 +468,27 @@ TEST_F(FromAtlas, AsepriteRoundTripKeepsItsTags)
   EXPECT_EQ(FrameTags(ReadFileBytes(dir / "second" / "sheet_result_result_aseprite.json")), FrameTags(first));
 }
 
+// The tool reads back its own atlases of a sheet of 65,536 sprites (each
+// JSON form about 19 MB): every frame lands where the first run put it.
+TEST_F(FromAtlas, LargeAtlasesOfItsOwnReadBack)
+{
+  Image sheet = MakeImage(512, 512, MAGENTA);
+  Paint(sheet, 0, 0, 512, 512, 7);
+  EncodePng(dir / "sheet.png", sheet);
+  ASSERT_EQ(Run({"--grid", "2x2", "--layout", "packed", "--format", "json-hash", "--format", "json-array",
+                 "sheet.png"})
+                .status,
+            0);
+  const Image packed = DecodePng(dir / "sheet_result.png");
+  for (const char* atlas : {"sheet_result.json", "sheet_result_array.json"}) {
+    SCOPED_TRACE(atlas);
+    ASSERT_GT(fs::file_size(dir / atlas), 16u << 20);
+    const RunResult run = Run({"--out", std::string("again_") + atlas, "--layout", "packed", "--json",
+                               "--from-atlas", atlas, "sheet_result.png"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(DecodePng(dir / (std::string("again_") + atlas) / "sheet_result_result.png").argb, packed.argb);
+  }
+}
+
 } // namespace
 } // namespace test

@@ -88,6 +88,36 @@ TEST(Layout, RandomSpriteSetsKeepEveryRuleUnderEveryOption)
   }
 }
 
+// Sprites that fill many pages of a size limit (more than the skyline is
+// tried on): every page keeps its free space, so the pages come close to
+// the bound the sprites' area sets, with gaps, extrusion and turning.
+TEST(Layout, PackedPagesComeCloseToTheAreaBound)
+{
+  std::mt19937 random(4096);
+  for (const bool thin : {false, true})
+    for (const bool rotate : {false, true}) {
+      LayoutOptions o{1, LayoutKind::Packed, 128, 128};
+      o.extrude = rotate ? 1 : 0;
+      o.rotate = rotate;
+      std::vector<SpriteSize> sizes(5000);
+      double area = 0;
+      for (SpriteSize& s : sizes) {
+        const auto a = static_cast<int32_t>(2 + random() % (thin ? 5 : 20)), b = static_cast<int32_t>(8 + random() % 40);
+        s = thin && random() % 2 ? SpriteSize{b, a} : SpriteSize{a, thin ? b : a + b % 9};
+        area += static_cast<double>(s.w + o.gap + 2 * o.extrude) * (s.h + o.gap + 2 * o.extrude);
+      }
+      SCOPED_TRACE(std::string(thin ? "thin" : "uniform") + (rotate ? ", turned" : ""));
+      const Layout layout = LayOut(sizes, o);
+      // A turned sprite's frame has its sides swapped.
+      std::vector<SpriteSize> placed = sizes;
+      for (size_t i = 0; rotate && i < placed.size(); ++i)
+        if (layout.rotated.at(i))
+          std::swap(placed[i].w, placed[i].h);
+      CheckLayout(placed, o, layout);
+      EXPECT_LE(static_cast<double>(layout.pages.size()), 1.04 * area / (129.0 * 129.0) + 1);
+    }
+}
+
 TEST(Layout, PackedFillsAtLeastAsWellAsRows)
 {
   std::mt19937 random(77);

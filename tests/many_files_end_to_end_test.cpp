@@ -154,5 +154,29 @@ TEST_F(ManyFiles, AFrameNameTwoInputsWouldShareStopsTheAtlas)
   EXPECT_FALSE(fs::exists(dir / "o" / "pair.json"));
 }
 
+// Inputs cut side by side give the run one at a time gives: the same
+// lines in the same order and the same files.
+TEST_F(ManyFiles, JobsGiveTheLinesAndFilesOfOneAtATime)
+{
+  for (int i = 0; i < 8; ++i)
+    EncodePng(dir / ("s" + std::to_string(i) + ".png"),
+              Picture(24, 12, MAGENTA, i, 2, 5 + i, 6, 0xFF000000u + 0x101010u * static_cast<uint32_t>(i), 0xFFFFFFFF));
+  std::string lines[2], files[2];
+  for (int jobs = 1; jobs <= 2; ++jobs) {
+    std::vector<std::string> args = {"--atlas", "all", "--json", "--layout", "packed", "--background", "255,0,255",
+                                     "--jobs", std::to_string(jobs), "--out", (dir / ("o" + std::to_string(jobs))).string()};
+    for (int i = 0; i < 8; ++i)
+      args.push_back((dir / ("s" + std::to_string(i) + ".png")).string());
+    const RunResult run = RunTool(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    lines[jobs - 1] = run.out;
+    const fs::path out = dir / ("o" + std::to_string(jobs));
+    files[jobs - 1] = ReadFileBytes(out / "all.png") + ReadFileBytes(out / "all.json");
+  }
+  EXPECT_EQ(lines[1], lines[0]);
+  EXPECT_EQ(files[1], files[0]);
+  EXPECT_NE(lines[0].find("Bild \"s7.png\" (8)"), std::string::npos) << lines[0];
+}
+
 } // namespace
 } // namespace test

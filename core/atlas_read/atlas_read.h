@@ -12,10 +12,13 @@
 #include "core/frames/play_direction.h"
 #include "core/sprite.h"
 
-// The largest atlas file taken: a frame takes about 150 bytes in the most
-// verbose format, so this holds a hundred thousand of them, and a parsed
-// JSON file stays within a few hundred megabytes.
-inline constexpr int64_t MAX_ATLAS_BYTES = int64_t{16} << 20;
+// The largest atlas file taken. Readers keep each frame's rectangle, not its
+// text, and take a file in one pass (about 20 MB/s for JSON, faster for the
+// others), so a file this size takes some 13 s at worst. It holds the
+// tool's own atlases of sheets up to some 880,000 sprites (about 300 bytes
+// a frame in the most verbose format, JSON array): an 8192 x 8192 sheet of
+// 71,000 sprites writes 21 MB.
+inline constexpr int64_t MAX_ATLAS_BYTES = int64_t{256} << 20;
 // The longest frame or page name taken.
 inline constexpr size_t MAX_ATLAS_NAME = 4096;
 // The deepest nesting of JSON values or XML elements taken; the formats use

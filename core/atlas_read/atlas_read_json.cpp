@@ -14,20 +14,17 @@
 // the unrotated size; the cocos2d plist of the same layout says "rotated 90
 // degrees clockwise").
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
+#include "core/atlas_read/atlas_json_tree.h"
 #include "core/atlas_read/atlas_read.h"
+#include "core/layout/result_limit.h"
 
 namespace {
 
 using Json = nlohmann::json;
-
-// The frame names of a hash in the file's order: the parsed object keeps
-// them sorted.
-struct KeyOrder {
-  std::vector<std::string> frameNames;
-  std::string topKey;
-};
 
 int32_t Whole(const Json& object, const char* key, const std::string& where, int64_t min, bool required = true)
 {
@@ -94,17 +91,27 @@ const std::string& Text(const Json& object, const char* key, const std::string& 
   return item->get_ref<const std::string&>();
 }
 
-// The frames of an array, each named by its "filename".
-std::vector<NamedRect> ReadFrameArray(const Json& frames)
+// A frame of an array, named by its "filename".
+NamedRect ReadArrayFrame(const Json& entry)
 {
-  std::vector<NamedRect> rects;
-  for (const Json& entry : frames) {
-    const auto name = entry.is_object() ? entry.find("filename") : entry.end();
-    if (name == entry.end() || !name->is_string())
-      throw AtlasError("a frame of \"frames\" without a \"filename\"");
-    rects.push_back(ReadFrame(name->get<std::string>(), entry));
-  }
-  return rects;
+  const auto name = entry.is_object() ? entry.find("filename") : entry.end();
+  if (name == entry.end() || !name->is_string())
+    throw AtlasError("a frame of \"frames\" without a \"filename\"");
+  return ReadFrame(name->get<std::string>(), entry);
+}
+
+// Every key of a hash's frames given once.
+void CheckNamesOnce(const std::vector<NamedRect>& rects)
+{
+  std::vector<const std::string*> names;
+  names.reserve(rects.size());
+  for (const NamedRect& r : rects)
+    names.push_back(&r.name);
+  std::sort(names.begin(), names.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+  if (std::adjacent_find(names.begin(), names.end(), [](const std::string* a, const std::string* b) {
+        return *a == *b;
+      }) != names.end())
+    throw AtlasError("\"frames\" names a frame twice");
 }
 
 // Aseprite's frame tags, each the run of frames from "from" to "to".
@@ -135,8 +142,8 @@ std::vector<GivenAnimation> ReadFrameTags(const Json& tags, size_t frameCount)
   return animations;
 }
 
-// Phaser's multi-atlas: a page for each texture.
-std::vector<GivenAtlasPage> ReadTextures(const Json& textures)
+// Phaser's multi-atlas: a page for each texture, its frames read already.
+std::vector<GivenAtlasPage> ReadTextures(const Json& textures, std::vector<std::vector<NamedRect>>& rects)
 {
   if (!textures.is_array())
     throw AtlasError("\"textures\" is not an array");
@@ -150,7 +157,8 @@ std::vector<GivenAtlasPage> ReadTextures(const Json& textures)
     const auto frames = texture.find("frames");
     if (frames == texture.end() || !frames->is_array())
       throw AtlasError("texture \"" + page.image.substr(0, 64) + "\": no \"frames\" array");
-    page.rects = ReadFrameArray(*frames);
+    if (pages.size() < rects.size())
+      page.rects = std::move(rects[pages.size()]);
     pages.push_back(std::move(page));
   }
   return pages;
@@ -160,30 +168,27 @@ std::vector<GivenAtlasPage> ReadTextures(const Json& textures)
 
 std::vector<GivenAtlasPage> ReadJsonAtlas(std::string_view text)
 {
-  KeyOrder order;
-  // Refuses deep nesting as it comes, and notes the names of a hash's
-  // frames in order.
-  const Json::parser_callback_t note = [&order](int depth, Json::parse_event_t event, Json& parsed) {
-    if (depth > MAX_ATLAS_DEPTH)
-      throw AtlasError("nested deeper than " + std::to_string(MAX_ATLAS_DEPTH) + " levels");
-    if (event == Json::parse_event_t::key && parsed.is_string()) {
-      if (depth == 1)
-        order.topKey = parsed.get<std::string>();
-      else if (depth == 2 && order.topKey == "frames")
-        order.frameNames.push_back(parsed.get<std::string>());
+  // The frames as they come: of the top-level "frames", and of each
+  // texture's. Past MAX_SPRITES frames no sheet could give them all.
+  std::vector<NamedRect> topRects;
+  std::vector<std::vector<NamedRect>> textureRects;
+  size_t count = 0;
+  const auto frame = [&](int64_t place, const std::string* key, const Json& entry) {
+    if (++count > static_cast<size_t>(MAX_SPRITES))
+      throw AtlasError("more than the " + std::to_string(MAX_SPRITES) + " frames a sheet may give");
+    NamedRect rect = key ? ReadFrame(*key, entry) : ReadArrayFrame(entry);
+    if (place < 0) {
+      topRects.push_back(std::move(rect));
+      return;
     }
-    return true;
+    const size_t page = static_cast<size_t>(place);
+    if (textureRects.size() <= page)
+      textureRects.resize(page + 1);
+    textureRects[page].push_back(std::move(rect));
   };
-  Json root;
-  try {
-    root = Json::parse(text.begin(), text.end(), note);
-  } catch (const Json::parse_error& error) {
-    throw AtlasError("not valid JSON (at byte " + std::to_string(error.byte) + ")");
-  } catch (const Json::out_of_range&) {
-    throw AtlasError("not valid JSON: a number past the largest it may be");
-  }
+  const Json root = ParseAtlasJson(text, frame);
   if (root.is_object() && root.contains("textures") && !root.contains("frames"))
-    return ReadTextures(root["textures"]);
+    return ReadTextures(root.at("textures"), textureRects);
   if (!root.is_object() || !root.contains("frames"))
     throw AtlasError("JSON without \"frames\" or \"textures\": not an atlas of a known format");
   GivenAtlasPage page;
@@ -203,17 +208,12 @@ std::vector<GivenAtlasPage> ReadJsonAtlas(std::string_view text)
       frameTags = &*tags;
     }
   }
-  const Json& frames = root["frames"];
-  if (frames.is_object()) {
-    if (order.frameNames.size() != frames.size())
-      throw AtlasError("\"frames\" names a frame twice");
-    for (const std::string& name : order.frameNames)
-      page.rects.push_back(ReadFrame(name, frames[name]));
-  } else if (frames.is_array()) {
-    page.rects = ReadFrameArray(frames);
-  } else {
+  const Json& frames = root.at("frames");
+  if (frames.is_object())
+    CheckNamesOnce(topRects);
+  else if (!frames.is_array())
     throw AtlasError("\"frames\" is neither an object nor an array");
-  }
+  page.rects = std::move(topRects);
   if (frameTags)
     page.animations = ReadFrameTags(*frameTags, page.rects.size());
   return {std::move(page)};

@@ -42,10 +42,12 @@ class XmlReader {
 public:
   explicit XmlReader(std::string_view text) : _text(text) {}
 
-  // Every element in document order, with its depth below the root.
-  std::vector<XmlElement> Elements()
+  // Hands every element to take in document order, with its depth below
+  // the root, as soon as its tag is read: none is kept, so the memory held
+  // does not grow with the file.
+  template <typename Take>
+  void Elements(const Take& take)
   {
-    std::vector<XmlElement> elements;
     std::vector<std::string> open;
     bool rootSeen = false;
     while (true) {
@@ -90,12 +92,11 @@ public:
           SkipSpace();
           element.attributes.emplace_back(std::move(key), Value());
         }
-        elements.push_back(std::move(element));
+        take(element);
       }
     }
     if (!open.empty() || !rootSeen)
       Fail("no complete root element");
-    return elements;
   }
 
 private:
@@ -210,15 +211,17 @@ int32_t Whole(const XmlElement& e, const char* key, const std::string& where, bo
 
 std::vector<GivenAtlasPage> ReadStarlingAtlas(std::string_view text)
 {
-  const std::vector<XmlElement> elements = XmlReader(text).Elements();
-  if (elements.front().name != "TextureAtlas")
-    throw AtlasError("XML whose root is not TextureAtlas: not an atlas of a known format");
   GivenAtlasPage page;
-  if (const std::string* image = elements.front().Attribute("imagePath"))
-    page.image = *image;
-  for (const XmlElement& e : elements) {
+  XmlReader(text).Elements([&page](const XmlElement& e) {
+    if (e.depth == 0) {
+      if (e.name != "TextureAtlas")
+        throw AtlasError("XML whose root is not TextureAtlas: not an atlas of a known format");
+      if (const std::string* image = e.Attribute("imagePath"))
+        page.image = *image;
+      return;
+    }
     if (e.depth != 1 || e.name != "SubTexture")
-      continue;
+      return;
     const std::string* name = e.Attribute("name");
     if (!name)
       throw AtlasError("a SubTexture without a name");
@@ -236,6 +239,6 @@ std::vector<GivenAtlasPage> ReadStarlingAtlas(std::string_view text)
       r.source = {-Whole(e, "frameX", where, false), -Whole(e, "frameY", where, false),
                   Whole(e, "frameWidth", where, true), Whole(e, "frameHeight", where, true)};
     page.rects.push_back(std::move(r));
-  }
+  });
   return {std::move(page)};
 }

@@ -4,6 +4,7 @@
 
 #include "core/layout/layout.h"
 #include "core/layout/layout_maxrects.h"
+#include "core/layout/layout_pages.h"
 
 namespace {
 
@@ -143,6 +144,11 @@ constexpr size_t FEW_SPRITES = 128;
 constexpr double FEW_SPRITES_WIDTHS = 13;
 constexpr int64_t SKYLINE_WIDTHS = 256;
 constexpr int64_t FEW_SPRITES_BUDGET = 2000000;
+// Sprites that fill several pages of a size limit are packed onto them by
+// free rectangles when a page would take at most this many of them (each
+// box's place costs a look at its page's free rectangles, about as many as
+// the page's boxes).
+constexpr double PAGE_SPRITES = 4096;
 // Pages of the free-rectangle search are at most this many times as long as
 // wide or as wide as long.
 constexpr int64_t LONGEST_SIDE_RATIO = 4;
@@ -485,6 +491,43 @@ std::vector<SpriteSize> Transposed(const std::vector<SpriteSize>& sizes)
   return out;
 }
 
+// Whether the sprites fill more than one page of the size limit, each page
+// taking few enough of them for the free-rectangle pages.
+bool FillsPages(const std::vector<SpriteSize>& sizes, const LayoutOptions& options)
+{
+  if (options.maxWidth <= 0 || options.maxHeight <= 0 || sizes.empty())
+    return false;
+  double area = 0;
+  for (const SpriteSize& s : sizes)
+    area += static_cast<double>(s.w + options.gap) * (s.h + options.gap);
+  const double page = static_cast<double>(options.maxWidth + options.gap) * (options.maxHeight + options.gap);
+  return area > page && static_cast<double>(sizes.size()) * page / area <= PAGE_SPRITES;
+}
+
+// Free rectangles kept on every page: each order (longest side, area and
+// height first) under the short-side and the area rules.
+void SearchPages(const std::vector<SpriteSize>& sizes, const LayoutOptions& options, int64_t pageLimit, Packing& best)
+{
+  const std::vector<std::vector<size_t>> orders = {
+      SortedBy(sizes, [](SpriteSize s) { return std::max(s.w, s.h); }),
+      SortedBy(sizes, [](SpriteSize s) { return int64_t{s.w} * s.h; }),
+      SortedBy(sizes, [](SpriteSize s) { return s.h; }),
+  };
+  for (const FreeRectRule rule : {FreeRectRule::ShortSide, FreeRectRule::Area})
+    for (const std::vector<size_t>& order : orders) {
+      Packing packing;
+      try {
+        packing.layout =
+            PackPages(sizes, order, options.maxWidth, options.maxHeight, options.gap, rule, options.rotate, pageLimit);
+      } catch (const ResultTooLarge&) {
+        continue;
+      }
+      packing.area = AreaOf(packing.layout);
+      if (packing.Beats(best))
+        best = std::move(packing);
+    }
+}
+
 Packing PackBest(const std::vector<SpriteSize>& sizes, const LayoutOptions& options, int64_t pageLimit)
 {
   const int64_t height = options.maxHeight > 0 ? options.maxHeight : INT64_MAX / 4;
@@ -523,8 +566,12 @@ Packing PackBest(const std::vector<SpriteSize>& sizes, const LayoutOptions& opti
   // but every width once in height order (the area order is slower and
   // rarely better on many sprites; the widest page often wins there).
   size_t tries = std::clamp<size_t>(MANY_SPRITES / std::max<size_t>(sizes.size(), 1), widths.size(), 2 * widths.size());
+  // The skyline offers every box to every open page in turn: over many
+  // pages that costs boxes times pages, so many sprites that fill pages
+  // get the free-rectangle pages alone.
+  const bool pages = FillsPages(sizes, options);
   for (const bool turn : {false, true}) {
-    if (turn && !options.rotate)
+    if ((turn && !options.rotate) || (pages && sizes.size() > FREE_RECT_SPRITES))
       break;
     size_t left = tries;
     for (const std::vector<size_t>* order : {&byHeight, &byArea})
@@ -545,6 +592,8 @@ Packing PackBest(const std::vector<SpriteSize>& sizes, const LayoutOptions& opti
           best = std::move(packing);
       }
   }
+  if (pages)
+    SearchPages(sizes, options, pageLimit, best);
   if (best.layout.pages.size() == 1 && sizes.size() <= FREE_RECT_SPRITES)
     SearchFreeRects(sizes, {byArea, byHeight}, options, best);
   if (best.layout.pages.size() == 1 && sizes.size() <= FEW_SPRITES) {

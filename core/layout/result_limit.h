@@ -32,6 +32,14 @@ inline constexpr int64_t MAX_PAGES = int64_t{1} << 16;
 // high needs a few hundred thousand.
 inline constexpr int64_t MAX_RUNS = int64_t{1} << 23;
 
+// libpng refuses to read a PNG with a side past a million pixels unless its
+// reader raises the limit (user_width_max and user_height_max), and so do
+// most tools built on it. Such a page is still a valid PNG, and the strip
+// a sheet's sprites make is written whatever its width, as it always was;
+// the tool reads it back (its own limit is on pixels), and a note says
+// that other readers may not.
+inline constexpr int64_t MAX_READABLE_SIDE = 1000000;
+
 struct ResultLimits {
   // The most pixels the sprites' boxes (copied or only erased) may add up
   // to, and the most pixels the result may hold.
@@ -142,7 +150,10 @@ private:
 };
 
 // The strip's size as sprites join it: the sum of their widths and the
-// gaps between them, times the tallest.
+// gaps between them, times the tallest. Only a strip without a width limit
+// is one page whose size is known as the sprites come; this is a lower
+// bound (extrusion and the other limits are checked on the laid out pages),
+// so a sheet is stopped early, before the rest of it is cut.
 class StripTally {
 public:
   StripTally(int32_t gap, int64_t limit) : _gap(gap), _limit(limit) {}

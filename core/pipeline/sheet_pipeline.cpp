@@ -181,10 +181,16 @@ std::vector<Sprite> Cut(SheetInput& input, const SheetSettings& settings, const 
                         const GridOptions& grid, SheetSink& sink, std::vector<PlannedAnimation>& atlasAnimations)
 {
   std::vector<Sprite> sprites;
-  StripTally strip(settings.pad, settings.cut.limits.pixels);
+  // An unbounded strip is refused as soon as it passes a limit; every other
+  // layout's pages are checked once laid out.
+  const LayoutOptions& layout = settings.layout;
+  std::optional<StripTally> strip;
+  if (layout.kind == LayoutKind::Strip && layout.maxWidth == 0 && !settings.dedupe)
+    strip.emplace(settings.pad, settings.cut.limits.pixels);
   const int32_t rows = input.image->height;
   const SpriteSink keep = [&](Sprite sprite, const PixelRect& box) {
-    strip.Add(sprite.w, sprite.h);
+    if (strip)
+      strip->Add(sprite.w, sprite.h);
     sink.Sprite(box, std::max(sprite.y, 0), rows);
     sprites.push_back(std::move(sprite));
   };
@@ -448,7 +454,12 @@ bool MakePages(std::vector<CutInput> inputs, const PagesNamed& named, const Shee
   int32_t widest = 0;
   for (const PageSize& page : layout.pages)
     widest = std::max(widest, page.width);
-  if (widest > WIDEST_COMMON_TEXTURE)
+  if (widest > MAX_READABLE_SIDE)
+    sink.Note(SheetNote::WideResult, "the result is " + std::to_string(widest) +
+                                         " pixels wide, wider than many PNG readers take (" +
+                                         std::to_string(MAX_READABLE_SIDE) +
+                                         ", libpng's default); --layout packed or --max-width lays it out in rows");
+  else if (widest > WIDEST_COMMON_TEXTURE)
     sink.Note(SheetNote::WideResult, "the result is " + std::to_string(widest) +
                                          " pixels wide, wider than many GPUs take (" +
                                          std::to_string(WIDEST_COMMON_TEXTURE) +

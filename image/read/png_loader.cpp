@@ -53,7 +53,10 @@ public:
     if (_info) {
       png_set_sig_bytes(_png, PNG_SIGNATURE_BYTES);
       png_set_read_fn(_png, this, ReadFromStream);
-      png_set_user_limits(_png, PNG_MAX_SIDE, PNG_MAX_SIDE);
+      // libpng's own check would call a wider file damaged: the tool
+      // reads back the strips it writes, however wide, and its limit is on
+      // the pixels (RefuseHugeImage).
+      png_set_user_limits(_png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     }
   }
 
@@ -101,6 +104,8 @@ private:
   bool ReadRows()
   {
     png_read_info(_png, _info);
+    const png_uint_32 width = png_get_image_width(_png, _info);
+    const png_uint_32 height = png_get_image_height(_png, _info);
     // The samples as the file stores them, before any transform widens them.
     const int64_t storedBits = int64_t{png_get_bit_depth(_png, _info)} * png_get_channels(_png, _info);
     // Palette to RGB, grey below 8 bits scaled to 0-255, a transparency
@@ -117,13 +122,9 @@ private:
       png_set_filler(_png, 0xFF, PNG_FILLER_AFTER);
     png_read_update_info(_png, _info);
 
-    const png_uint_32 width = png_get_image_width(_png, _info);
-    const png_uint_32 height = png_get_image_height(_png, _info);
     const std::optional<PixelFormat> format =
         widen ? std::optional<PixelFormat>(FORMAT_RGBA8888) : PixmapFormat(png_get_color_type(_png, _info));
     if (png_get_bit_depth(_png, _info) != 8 || !format)
-      return false;
-    if (width > PNG_MAX_SIDE || height > PNG_MAX_SIDE)
       return false;
     RefuseHugeImage(width, height);
     // Every pixel's stored bits have to come out of the image data, which
