@@ -26,12 +26,15 @@
 #   9. pages: random sets of 1,000 to 65,536 sizes packed onto 256 x 256
 #      pages against maxrects-packer (needs node and "npm ci" in bench/;
 #      "bench/run.sh pages", skipped otherwise).
+#  10. many files, one atlas: 1,000 and 10,000 small PNG files packed by
+#      --atlas --whole against free-tex-packer-core (needs node and "npm ci"
+#      in bench/; "bench/run.sh many", skipped otherwise).
 # A full run takes about fifteen minutes. Needs GNU time (Debian package time).
 # "bench/run.sh writer" runs the third alone, "bench/run.sh jobs" the fourth,
 # "bench/run.sh palette" the fifth, "bench/run.sh webp" the sixth,
 # "bench/run.sh grid" the seventh.
 #
-# Usage: bench/run.sh [writer|jobs|palette|webp|grid|atlas|pages]
+# Usage: bench/run.sh [writer|jobs|palette|webp|grid|atlas|pages|many]
 set -euo pipefail
 only=${1:-}
 cd "$(dirname "$0")/.."
@@ -47,7 +50,7 @@ cmake --build "$build" -j2 >>"$log" 2>&1 || { cat "$log"; exit 1; }
 
 mkdir -p "$sheets" "$out"
 # The palette part works on the corpus alone.
-if [ "$only" != palette ] && [ "$only" != webp ] && [ "$only" != grid ] && [ "$only" != atlas ] && [ "$only" != pages ] && { [ ! -s "$sheets/manifest.txt" ] || [ "$build/bench/bench_make_sheets" -nt "$sheets/manifest.txt" ]; }; then
+if [ "$only" != palette ] && [ "$only" != webp ] && [ "$only" != grid ] && [ "$only" != atlas ] && [ "$only" != pages ] && [ "$only" != many ] && { [ ! -s "$sheets/manifest.txt" ] || [ "$build/bench/bench_make_sheets" -nt "$sheets/manifest.txt" ]; }; then
   echo "generating sheets in $sheets ..." >&2
   "$build/bench/bench_make_sheets" "$sheets" 2>/dev/null
 fi
@@ -297,6 +300,8 @@ echo "$rows"
 # Target: on every shape of sheet, the detector within 2 x the cut.
 worst=$(echo "$rows" | awk -F'|' 'NR > 2 { if ($8 + 0 > w) w = $8 + 0 } END { print w + 0 }')
 [ "$(calc %d "$worst <= 2")" = 1 ] || missed+=("grid detection: $worst x the cut on some sheet, more than 2 x")
+fi
+
 if [ -z "$only" ] || [ "$only" = atlas ]; then
 echo
 echo "## Atlas reading"
@@ -316,6 +321,20 @@ echo
 echo "## Pages against maxrects-packer"
 echo
 PAGES=256x256 node bench/pack_compare.mjs "$build/spritestrip" "$build/bench/bench_pack_sizes"
+fi
+
+if [ "$only" = many ]; then
+echo
+echo "## Many files, one atlas, against free-tex-packer-core"
+echo
+rows=$(node bench/many_files.mjs "$build/spritestrip" 1000 10000)
+echo "$rows"
+# At least 5 x quicker than the peer, and at least its fill.
+while IFS='|' read -r _ files toolS _ _ toolFill peerS _ _ peerFill _; do
+  [[ "$files" =~ [0-9] ]] || continue
+  [ "$(calc %d "$peerS >= 5 * $toolS")" = 1 ] || missed+=("many files: $files files in $toolS s against the peer's $peerS s, less than 5 x quicker")
+  [ "$(calc %d "$toolFill >= $peerFill")" = 1 ] || missed+=("many files: fill $toolFill on $files files, below the peer's $peerFill")
+done <<<"$rows"
 fi
 
 echo
