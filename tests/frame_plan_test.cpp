@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <regex>
+#include <tuple>
 
 #include "core/atlas/atlas.h"
 #include "core/frames/frame_plan.h"
@@ -112,6 +113,26 @@ TEST(FramePlan, GroupsRowsColumnsAllNamesAndByHand)
   EXPECT_EQ(byHand({"b", {}, PixelRect{0, 0, 18, 19}}), (Frames{0, 1, 3, 4}));
   EXPECT_THROW(byHand({"c", {{3, 6}}, std::nullopt}), SheetRefusal);
   EXPECT_THROW(byHand({"d", {}, PixelRect{100, 0, 5, 5}}), SheetRefusal);
+}
+
+// A row of frames with a puff of smoke beside them: the puff leaves the
+// row's animation and stays a frame; rows of two, and a frame a sixteenth
+// of the median or more, are left alone.
+TEST(FramePlan, SpecksLeaveTheirAnimation)
+{
+  std::vector<Sprite> sprites;
+  for (const auto& [x, w, h] : std::vector<std::tuple<int, int, int>>{{0, 8, 8}, {10, 2, 1}, {20, 8, 9}, {30, 7, 8},
+                                                                    {40, 4, 4}})
+    sprites.push_back({nullptr, w, h, x, 0, {}, 0, {}});
+  sprites.push_back({nullptr, 1, 1, 0, 30, {}, 0, {}});
+  sprites.push_back({nullptr, 9, 9, 10, 30, {}, 0, {}});
+  FramePlanOptions options;
+  options.animations = true;
+  FramePlan plan = PlanFrames("s", sprites, options);
+  EXPECT_EQ(DropSpecks(plan, sprites), (std::vector<size_t>{1}));
+  EXPECT_EQ(plan.animations[0].frames, (std::vector<size_t>{0, 2, 3, 4}));
+  EXPECT_EQ(plan.animations[1].frames, (std::vector<size_t>{5, 6}));
+  EXPECT_EQ(plan.frames.size(), 7u);
 }
 
 TEST(FramePlan, AnimationsByTrailingNumbers)

@@ -165,3 +165,13 @@ PlannedAnimation AnimationByHand(const HandAnimation& hand, const FramePlan& pla
 // offset.
 void AlignAnimationFrames(const FramePlan& plan, std::span<Sprite> sprites, const std::vector<bool>& groups,
                           bool columns);
+
+// Specks: a frame of an animation of at least SPECK_FEWEST_FRAMES frames
+// whose area is less than 1 / SPECK_SHARE of the animation's median frame
+// area (a puff of smoke cut as a frame of its own) is left out of that
+// animation; it stays a frame of the atlas. Gives the frame numbers left
+// out of any animation, in order. Frames planned again need
+// NameFramesAfterTheirAnimations after.
+inline constexpr size_t SPECK_FEWEST_FRAMES = 3;
+inline constexpr int64_t SPECK_SHARE = 16;
+std::vector<size_t> DropSpecks(FramePlan& plan, std::span<const Sprite> sprites);

@@ -292,7 +292,7 @@ namespace {
 // With several inputs a frame name (or animation name) that two of them
 // make is refused, naming both.
 FramePlan PlanInputs(const std::vector<CutInput>& inputs, const std::vector<Sprite>& sprites,
-                     const std::vector<size_t>& counts, const SheetSettings& settings)
+                     const std::vector<size_t>& counts, const SheetSettings& settings, SheetSink& sink)
 {
   using Groups = SheetSettings::AnimationGroups;
   // Groups of one sheet's frames are planned with the sheet; animations by
@@ -353,9 +353,29 @@ FramePlan PlanInputs(const std::vector<CutInput>& inputs, const std::vector<Spri
   } else if (settings.animations && settings.animationGroups == Groups::Names) {
     all.animations = AnimationsByName(all.frames);
   }
+  // Rows, columns or a sheet's frames grouped by where they lie may hold
+  // specks the cut found; animations named by hand, by the frames' names
+  // or by an atlas keep every frame they list.
+  bool specksLeftOut = false;
+  if (perSheet && std::none_of(inputs.begin(), inputs.end(), [](const CutInput& i) { return i.atlasFrames; })) {
+    const std::vector<size_t> specks = DropSpecks(all, sprites);
+    specksLeftOut = !specks.empty();
+    if (specksLeftOut) {
+      std::string words = std::to_string(specks.size()) + (specks.size() == 1 ? " frame" : " frames") +
+                          " far smaller than the rest of " + (specks.size() == 1 ? "its" : "their") +
+                          " animation left out of it (still in the atlas): ";
+      constexpr size_t NAMED = 4;
+      for (size_t k = 0; k < specks.size() && k < NAMED; ++k)
+        words += (k ? ", " : "") + all.frames[specks[k]].name;
+      if (specks.size() > NAMED)
+        words += " \u2026 and " + std::to_string(specks.size() - NAMED) + " more";
+      sink.Note(SheetNote::Specks, words);
+    }
+  }
   // The inputs' animations are numbered on, or replaced: each frame's is
   // found again.
-  if (inputs.size() > 1 || !settings.handAnimations.empty() || settings.animationGroups == Groups::Names)
+  if (inputs.size() > 1 || !settings.handAnimations.empty() || settings.animationGroups == Groups::Names ||
+      specksLeftOut)
     NameFramesAfterTheirAnimations(all);
   return all;
 }
@@ -421,7 +441,7 @@ bool MakePages(std::vector<CutInput> inputs, const PagesNamed& named, const Shee
   // alone needs neither.
   FramePlan plan;
   if (settings.split || settings.preview || !formats.empty() || sink.WantsWholeAtlas())
-    plan = PlanInputs(inputs, sprites, counts, settings);
+    plan = PlanInputs(inputs, sprites, counts, settings, sink);
   if (settings.alignAnimations && !plan.animations.empty()) {
     // Only frames cut as groups: a grid cell or an atlas's source box
     // already says where a frame sat.

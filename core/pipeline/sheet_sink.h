@@ -19,6 +19,7 @@ enum class SheetNote {
   NoSprites,    // the sheet is background alone: nothing is made
   Duplicates,   // sprites that repeat another's pixels, stored once
   WideResult,   // a page wider than many GPUs take
+  Specks,       // frames far smaller than the rest of their animation, left out of it
 };
 
 class SheetSink {
