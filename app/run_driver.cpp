@@ -101,19 +101,18 @@ std::string StageWords(SheetStage stage)
   return {};
 }
 
-// The stages for one image after it is announced: the background chosen
-// (asked for on the console unless given), then the pipeline. Gives 1 when
-// a file of the sheet could not be written, else 0; a sheet that cannot be
-// processed raises SheetRefusal (or std::bad_alloc), with stage telling how
-// far it came. frames tells how an animation's frames lie in image.
-int RunStages(const std::string& path, PixmapRef image, const AnimationFrames& frames, const Options& options,
-              const GivenAtlas& atlas, SheetFiles& files, SheetStage& stage)
+// A read image made ready for the pipeline: its background chosen (asked
+// for on the console unless given) and, with --from-atlas, its page of the
+// atlas found. name is what its frames call the sheet (empty: its file
+// name). Raises SheetRefusal when the atlas cannot be used for it.
+SheetInput InputOf(const std::string& path, const std::string& name, ImageRead& read, const Options& options,
+                   const GivenAtlas& atlas)
 {
-  stage = SheetStage::Cut;
   SheetInput input;
   input.path = path;
-  input.image = std::move(image);
-  input.frames = frames;
+  input.name = name;
+  input.image = std::move(read.image);
+  input.frames = read.frames;
   input.colour = ChooseBackground(options.background, *input.image, FileNamePart(path), options.quiet);
   StartProgress("cutting " + FileNamePart(path));
   if (options.fromAtlas) {
@@ -126,6 +125,18 @@ int RunStages(const std::string& path, PixmapRef image, const AnimationFrames& f
       throw SheetRefusal("atlas " + Quoted(*options.fromAtlas) + ": " + refusal.what());
     }
   }
+  return input;
+}
+
+// The stages for one image after it is announced. Gives 1 when a file of
+// the sheet could not be written, else 0; a sheet that cannot be processed
+// raises SheetRefusal (or std::bad_alloc), with stage telling how far it
+// came.
+int RunStages(const std::string& path, ImageRead& read, const Options& options, const GivenAtlas& atlas,
+              SheetFiles& files, SheetStage& stage)
+{
+  stage = SheetStage::Cut;
+  SheetInput input = InputOf(path, {}, read, options, atlas);
   ToolSheetSink sink(path, options, files);
   return RunSheetPipeline(std::move(input), options, sink, stage) ? 0 : 1;
 }
@@ -235,7 +246,7 @@ int ProcessSheet(const std::string& path, const Options& options, const GivenAtl
   SheetStage stage = SheetStage::Cut;
   status = 1;
   try {
-    status = RunStages(path, std::move(read->image), read->frames, options, atlas, files, stage);
+    status = RunStages(path, *read, options, atlas, files, stage);
   } catch (const SheetRefusal& refusal) {
     Stopped(path, std::string(refusal.what()) + "; nothing written");
   } catch (const std::bad_alloc&) {
@@ -310,23 +321,7 @@ int CutAtlasInput(const AtlasInput& input, const Options& options, const GivenAt
   SheetFiles files(output, input.path);
   SheetStage stage = SheetStage::Cut;
   try {
-    SheetInput sheet;
-    sheet.path = input.path;
-    sheet.name = input.name;
-    sheet.image = std::move(read->image);
-    sheet.frames = read->frames;
-    sheet.colour = ChooseBackground(options.background, *sheet.image, FileNamePart(input.path), options.quiet);
-    StartProgress("cutting " + FileNamePart(input.path));
-    if (options.fromAtlas) {
-      if (!atlas.error.empty())
-        throw SheetRefusal(atlas.error);
-      sheet.atlasName = *options.fromAtlas;
-      try {
-        sheet.atlasPage = &PageForSheet(atlas.pages, FileNamePart(input.path));
-      } catch (const AtlasError& refusal) {
-        throw SheetRefusal("atlas " + Quoted(*options.fromAtlas) + ": " + refusal.what());
-      }
-    }
+    SheetInput sheet = InputOf(input.path, input.name, *read, options, atlas);
     ToolSheetSink sink(input.path, options, files);
     CutInput one = CutSheet(std::move(sheet), options, sink, stage);
     if (one.sprites.empty()) {
