@@ -36,7 +36,7 @@ PixmapRef FlatSprites(int32_t width, int32_t height, uint32_t seed)
   for (int32_t top = 0; top + 8 <= height; top += 40)
     for (int32_t left = 0; left + 8 <= width;) {
       const int32_t w = std::min<int32_t>(width - left, 8 + static_cast<int32_t>(NextRandom(state) % 24));
-      const int32_t h = 8 + static_cast<int32_t>(NextRandom(state) % 30);
+      const int32_t h = std::min<int32_t>(height - top, 8 + static_cast<int32_t>(NextRandom(state) % 30));
       const uint32_t colour = 0xFF000000 | (NextRandom(state) & 0xFFFFFF);
       for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
