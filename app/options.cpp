@@ -327,7 +327,7 @@ const std::vector<OptionEntry>& OptionTable()
        "format that carries animations; none (default)",
        "spritestrip --animations rows --format godot walk.png",
        Valued([](Options& o, const std::string& v) {
-         using Groups = SheetSettings::AnimationGroups;
+         using Groups = FrameGrouping;
          static const std::pair<const char*, Groups> kinds[] = {
              {"rows", Groups::Rows}, {"columns", Groups::Columns}, {"all", Groups::All}, {"names", Groups::Names}};
          o.animations = v != "none";
@@ -808,7 +808,7 @@ std::string Conflict(const CLI::App& app, const Options& o)
     return o.handAnimations.empty()
                ? "--animation-names names the animations of --animations (or {anim} in --name): give one"
                : "--animation gives its animation a name: it does not go with --animation-names";
-  if (app.count("--animation-names") > 0 && o.animationGroups == SheetSettings::AnimationGroups::Names &&
+  if (app.count("--animation-names") > 0 && o.animationGroups == FrameGrouping::Names &&
       o.animations)
     return "--animations names takes the animations' names from the frames': it does not go with --animation-names";
   if (!o.preview && app.count("--preview-scale") > 0)

@@ -166,3 +166,8 @@ std::string PageName(const std::string& base, int32_t page);
 // "NAME" for the first page, "NAME_1", ... for further ones: the pages of
 // an atlas of many inputs (--atlas NAME).
 std::string AtlasPageName(const std::string& name, int32_t page);
+// A page's name as a run names them: an atlas's (atlasPages) or a sheet's.
+inline std::string PageName(const std::string& base, bool atlasPages, int32_t page)
+{
+  return atlasPages ? AtlasPageName(base, page) : PageName(base, page);
+}

@@ -88,8 +88,7 @@ Atlas DescribeAtlas(const AtlasSource& source, const Layout& layout, int32_t fir
   atlas.premultiplied = source.premultiplied;
   for (int32_t p = firstPage; p < firstPage + pageCount; ++p) {
     const PageSize size = layout.pages[static_cast<size_t>(p)];
-    const std::string name = source.atlasPages ? AtlasPageName(source.base, p) : PageName(source.base, p);
-    atlas.pages.push_back({name + ".png", size.width, size.height});
+    atlas.pages.push_back({PageName(source.base, source.atlasPages, p) + ".png", size.width, size.height});
   }
 
   const size_t count = frames.size();

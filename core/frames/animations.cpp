@@ -41,7 +41,8 @@ FramePlan PlanFrames(const std::string& sheet, std::span<const Sprite> sprites, 
   std::vector<std::vector<size_t>> groups;
   const char* suffix = "_row";
   switch (options.grouping) {
-  case FrameGrouping::Rows: groups = rows; break;
+  case FrameGrouping::Rows:
+  case FrameGrouping::Names: groups = rows; break;
   case FrameGrouping::Columns:
     groups = options.gridRows ? GridColumns(sprites) : ReadingColumns(sprites);
     suffix = "_col";

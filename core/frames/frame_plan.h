@@ -73,9 +73,11 @@ struct PlannedAnimation {
   PlayDirection direction = PlayDirection::Forward;
 };
 
-// Which frames play as one animation: each row, each column, or all of a
-// sheet's frames in reading order.
-enum class FrameGrouping { Rows, Columns, All };
+// Which frames play as one animation: each row, each column, all of a
+// sheet's frames in reading order, or frames named alike but for a
+// trailing number, which are found once every input's frames are named
+// (AnimationsByName); for {anim} those frames go by rows.
+enum class FrameGrouping { Rows, Columns, All, Names };
 
 struct FramePlanOptions {
   bool cutOrder = false;    // number frames as they were cut

@@ -294,13 +294,10 @@ namespace {
 FramePlan PlanInputs(const std::vector<CutInput>& inputs, const std::vector<Sprite>& sprites,
                      const std::vector<size_t>& counts, const SheetSettings& settings, SheetSink& sink)
 {
-  using Groups = SheetSettings::AnimationGroups;
   // Groups of one sheet's frames are planned with the sheet; animations by
   // name or by hand are found once every frame is named.
-  const bool perSheet = settings.animations && settings.handAnimations.empty() && settings.animationGroups != Groups::Names;
-  const FrameGrouping grouping = settings.animationGroups == Groups::Columns ? FrameGrouping::Columns
-                                 : settings.animationGroups == Groups::All   ? FrameGrouping::All
-                                                                             : FrameGrouping::Rows;
+  const bool byName = settings.animationGroups == FrameGrouping::Names;
+  const bool perSheet = settings.animations && settings.handAnimations.empty() && !byName;
   FramePlan all;
   all.fps = settings.fps;
   size_t spritesBefore = 0;
@@ -312,7 +309,7 @@ FramePlan PlanInputs(const std::vector<CutInput>& inputs, const std::vector<Spri
     const std::span<const Sprite> own(sprites.data() + spritesBefore, counts[i]);
     FramePlan plan = PlanFrames(input.name, own,
                                 {settings.cutOrder || input.atlasFrames, input.gridFrames,
-                                 settings.name ? &*settings.name : nullptr, perSheet, grouping,
+                                 settings.name ? &*settings.name : nullptr, perSheet, settings.animationGroups,
                                  std::vector<std::string>(settings.animationNames.begin() + static_cast<ptrdiff_t>(named),
                                                           settings.animationNames.end()),
                                  settings.fps, input.atlasAnimations});
@@ -350,7 +347,7 @@ FramePlan PlanInputs(const std::vector<CutInput>& inputs, const std::vector<Spri
     all.animations.clear();
     for (const HandAnimation& hand : settings.handAnimations)
       all.animations.push_back(AnimationByHand(hand, all, sprites));
-  } else if (settings.animations && settings.animationGroups == Groups::Names) {
+  } else if (settings.animations && byName) {
     all.animations = AnimationsByName(all.frames);
   }
   // Rows, columns or a sheet's frames grouped by where they lie may hold
@@ -374,8 +371,7 @@ FramePlan PlanInputs(const std::vector<CutInput>& inputs, const std::vector<Spri
   }
   // The inputs' animations are numbered on, or replaced: each frame's is
   // found again.
-  if (inputs.size() > 1 || !settings.handAnimations.empty() || settings.animationGroups == Groups::Names ||
-      specksLeftOut)
+  if (inputs.size() > 1 || !settings.handAnimations.empty() || byName || specksLeftOut)
     NameFramesAfterTheirAnimations(all);
   return all;
 }
@@ -450,10 +446,10 @@ bool MakePages(std::vector<CutInput> inputs, const PagesNamed& named, const Shee
     for (size_t i = 0; i < inputs.size(); ++i)
       groups.insert(groups.end(), counts[i], !inputs[i].gridFrames && !inputs[i].atlasFrames);
     AlignAnimationFrames(plan, sprites, groups,
-                         settings.animationGroups == SheetSettings::AnimationGroups::Columns &&
+                         settings.animationGroups == FrameGrouping::Columns &&
                              settings.handAnimations.empty());
   }
-  const auto pageName = [&](int32_t page) { return named.atlas ? AtlasPageName(base, page) : PageName(base, page); };
+  const auto pageName = [&](int32_t page) { return PageName(base, named.atlas, page); };
   LayoutOptions layoutOptions = settings.layout;
   layoutOptions.gap = settings.pad;
   const Layout layout = settings.dedupe ? LayOutShared(SizesOf(sprites), original, layoutOptions, settings.cut.limits)

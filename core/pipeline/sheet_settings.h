@@ -46,12 +46,11 @@ struct SheetSettings {
   // Each row of sprites one animation (or each column, or all a sheet's
   // frames), named in order by animationNames (then <sheet>_row<N>,
   // <sheet>_col<N> or the sheet's name), played at fps frames a second; or
-  // with AnimationGroups::Names, the frames whose names differ only in a
+  // with FrameGrouping::Names, the frames whose names differ only in a
   // trailing number, across every input. Animations given by hand take
   // the place of all of these.
   bool animations = false;
-  enum class AnimationGroups { Rows, Columns, All, Names };
-  AnimationGroups animationGroups = AnimationGroups::Rows;
+  FrameGrouping animationGroups = FrameGrouping::Rows;
   std::vector<HandAnimation> handAnimations;
   // The frames of each animation share one source box, so that they play
   // in place (AlignAnimationFrames); false keeps each frame's own box.
